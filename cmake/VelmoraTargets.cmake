@@ -1,0 +1,23 @@
+# One place for the language level, warnings and strict Qt defines of every target.
+add_library(velmora_config INTERFACE)
+target_compile_features(velmora_config INTERFACE cxx_std_20)
+target_compile_options(velmora_config INTERFACE
+    -Wall -Wextra -Werror -Wold-style-cast -Woverloaded-virtual -Wnon-virtual-dtor)
+target_compile_definitions(velmora_config INTERFACE
+    QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT QT_NO_FOREACH
+    VELMORA_VERSION_TEXT="6.00")
+if(VELMORA_SANITIZE)
+    target_compile_options(velmora_config INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
+    target_link_options(velmora_config INTERFACE -fsanitize=address,undefined)
+endif()
+
+# velmora_layer(<layer> LIBS <libraries>): the static library velmora_<layer> from every
+# source file of src/<layer>.
+function(velmora_layer layer)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB sources CONFIGURE_DEPENDS
+        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(velmora_${layer} STATIC ${sources})
+    target_include_directories(velmora_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+    target_link_libraries(velmora_${layer} PUBLIC velmora_config ${ARG_LIBS})
+endfunction()

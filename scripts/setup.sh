@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs every Debian package the project needs to build, run and test.
+# Idempotent: it installs only what is missing and updates the package lists only then.
+set -euo pipefail
+
+packages=(
+    # build
+    g++ cmake ninja-build pkg-config
+    qt6-base-dev qt6-base-dev-tools libgl-dev
+    libzip-dev libcups2-dev libcurl4-openssl-dev libhunspell-dev libsqlite3-dev
+    # run: dictionaries, fonts the reports ask for
+    hunspell-en-us fonts-dejavu-core fonts-liberation2
+    # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
+    cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # the desktop program on a machine without a display
+    xvfb xauth
+)
+
+missing=()
+for package in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$package")
+    fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+    echo "Installing: ${missing[*]}"
+    SUDO=""
+    [ "$(id -u)" -eq 0 ] || SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
