@@ -12,12 +12,26 @@ if(VELMORA_SANITIZE)
 endif()
 
 # velmora_layer(<layer> LIBS <libraries>): the static library velmora_<layer> from every
-# source file of src/<layer>.
+# source file of src/<layer>. Lower layers that exist are linked by the caller's LIBS.
 function(velmora_layer layer)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB sources CONFIGURE_DEPENDS
         ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    if(NOT sources)
+        return()
+    endif()
     add_library(velmora_${layer} STATIC ${sources})
     target_include_directories(velmora_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(velmora_${layer} PUBLIC velmora_config ${ARG_LIBS})
+endfunction()
+
+# The velmora_<layer> targets among the given layers that exist.
+function(velmora_existing_layers out)
+    set(result)
+    foreach(layer ${ARGN})
+        if(TARGET velmora_${layer})
+            list(APPEND result velmora_${layer})
+        endif()
+    endforeach()
+    set(${out} ${result} PARENT_SCOPE)
 endfunction()
