@@ -6,7 +6,7 @@ target_compile_options(velmora_config INTERFACE
 target_compile_definitions(velmora_config INTERFACE
     QT_NO_CAST_FROM_ASCII QT_NO_CONTEXTLESS_CONNECT QT_NO_FOREACH
     VELMORA_VERSION_TEXT="6.00")
-if(VELMORA_SANITIZE)
+if(VELMORA_SANITIZE OR VELMORA_FUZZ)
     target_compile_options(velmora_config INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer)
     target_link_options(velmora_config INTERFACE -fsanitize=address,undefined)
 endif()
