@@ -35,3 +35,8 @@ function(velmora_existing_layers out)
     endforeach()
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
+
+if(VELMORA_FUZZ)
+    # Coverage feedback for the fuzzers from every library they exercise.
+    target_compile_options(velmora_config INTERFACE -fsanitize=fuzzer-no-link)
+endif()
