@@ -1,0 +1,96 @@
+#pragma once
+
+#include <QImage>
+#include <QTextDocument>
+#include <QTextFormat>
+
+// How a report lives in a QTextDocument, and the properties Qt has no attribute for.
+//
+// Lengths inside the QTextDocument (indents, spacing, tab stops, column widths, picture
+// and text-box sizes) are points (1/72 inch): twips / 20, so twips survive a round trip.
+// Font sizes are points. Colours are QColor; "automatic" colour is no brush set.
+//
+// Character formats:
+//   hidden text (\v)       Hidden = true
+//   protected text         Protected = true
+//   field result text      every character of a field's result carries the same FieldId
+//                          (unique in its QTextDocument), the instruction (FieldInstruction,
+//                          e.g. "PAGE", "NUMPAGES", "DATE \@ \"dd.MM.yyyy\"",
+//                          "HYPERLINK \"https://...\"") and its FieldKind. The result is the
+//                          text last computed; a paginator replaces the result of Page and
+//                          NumPages fields per page. A field with an empty result keeps one
+//                          zero-width character (FieldPlaceholder) so it is not lost.
+//                          Hyperlinks also set Qt's anchor and anchorHref.
+// Pictures (QTextImageFormat, one object replacement character):
+//   name                   a resource key "velmora-image:N" whose QImage is added to the
+//                          document (QTextDocument::ImageResource); width/height in points
+//   ImageData, ImageBlipType   the embedded picture's original bytes and RTF type word
+//                          ("pngblip", "jpegblip", "wmetafile", "emfblip", ...); written back
+//                          unchanged
+//   ImageLinkFile          linked picture (INCLUDEPICTURE): the file name as the report has it;
+//                          the image is read from a local file if it exists, never fetched
+//                          from the network
+//   ImagePlaceholder       true when the picture's format cannot be shown: the resource is a
+//                          grey box of the picture's size
+// Text boxes: a QTextFrame whose QTextFrameFormat has TextBox = true, its width and height
+//   in points, its position relative to the anchor paragraph in ShapeLeft/ShapeTop (twips).
+// Tables: QTextTable. QTextTableFormat column widths are fixed QTextLengths in points built
+//   from the union of every row's cell boundaries; cells spanning several of those columns
+//   or rows are merged cells. TableLeft (twips) is the rows' left offset. Cell borders are
+//   Qt's QTextTableCellFormat borders (width in points, style, brush); shading is the cell's
+//   background brush. Nested tables are tables inside a cell.
+// Lists: QTextList. QTextListFormat style and indent (level + 1); ListStart is the first
+//   number, ListLevel the level (0..8), ListId groups paragraphs of one list override.
+//   A bullet's character is ListBullet (a QString) when it is not Qt's disc.
+// Paragraphs: QTextBlockFormat margins (points), textIndent (first line), alignment, line
+//   height, tab positions (points), nonBreakableLines for keep-together,
+//   PageBreak_AlwaysBefore for a page break before, KeepWithNext for \keepn.
+namespace vmr::reports::Prop {
+
+enum : int {
+    Hidden = QTextFormat::UserProperty + 1,
+    Protected,
+    FieldId,
+    FieldInstruction,
+    FieldKind,
+    FieldPlaceholder,
+
+    ImageData = QTextFormat::UserProperty + 20,
+    ImageBlipType,
+    ImageLinkFile,
+    ImagePlaceholder,
+
+    TextBox = QTextFormat::UserProperty + 40,
+    ShapeLeft,
+    ShapeTop,
+
+    TableLeft = QTextFormat::UserProperty + 60,
+
+    ListStart = QTextFormat::UserProperty + 80,
+    ListLevel,
+    ListId,
+    ListBullet,
+
+    KeepWithNext = QTextFormat::UserProperty + 100,
+};
+
+} // namespace vmr::reports::Prop
+
+namespace vmr::reports {
+
+enum class TFieldKind { Other, Page, NumPages, Date, Time, Hyperlink, IncludePicture };
+
+// The kind of a field instruction ("PAGE", " HYPERLINK \"x\"", ...).
+TFieldKind FieldKindOf(const QString& instruction);
+
+// Adds the image to the document's resources under a new "velmora-image:N" key; returns the key.
+QString AddImageResource(QTextDocument& document, const QImage& image);
+
+// Twips <-> points of the QTextDocument.
+constexpr double TwipsToPoints(int twips)
+{
+    return twips / 20.0;
+}
+int PointsToTwips(double points);
+
+} // namespace vmr::reports
