@@ -1,0 +1,16 @@
+#include "ui/TFormQVPrint.h"
+#include "ui/TVmrApplication.h"
+#include "ui/TWidgetUserInterface.h"
+#include "ui/TfrmAbout.h"
+
+int main(int argc, char* argv[])
+{
+    vmr::ui::TVmrApplication app(argc, argv);
+    vmr::ui::TWidgetUserInterface userInterface;
+
+    vmr::ui::TFormQVPrint mainWindow(vmr::ui::TFormQVPrint::RootFromParameters(app.arguments().mid(1)));
+    vmr::ui::TfrmAbout about(&mainWindow);
+    mainWindow.SetAboutWindow(&about);
+    mainWindow.show();
+    return app.exec();
+}

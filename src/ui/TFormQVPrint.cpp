@@ -1,0 +1,516 @@
+#include "ui/TFormQVPrint.h"
+
+#include "common/Exception.h"
+#include "common/FileUtils.h"
+#include "common/Messages.h"
+#include "common/TextUtils.h"
+#include "intake/Cipher.h"
+#include "ui/Icons.h"
+#include "ui/TBreadcrumbBar.h"
+#include "ui/TFolderList.h"
+#include "ui/TfrmAbout.h"
+#include "ui/TfrmZipForge.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <memory>
+#include <unistd.h>
+
+namespace vmr::ui {
+
+using namespace vmr::common;
+
+namespace {
+
+// Holds a list's following of the disk while a command walks its items.
+class THoldList {
+public:
+    explicit THoldList(TFolderList* list) : FList(list) { FList->SuspendFollowing(true); }
+    ~THoldList() { FList->SuspendFollowing(false); }
+    THoldList(const THoldList&) = delete;
+    THoldList& operator=(const THoldList&) = delete;
+
+private:
+    TFolderList* FList;
+};
+
+QPushButton* CommandButton(
+    const QString& caption, const QString& objectName, const QIcon& icon, QWidget* parent)
+{
+    auto* button = new QPushButton(icon, caption, parent);
+    button->setObjectName(objectName);
+    button->setMinimumWidth(120);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QToolButton* UpButton(const QString& objectName, QWidget* parent)
+{
+    auto* button = new QToolButton(parent);
+    button->setObjectName(objectName);
+    button->setText(QStringLiteral("Up one level"));
+    button->setToolTip(QStringLiteral("Up one level"));
+    button->setIcon(ThemeIcon(QStringLiteral("go-up"), QStyle::SP_FileDialogToParent));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    return button;
+}
+
+} // namespace
+
+TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("FormQVPrint"));
+    setWindowTitle(QStringLiteral("Velmora Zudar Ovora Vedezev"));
+    setWindowIcon(ProgramIcon());
+
+    FRootPath = AddBackslash(rootPath.isEmpty() ? DefaultRootPath() : rootPath);
+    FReportsPath = FRootPath + QStringLiteral("email/reports/");
+    FInboxPath = FRootPath + QStringLiteral("email/inbox/");
+    FBackupPath = FRootPath + QStringLiteral("email/backup/");
+    FTempPath = FRootPath + QStringLiteral("email/temp/");
+
+    CreateControls();
+    CreateFolders();
+    cxShellReports->SetFolder(FReportsPath);
+    cxShellEmail->SetFolder(FInboxPath);
+    CopyProgramImages();
+
+    setMinimumSize(700, 550);
+    resize(948, 521);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+QString TFormQVPrint::RootFromParameters(const QStringList& parameters)
+{
+    QString root;
+    if (!CommandLineValue(QStringLiteral("/Path="), root, parameters) || root.isEmpty())
+        root = DefaultRootPath();
+    return AddBackslash(root);
+}
+
+QString TFormQVPrint::DefaultRootPath()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral("c:\\velmora\\");
+#else
+    return AddBackslash(QDir::homePath()) + QStringLiteral("velmora/");
+#endif
+}
+
+void TFormQVPrint::SetAboutWindow(TfrmAbout* about)
+{
+    FAbout = about;
+}
+
+void TFormQVPrint::CreateControls()
+{
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+
+    // Upper panel: the attachments of the inbox.
+    auto* grpEmail = new QGroupBox(QStringLiteral("Email attachment files to process"), central);
+    btnEmailNavUp = UpButton(QStringLiteral("btnEmailNavUp"), grpEmail);
+    dxShellBreadcrumbEmail = new TBreadcrumbBar(grpEmail);
+    dxShellBreadcrumbEmail->setObjectName(QStringLiteral("dxShellBreadcrumbEmail"));
+    cxShellEmail = new TFolderList(QStringLiteral("*.bfe"), grpEmail);
+    cxShellEmail->setObjectName(QStringLiteral("cxShellEmail"));
+    cxShellEmail->setSelectionMode(QAbstractItemView::SingleSelection);
+    cxShellEmail->SetAcceptFileDrops(true);
+    btnEmailProcess = CommandButton(QStringLiteral("Pr&ocess"), QStringLiteral("btnEmailProcess"),
+        ThemeIcon(QStringLiteral("mail-read"), QStyle::SP_ArrowForward), grpEmail);
+    btnEmailDelete = CommandButton(QStringLiteral("&Delete"), QStringLiteral("btnEmailDelete"),
+        ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), grpEmail);
+    btnEmailRefresh = CommandButton(QStringLiteral("&Refresh"), QStringLiteral("btnEmailRefresh"),
+        ThemeIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), grpEmail);
+
+    auto* emailButtons = new QVBoxLayout;
+    emailButtons->addWidget(btnEmailProcess);
+    emailButtons->addWidget(btnEmailDelete);
+    emailButtons->addWidget(btnEmailRefresh);
+    emailButtons->addStretch(1);
+    auto* emailGrid = new QGridLayout(grpEmail);
+    emailGrid->addWidget(btnEmailNavUp, 0, 0);
+    emailGrid->addWidget(dxShellBreadcrumbEmail, 0, 1);
+    emailGrid->addWidget(cxShellEmail, 1, 0, 1, 2);
+    emailGrid->addLayout(emailButtons, 1, 2);
+    emailGrid->setColumnStretch(1, 1);
+    grpEmail->setFixedHeight(190);
+
+    // Lower panel: the reports.
+    auto* grpReports = new QGroupBox(QStringLiteral("Reports to be printed"), central);
+    btnReportsNavUp = UpButton(QStringLiteral("btnReportsNavUp"), grpReports);
+    dxShellBreadcrumbReports = new TBreadcrumbBar(grpReports);
+    dxShellBreadcrumbReports->setObjectName(QStringLiteral("dxShellBreadcrumbReports"));
+    cxShellReports = new TFolderList(QStringLiteral("*.rtf"), grpReports);
+    cxShellReports->setObjectName(QStringLiteral("cxShellReports"));
+    cxShellReports->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
+        ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
+    btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
+        ThemeIcon(QStringLiteral("document-edit"), QStyle::SP_FileDialogContentsView), grpReports);
+    btnReportPreview = CommandButton(QStringLiteral("Pre&view"), QStringLiteral("btnReportPreview"),
+        ThemeIcon(QStringLiteral("document-print-preview"), QStyle::SP_FileDialogInfoView), grpReports);
+    btnReportRefresh = CommandButton(QStringLiteral("Re&fresh"), QStringLiteral("btnReportRefresh"),
+        ThemeIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload), grpReports);
+    btnReportSelectAll = CommandButton(QStringLiteral("&Select All"), QStringLiteral("btnReportSelectAll"),
+        ThemeIcon(QStringLiteral("edit-select-all"), QStyle::SP_DialogYesButton), grpReports);
+    btnReportUnselectAll
+        = CommandButton(QStringLiteral("&Unselect All"), QStringLiteral("btnReportUnselectAll"),
+            ThemeIcon(QStringLiteral("edit-clear"), QStyle::SP_DialogNoButton), grpReports);
+
+    auto* reportButtons = new QVBoxLayout;
+    reportButtons->addWidget(btnReportPrint);
+    reportButtons->addWidget(btnReportEdit);
+    reportButtons->addWidget(btnReportPreview);
+    reportButtons->addWidget(btnReportRefresh);
+    reportButtons->addSpacing(8);
+    reportButtons->addWidget(btnReportSelectAll);
+    reportButtons->addWidget(btnReportUnselectAll);
+    reportButtons->addStretch(1);
+    auto* reportGrid = new QGridLayout(grpReports);
+    reportGrid->addWidget(btnReportsNavUp, 0, 0);
+    reportGrid->addWidget(dxShellBreadcrumbReports, 0, 1);
+    reportGrid->addWidget(cxShellReports, 1, 0, 1, 2);
+    reportGrid->addLayout(reportButtons, 1, 2);
+    reportGrid->setColumnStretch(1, 1);
+    reportGrid->setRowStretch(1, 1);
+
+    btnAbout = CommandButton(QStringLiteral("About"), QStringLiteral("btnAbout"),
+        ThemeIcon(QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation), central);
+    btnClose = CommandButton(QStringLiteral("Exit"), QStringLiteral("btnClose"),
+        ThemeIcon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton), central);
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    bottom->addWidget(btnAbout);
+    bottom->addWidget(btnClose);
+
+    auto* layout = new QVBoxLayout(central);
+    layout->addWidget(grpEmail);
+    layout->addWidget(grpReports, 1);
+    layout->addLayout(bottom);
+
+    FStatusText = new QLabel(this);
+    FStatusText->setObjectName(QStringLiteral("dxStatusBar"));
+    FStatusText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(FStatusText, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    popEmail = new QMenu(this);
+    popEmail->setObjectName(QStringLiteral("popEmail"));
+    popEmail->addAction(
+        btnEmailProcess->icon(), QStringLiteral("Process Email"), this, &TFormQVPrint::ProcessEmail);
+    popEmail->addAction(
+        btnEmailDelete->icon(), QStringLiteral("Delete Email"), this, &TFormQVPrint::DeleteEmail);
+
+    popReports = new QMenu(this);
+    popReports->setObjectName(QStringLiteral("popReports"));
+    popReports->addAction(
+        btnReportPrint->icon(), QStringLiteral("Print Reports"), this, &TFormQVPrint::PrintReports);
+    popReports->addAction(
+        btnReportEdit->icon(), QStringLiteral("Edit Report"), this, &TFormQVPrint::EditReport);
+    popReports->addAction(
+        btnReportPreview->icon(), QStringLiteral("Preview Report"), this, &TFormQVPrint::PreviewReport);
+    popReports->addSeparator();
+    popReports->addAction(QStringLiteral("Select All Reports"), this, &TFormQVPrint::SelectAllReports);
+    popReports->addAction(QStringLiteral("Unselect All Reports"), this, &TFormQVPrint::UnselectAllReports);
+    popReports->addSeparator();
+    popReports->addAction(ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon),
+        QStringLiteral("Delete Reports"), this, &TFormQVPrint::DeleteReports);
+    popReports->addAction(
+        QStringLiteral("Move Reports to Backup Folder"), this, &TFormQVPrint::BackupReports);
+
+    connect(cxShellEmail, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { popEmail->popup(cxShellEmail->viewport()->mapToGlobal(at)); });
+    connect(cxShellReports, &QWidget::customContextMenuRequested, this,
+        [this](const QPoint& at) { popReports->popup(cxShellReports->viewport()->mapToGlobal(at)); });
+    connect(cxShellEmail, &TFolderList::FolderChanged, dxShellBreadcrumbEmail, &TBreadcrumbBar::SetPath);
+    connect(cxShellReports, &TFolderList::FolderChanged, dxShellBreadcrumbReports, &TBreadcrumbBar::SetPath);
+    connect(dxShellBreadcrumbEmail, &TBreadcrumbBar::PathClicked, cxShellEmail, &TFolderList::SetFolder);
+    connect(dxShellBreadcrumbReports, &TBreadcrumbBar::PathClicked, cxShellReports, &TFolderList::SetFolder);
+    connect(cxShellEmail, &TFolderList::FilesDropped, this, &TFormQVPrint::CopyIntoInbox);
+
+    connect(btnEmailProcess, &QPushButton::clicked, this, &TFormQVPrint::ProcessEmail);
+    connect(btnEmailDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteEmail);
+    connect(btnEmailRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnEmailRefreshClick);
+    connect(btnEmailNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnEmailNavUpClick);
+    connect(btnReportPrint, &QPushButton::clicked, this, &TFormQVPrint::PrintReports);
+    connect(btnReportEdit, &QPushButton::clicked, this, &TFormQVPrint::EditReport);
+    connect(btnReportPreview, &QPushButton::clicked, this, &TFormQVPrint::PreviewReport);
+    connect(btnReportRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnReportRefreshClick);
+    connect(btnReportSelectAll, &QPushButton::clicked, this, &TFormQVPrint::SelectAllReports);
+    connect(btnReportUnselectAll, &QPushButton::clicked, this, &TFormQVPrint::UnselectAllReports);
+    connect(btnReportsNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnReportsNavUpClick);
+    connect(btnAbout, &QPushButton::clicked, this, &TFormQVPrint::btnAboutClick);
+    connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
+}
+
+void TFormQVPrint::CreateFolders()
+{
+    for (const QString& folder : {FReportsPath, FInboxPath, FBackupPath, FTempPath})
+        EnsureDirectory(folder);
+}
+
+void TFormQVPrint::CopyProgramImages()
+{
+    const QString programFolder = AddBackslash(QCoreApplication::applicationDirPath());
+    for (const QString& pattern : {QStringLiteral("*.jpg"), QStringLiteral("*.bmp")}) {
+        QStringList names;
+        ListFiles(programFolder, pattern, QStringLiteral("NAME"), false, names);
+        for (const QString& name : names) {
+            if (FileFound(FReportsPath + name))
+                continue;
+            try {
+                CopyFileChecked(programFolder + name, FReportsPath + name);
+            } catch (const std::exception&) {
+                // A picture that cannot be copied is not worth stopping the start for.
+            }
+        }
+    }
+}
+
+bool TFormQVPrint::HasExtension(const QString& path, const QString& upperExtension)
+{
+    return UpperExtension(path) == upperExtension;
+}
+
+bool TFormQVPrint::IsReportSelected() const
+{
+    for (const QListWidgetItem* item : cxShellReports->selectedItems()) {
+        if (!TFolderList::IsFolderItem(item)
+            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral(".RTF")))
+            return true;
+    }
+    return false;
+}
+
+QStringList TFormQVPrint::SelectedReportPaths() const
+{
+    QStringList paths;
+    for (int i = cxShellReports->count() - 1; i >= 0; --i) {
+        const QListWidgetItem* item = cxShellReports->item(i);
+        const QString path = cxShellReports->ItemPath(item);
+        if (item->isSelected() && !TFolderList::IsFolderItem(item)
+            && HasExtension(path, QStringLiteral(".RTF")))
+            paths.append(path);
+    }
+    return paths;
+}
+
+void TFormQVPrint::ShowStatusBar(const QString& message)
+{
+    FStatusText->setText(message);
+    FStatusText->repaint();
+    QCoreApplication::processEvents();
+}
+
+QString TFormQVPrint::StatusBarText() const
+{
+    return FStatusText->text();
+}
+
+void TFormQVPrint::ProcessEmail()
+{
+    if (cxShellEmail->count() == 0) {
+        ShowStatusBar(QStringLiteral("No email attachments found to process"));
+        return;
+    }
+    QString attachment;
+    for (int i = 0; i < cxShellEmail->count(); ++i) {
+        const QListWidgetItem* item = cxShellEmail->item(i);
+        const QString path = cxShellEmail->ItemPath(item);
+        if (item->isSelected() && !TFolderList::IsFolderItem(item)
+            && HasExtension(path, QStringLiteral(".BFE"))) {
+            attachment = path;
+            break;
+        }
+    }
+    if (attachment.isEmpty())
+        return;
+
+    const QString archive = FTempPath + QStringLiteral("temp.zip");
+    intake::DecryptFile(attachment, archive);
+    {
+        auto zipForge = std::make_unique<TfrmZipForge>(this);
+        zipForge->OpenZip(archive, FReportsPath, false);
+        zipForge->ExtractAll();
+    }
+    EraseFile(attachment);
+    cxShellEmail->Refresh();
+}
+
+void TFormQVPrint::DeleteEmail()
+{
+    if (!common::ConfirmYesNo(
+            QStringLiteral("Are you sure you want to delete the selected attachment file?")))
+        return;
+    const QList<QListWidgetItem*> selected = cxShellEmail->selectedItems();
+    if (selected.isEmpty())
+        return;
+    EraseFile(cxShellEmail->ItemPath(selected.first()));
+    cxShellEmail->Refresh();
+}
+
+void TFormQVPrint::PrintReports()
+{
+    if (!IsReportSelected()) {
+        ShowStatusBar(QStringLiteral("No reports selected for printing"));
+        return;
+    }
+    ShowStatusBar(QStringLiteral("Printing is not available in this version yet"));
+}
+
+void TFormQVPrint::EditReport()
+{
+    if (!IsReportSelected()) {
+        ShowStatusBar(QStringLiteral("No reports selected for editing"));
+        return;
+    }
+    ShowStatusBar(QStringLiteral("Editing is not available in this version yet"));
+}
+
+void TFormQVPrint::PreviewReport()
+{
+    if (!IsReportSelected()) {
+        ShowStatusBar(QStringLiteral("No reports selected for preview"));
+        return;
+    }
+    ShowStatusBar(QStringLiteral("Preview is not available in this version yet"));
+}
+
+void TFormQVPrint::DeleteReports()
+{
+    if (!IsReportSelected()) {
+        ShowStatusBar(QStringLiteral("No reports selected for deletion"));
+        return;
+    }
+    if (!common::ConfirmYesNo(QStringLiteral("Are you sure you want to delete the selected report files?")))
+        return;
+    {
+        THoldList hold(cxShellReports);
+        for (const QString& path : SelectedReportPaths())
+            EraseFile(path);
+    }
+    cxShellReports->Refresh();
+}
+
+void TFormQVPrint::BackupReports()
+{
+    if (!IsReportSelected())
+        return;
+    if (AddBackslash(cxShellReports->Folder()).compare(FReportsPath, Qt::CaseInsensitive) != 0)
+        return;
+    if (!common::ConfirmYesNo(QStringLiteral("OK to move selected report(s) to the BACKUP folder?")))
+        return;
+    {
+        THoldList hold(cxShellReports);
+        for (const QString& path : SelectedReportPaths()) {
+            ShowStatusBar(QStringLiteral("Backing up ") + path);
+            if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
+                throw EVmrError(
+                    QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
+            EraseFile(path);
+        }
+    }
+    cxShellReports->Refresh();
+}
+
+bool TFormQVPrint::CopyAndFlush(const QString& source, const QString& target)
+{
+    if (!CopyFileChecked(source, target))
+        return false;
+    // The source may be erased next: the copy must be whole and on the disk first.
+    QFile copy(target);
+    if (!copy.open(QIODevice::ReadOnly) || copy.size() != QFileInfo(source).size())
+        return false;
+    return ::fsync(copy.handle()) == 0;
+}
+
+void TFormQVPrint::SelectAllReports()
+{
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        if (!TFolderList::IsFolderItem(item)
+            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral(".RTF")))
+            item->setSelected(true);
+    }
+}
+
+void TFormQVPrint::UnselectAllReports()
+{
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        if (!TFolderList::IsFolderItem(item)
+            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral(".RTF")))
+            item->setSelected(false);
+    }
+}
+
+void TFormQVPrint::btnEmailRefreshClick()
+{
+    cxShellEmail->Refresh();
+}
+
+void TFormQVPrint::btnEmailNavUpClick()
+{
+    GoUp(cxShellEmail);
+}
+
+void TFormQVPrint::btnReportRefreshClick()
+{
+    cxShellReports->Refresh();
+}
+
+void TFormQVPrint::btnReportsNavUpClick()
+{
+    GoUp(cxShellReports);
+}
+
+void TFormQVPrint::GoUp(TFolderList* list)
+{
+    QDir dir(list->Folder());
+    if (dir.cdUp())
+        list->SetFolder(dir.absolutePath());
+    list->setFocus();
+}
+
+void TFormQVPrint::btnAboutClick()
+{
+    if (!FAbout)
+        FAbout = new TfrmAbout(this);
+    FAbout->exec();
+}
+
+void TFormQVPrint::CopyIntoInbox(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!HasExtension(path, QStringLiteral(".BFE")))
+            continue;
+        const QString target = FInboxPath + FileNameOnly(path);
+        if (QFileInfo(path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+            continue;
+        if (FileFound(target)
+            && !common::ConfirmYesNo(QStringLiteral("The inbox already holds ") + FileNameOnly(path)
+                + QStringLiteral(".|Replace it with the dropped file?")))
+            continue;
+        if (!CopyAndFlush(path, target))
+            throw EVmrError(QStringLiteral("Error copying ") + path + QStringLiteral(" to the inbox"));
+    }
+    cxShellEmail->Refresh();
+}
+
+} // namespace vmr::ui

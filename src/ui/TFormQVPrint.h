@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <QStringList>
+
+class QGroupBox;
+class QLabel;
+class QListWidgetItem;
+class QMenu;
+class QPushButton;
+class QToolButton;
+
+namespace vmr::ui {
+
+class TBreadcrumbBar;
+class TFolderList;
+class TfrmAbout;
+
+// The program's working window: the encrypted attachments of the inbox above, the reports
+// below, and the commands on them. Every command works on the folder its list shows.
+class TFormQVPrint : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // rootPath: the e-mail root; empty gives DefaultRootPath().
+    explicit TFormQVPrint(const QString& rootPath, QWidget* parent = nullptr);
+
+    // The root given by "/Path=" among the parameters, else DefaultRootPath(); always with
+    // a trailing separator.
+    static QString RootFromParameters(const QStringList& parameters);
+    static QString DefaultRootPath();
+
+    // The about window to show; without one the window makes its own when first asked.
+    void SetAboutWindow(TfrmAbout* about);
+
+    const QString& RootPath() const { return FRootPath; }
+    const QString& ReportsPath() const { return FReportsPath; }
+    const QString& InboxPath() const { return FInboxPath; }
+    const QString& BackupPath() const { return FBackupPath; }
+    const QString& TempPath() const { return FTempPath; }
+
+    bool IsReportSelected() const;
+    // Puts the message into the status bar and lets it show at once; empty clears it.
+    void ShowStatusBar(const QString& message);
+    QString StatusBarText() const;
+
+    TFolderList* cxShellEmail;
+    TBreadcrumbBar* dxShellBreadcrumbEmail;
+    QToolButton* btnEmailNavUp;
+    QPushButton* btnEmailProcess;
+    QPushButton* btnEmailDelete;
+    QPushButton* btnEmailRefresh;
+    TFolderList* cxShellReports;
+    TBreadcrumbBar* dxShellBreadcrumbReports;
+    QToolButton* btnReportsNavUp;
+    QPushButton* btnReportPrint;
+    QPushButton* btnReportEdit;
+    QPushButton* btnReportPreview;
+    QPushButton* btnReportRefresh;
+    QPushButton* btnReportSelectAll;
+    QPushButton* btnReportUnselectAll;
+    QPushButton* btnAbout;
+    QPushButton* btnClose;
+    QMenu* popEmail;
+    QMenu* popReports;
+
+public slots:
+    void ProcessEmail();
+    void DeleteEmail();
+    void PrintReports();
+    void EditReport();
+    void PreviewReport();
+    void DeleteReports();
+    void BackupReports();
+    void SelectAllReports();
+    void UnselectAllReports();
+
+    void btnEmailRefreshClick();
+    void btnEmailNavUpClick();
+    void btnReportRefreshClick();
+    void btnReportsNavUpClick();
+    void btnAboutClick();
+
+    // Copies dropped attachment files into the inbox.
+    void CopyIntoInbox(const QStringList& paths);
+
+private:
+    void CreateControls();
+    void CreateFolders();
+    void CopyProgramImages();
+
+    // Paths of the lower list's selected reports, last item first.
+    QStringList SelectedReportPaths() const;
+    static bool HasExtension(const QString& path, const QString& upperExtension);
+    static void GoUp(TFolderList* list);
+    // Copies, replacing the target, and returns only when the copy is complete on disk.
+    static bool CopyAndFlush(const QString& source, const QString& target);
+
+    QString FRootPath;
+    QString FReportsPath;
+    QString FInboxPath;
+    QString FBackupPath;
+    QString FTempPath;
+    TfrmAbout* FAbout = nullptr;
+    QLabel* FStatusText;
+};
+
+} // namespace vmr::ui

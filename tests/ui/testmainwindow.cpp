@@ -1,0 +1,500 @@
+#include "TScriptedUserInterface.h"
+#include "intake/Cipher.h"
+#include "intake/IntakeSettings.h"
+#include "ui/TBreadcrumbBar.h"
+#include "ui/TFolderList.h"
+#include "ui/TFormQVPrint.h"
+#include "ui/TVmrApplication.h"
+#include "ui/TfrmAbout.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+#include <QUrl>
+#include <memory>
+
+using vmr::common::TMessageType;
+using vmr::common::TYesNoCancel;
+using vmr::testing::TScriptedUserInterface;
+using vmr::ui::TFolderList;
+using vmr::ui::TFormQVPrint;
+
+namespace {
+
+const QString kDeleteReports = QStringLiteral("Are you sure you want to delete the selected report files?");
+const QString kMoveReports = QStringLiteral("OK to move selected report(s) to the BACKUP folder?");
+
+void Write(const QString& path, const QByteArray& data)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    file.write(data);
+}
+
+QByteArray Read(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray Report(const char* text)
+{
+    return QByteArray("{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 ") + text + "\\par}";
+}
+
+QStringList FilesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    std::unique_ptr<TFormQVPrint> FWindow;
+    std::unique_ptr<TScriptedUserInterface> FUi;
+
+    QString Root() const { return FDir->path() + QLatin1Char('/'); }
+
+    // An attachment as a sender makes it: reports zipped, then encrypted.
+    void MakeAttachment(const QString& path, const QStringList& reports)
+    {
+        QTemporaryDir work;
+        QStringList arguments{
+            QStringLiteral("-q"), QStringLiteral("-j"), work.filePath(QStringLiteral("a.zip"))};
+        for (const QString& name : reports) {
+            Write(work.filePath(name), Report(qPrintable(name)));
+            arguments.append(work.filePath(name));
+        }
+        QCOMPARE(QProcess::execute(QStringLiteral("zip"), arguments), 0);
+        vmr::intake::EncryptFile(work.filePath(QStringLiteral("a.zip")), path);
+    }
+
+    void Select(TFolderList* list, const QStringList& names)
+    {
+        list->clearSelection();
+        for (const QString& name : names) {
+            QListWidgetItem* item = list->FindItem(name);
+            QVERIFY2(item, qPrintable(name));
+            item->setSelected(true);
+        }
+    }
+
+    QString Reports() const { return FWindow->ReportsPath(); }
+    QString Backup() const { return FWindow->BackupPath(); }
+    QString Inbox() const { return FWindow->InboxPath(); }
+
+private slots:
+    void initTestCase() { qputenv(vmr::intake::AttachmentKeyVariable, "00112233445566778899aabbccddeeff"); }
+
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        FUi = std::make_unique<TScriptedUserInterface>();
+        FWindow = std::make_unique<TFormQVPrint>(FDir->path());
+        FWindow->show();
+        QVERIFY(QTest::qWaitForWindowExposed(FWindow.get()));
+    }
+
+    void cleanup()
+    {
+        FWindow.reset();
+        FUi.reset();
+        FDir.reset();
+    }
+
+    void windowAndFolders()
+    {
+        QCOMPARE(FWindow->windowTitle(), QStringLiteral("Velmora Zudar Ovora Vedezev"));
+        QCOMPARE(FWindow->minimumSize(), QSize(700, 550));
+        QCOMPARE(FWindow->width(), 948);
+        QCOMPARE(FWindow->RootPath(), Root());
+        for (const char* folder : {"email/inbox", "email/temp", "email/reports", "email/backup"})
+            QVERIFY(QFileInfo(Root() + QLatin1String(folder)).isDir());
+        QCOMPARE(FWindow->cxShellEmail->Folder() + QLatin1Char('/'), Inbox());
+        QCOMPARE(FWindow->cxShellReports->Folder() + QLatin1Char('/'), Reports());
+        QCOMPARE(FWindow->dxShellBreadcrumbReports->Path() + QLatin1Char('/'), Reports());
+        QCOMPARE(FWindow->cxShellEmail->selectionMode(), QAbstractItemView::SingleSelection);
+        QCOMPARE(FWindow->cxShellReports->selectionMode(), QAbstractItemView::ExtendedSelection);
+
+        const QStringList captions{QStringLiteral("Pr&ocess"), QStringLiteral("&Delete"),
+            QStringLiteral("&Refresh"), QStringLiteral("&Print"), QStringLiteral("&Edit"),
+            QStringLiteral("Pre&view"), QStringLiteral("Re&fresh"), QStringLiteral("&Select All"),
+            QStringLiteral("&Unselect All"), QStringLiteral("About"), QStringLiteral("Exit")};
+        const QList<QPushButton*> buttons{FWindow->btnEmailProcess, FWindow->btnEmailDelete,
+            FWindow->btnEmailRefresh, FWindow->btnReportPrint, FWindow->btnReportEdit,
+            FWindow->btnReportPreview, FWindow->btnReportRefresh, FWindow->btnReportSelectAll,
+            FWindow->btnReportUnselectAll, FWindow->btnAbout, FWindow->btnClose};
+        for (int i = 0; i < buttons.size(); ++i)
+            QCOMPARE(buttons[i]->text(), captions[i]);
+        QStringList items;
+        for (const QAction* action : FWindow->popReports->actions())
+            if (!action->isSeparator())
+                items.append(action->text());
+        QCOMPARE(items,
+            (QStringList{QStringLiteral("Print Reports"), QStringLiteral("Edit Report"),
+                QStringLiteral("Preview Report"), QStringLiteral("Select All Reports"),
+                QStringLiteral("Unselect All Reports"), QStringLiteral("Delete Reports"),
+                QStringLiteral("Move Reports to Backup Folder")}));
+        QCOMPARE(FWindow->popEmail->actions().size(), 2);
+    }
+
+    void rootFromParameters_data()
+    {
+        QTest::addColumn<QStringList>("parameters");
+        QTest::addColumn<QString>("root");
+        QTest::newRow("none") << QStringList() << TFormQVPrint::DefaultRootPath();
+        QTest::newRow("empty") << QStringList{QStringLiteral("/Path=")} << TFormQVPrint::DefaultRootPath();
+        QTest::newRow("no separator")
+            << QStringList{QStringLiteral("/Path=/srv/data")} << QStringLiteral("/srv/data/");
+        QTest::newRow("any case") << QStringList{QStringLiteral("-x"), QStringLiteral("/path=/srv/d/")}
+                                  << QStringLiteral("/srv/d/");
+    }
+
+    void rootFromParameters()
+    {
+        QFETCH(QStringList, parameters);
+        QFETCH(QString, root);
+        QCOMPARE(TFormQVPrint::RootFromParameters(parameters), root);
+        QCOMPARE(TFormQVPrint::DefaultRootPath(), QDir::homePath() + QStringLiteral("/velmora/"));
+    }
+
+    void programImagesAreCopiedOnce()
+    {
+        const QString programFolder = QCoreApplication::applicationDirPath() + QLatin1Char('/');
+        const QStringList names{QStringLiteral("vmrtest-logo.jpg"), QStringLiteral("vmrtest-sign.bmp")};
+        for (const QString& name : names)
+            Write(programFolder + name, "picture");
+        Write(Reports() + names[0], "kept");
+        TFormQVPrint second(FDir->path());
+        for (const QString& name : names)
+            QFile::remove(programFolder + name);
+        QCOMPARE(Read(Reports() + names[0]), QByteArray("kept"));
+        QCOMPARE(Read(Reports() + names[1]), QByteArray("picture"));
+    }
+
+    void listsShowSortedFilesOfTheirMask()
+    {
+        Write(Reports() + QStringLiteral("b.rtf"), Report("b"));
+        Write(Reports() + QStringLiteral("A.RTF"), Report("A"));
+        Write(Reports() + QStringLiteral("c.txt"), "x");
+        Write(Reports() + QStringLiteral(".hidden.rtf"), "x");
+        QDir().mkpath(Reports() + QStringLiteral("zsub"));
+        FWindow->btnReportRefresh->click();
+        QCOMPARE(FWindow->cxShellReports->Names(),
+            (QStringList{QStringLiteral("zsub"), QStringLiteral("A.RTF"), QStringLiteral("b.rtf")}));
+        QCOMPARE(FWindow->cxShellReports->editTriggers(), QAbstractItemView::NoEditTriggers);
+        QVERIFY(!FWindow->cxShellReports->dragEnabled());
+
+        // Following the disk without Refresh; a file does not open on double-click.
+        Write(Inbox() + QStringLiteral("new.bfe"), "x");
+        QTRY_COMPARE(FWindow->cxShellEmail->Names(), QStringList{QStringLiteral("new.bfe")});
+        QListWidgetItem* item = FWindow->cxShellEmail->FindItem(QStringLiteral("new.bfe"));
+        emit FWindow->cxShellEmail->itemActivated(item);
+        QCOMPARE(FWindow->cxShellEmail->Folder() + QLatin1Char('/'), Inbox());
+    }
+
+    void processGoodAttachment()
+    {
+        MakeAttachment(
+            Inbox() + QStringLiteral("job.bfe"), {QStringLiteral("r1.rtf"), QStringLiteral("r2.rtf")});
+        Write(Inbox() + QStringLiteral("other.bfe"), "stays");
+        FWindow->cxShellEmail->Refresh();
+        Select(FWindow->cxShellEmail, {QStringLiteral("job.bfe")});
+        QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
+        QVERIFY(FUi->Messages.isEmpty());
+        QCOMPARE(FilesIn(Reports()), (QStringList{QStringLiteral("r1.rtf"), QStringLiteral("r2.rtf")}));
+        QCOMPARE(Read(Reports() + QStringLiteral("r2.rtf")), Report("r2.rtf"));
+        QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("other.bfe")});
+        QCOMPARE(FWindow->cxShellEmail->Names(), QStringList{QStringLiteral("other.bfe")});
+        QVERIFY(QFile::exists(FWindow->TempPath() + QStringLiteral("temp.zip")));
+        QTRY_COMPARE(FWindow->cxShellReports->count(), 2);
+    }
+
+    void processTruncatedAttachment()
+    {
+        Write(Inbox() + QStringLiteral("short.bfe"), "12345");
+        FWindow->cxShellEmail->Refresh();
+        Select(FWindow->cxShellEmail, {QStringLiteral("short.bfe")});
+        // Through the application object, as a click in the running program.
+        QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
+        QCOMPARE(FUi->Messages.size(), 1);
+        QCOMPARE(FUi->Messages[0].first, TMessageType::Error);
+        QCOMPARE(FUi->Messages[0].second, QStringLiteral("Decryption error- Invalid file format"));
+        QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("short.bfe")});
+        QVERIFY(!QFile::exists(FWindow->TempPath() + QStringLiteral("temp.zip")));
+        QVERIFY(FilesIn(Reports()).isEmpty());
+        QVERIFY(FWindow->isVisible());
+    }
+
+    void processWrongKindOfFile()
+    {
+        // Decrypts, but what comes out is no archive: the attachment stays.
+        QTemporaryDir work;
+        Write(work.filePath(QStringLiteral("plain.txt")), QByteArray(100, 'x'));
+        vmr::intake::EncryptFile(
+            work.filePath(QStringLiteral("plain.txt")), Inbox() + QStringLiteral("bad.bfe"));
+        FWindow->cxShellEmail->Refresh();
+        Select(FWindow->cxShellEmail, {QStringLiteral("bad.bfe")});
+        QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
+        QCOMPARE(FUi->Messages.size(), 1);
+        QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("bad.bfe")});
+    }
+
+    void processWithoutAttachmentOrSelection()
+    {
+        FWindow->ProcessEmail();
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No email attachments found to process"));
+
+        FWindow->ShowStatusBar(QString());
+        Write(Inbox() + QStringLiteral("a.bfe"), "12345");
+        QDir().mkpath(Inbox() + QStringLiteral("folder.bfe"));
+        FWindow->cxShellEmail->Refresh();
+        FWindow->ProcessEmail();
+        Select(FWindow->cxShellEmail, {QStringLiteral("folder.bfe")});
+        FWindow->ProcessEmail();
+        QCOMPARE(FWindow->StatusBarText(), QString());
+        QVERIFY(FUi->Messages.isEmpty());
+        QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("a.bfe")});
+    }
+
+    void processInTheFolderTheListShows()
+    {
+        MakeAttachment(Inbox() + QStringLiteral("later/job.bfe"), {QStringLiteral("r.rtf")});
+        FWindow->cxShellEmail->Refresh();
+        emit FWindow->cxShellEmail->itemActivated(FWindow->cxShellEmail->FindItem(QStringLiteral("later")));
+        QCOMPARE(FWindow->dxShellBreadcrumbEmail->Path(), Inbox() + QStringLiteral("later"));
+        Select(FWindow->cxShellEmail, {QStringLiteral("job.bfe")});
+        FWindow->ProcessEmail();
+        QVERIFY(!QFile::exists(Inbox() + QStringLiteral("later/job.bfe")));
+        QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("r.rtf")});
+    }
+
+    void deleteEmail()
+    {
+        Write(Inbox() + QStringLiteral("a.bfe"), "a");
+        FWindow->cxShellEmail->Refresh();
+        Select(FWindow->cxShellEmail, {QStringLiteral("a.bfe")});
+        FUi->Answers = {TYesNoCancel::No, TYesNoCancel::Yes};
+        FWindow->DeleteEmail();
+        QCOMPARE(FUi->Questions,
+            QStringList{QStringLiteral("Are you sure you want to delete the selected attachment file?")});
+        QVERIFY(QFile::exists(Inbox() + QStringLiteral("a.bfe")));
+        FWindow->DeleteEmail();
+        QVERIFY(!QFile::exists(Inbox() + QStringLiteral("a.bfe")));
+        QCOMPARE(FWindow->cxShellEmail->count(), 0);
+    }
+
+    void deleteReports()
+    {
+        for (const char* name : {"a.rtf", "b.rtf", "c.rtf"})
+            Write(Reports() + QLatin1String(name), Report(name));
+        QDir().mkpath(Reports() + QStringLiteral("sub"));
+        FWindow->cxShellReports->Refresh();
+
+        Select(FWindow->cxShellReports, {QStringLiteral("sub")});
+        FWindow->DeleteReports();
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No reports selected for deletion"));
+        QVERIFY(FUi->Questions.isEmpty());
+
+        Select(FWindow->cxShellReports,
+            {QStringLiteral("a.rtf"), QStringLiteral("c.rtf"), QStringLiteral("sub")});
+        FUi->Answers = {TYesNoCancel::No};
+        FWindow->DeleteReports();
+        QCOMPARE(FilesIn(Reports()).size(), 3);
+        FUi->Answers = {TYesNoCancel::Yes};
+        FWindow->DeleteReports();
+        QCOMPARE(FUi->Questions, (QStringList{kDeleteReports, kDeleteReports}));
+        QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("b.rtf")});
+        QVERIFY(QFileInfo(Reports() + QStringLiteral("sub")).isDir());
+        QCOMPARE(
+            FWindow->cxShellReports->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("b.rtf")}));
+    }
+
+    void selectAllAndNone()
+    {
+        Write(Reports() + QStringLiteral("a.rtf"), Report("a"));
+        Write(Reports() + QStringLiteral("b.rtf"), Report("b"));
+        QDir().mkpath(Reports() + QStringLiteral("sub"));
+        FWindow->cxShellReports->Refresh();
+        QVERIFY(!FWindow->IsReportSelected());
+        FWindow->btnReportSelectAll->click();
+        QCOMPARE(FWindow->cxShellReports->selectedItems().size(), 2);
+        QVERIFY(FWindow->IsReportSelected());
+        FWindow->cxShellReports->FindItem(QStringLiteral("sub"))->setSelected(true);
+        FWindow->btnReportUnselectAll->click();
+        QCOMPARE(FWindow->cxShellReports->selectedItems().size(), 1);
+        QVERIFY(!FWindow->IsReportSelected());
+    }
+
+    void backupMovesFromLastToFirst()
+    {
+        for (const char* name : {"a.rtf", "b.rtf", "c.rtf", "d.rtf"})
+            Write(Reports() + QLatin1String(name), Report(name));
+        Write(Backup() + QStringLiteral("a.rtf"), "older copy");
+        FWindow->cxShellReports->Refresh();
+        Select(FWindow->cxShellReports,
+            {QStringLiteral("a.rtf"), QStringLiteral("b.rtf"), QStringLiteral("d.rtf")});
+
+        FUi->Answers = {TYesNoCancel::No};
+        FWindow->BackupReports();
+        QCOMPARE(FilesIn(Reports()).size(), 4);
+
+        FUi->Answers = {TYesNoCancel::Yes};
+        FWindow->BackupReports();
+        QCOMPARE(FUi->Questions, (QStringList{kMoveReports, kMoveReports}));
+        QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("c.rtf")});
+        QCOMPARE(FilesIn(Backup()),
+            (QStringList{QStringLiteral("a.rtf"), QStringLiteral("b.rtf"), QStringLiteral("d.rtf")}));
+        QCOMPARE(Read(Backup() + QStringLiteral("a.rtf")), Report("a.rtf"));
+        // The last status names the first report: the walk went from the last to the first.
+        QCOMPARE(
+            FWindow->StatusBarText(), QStringLiteral("Backing up ") + Reports() + QStringLiteral("a.rtf"));
+        QCOMPARE(FWindow->cxShellReports->Names(), QStringList{QStringLiteral("c.rtf")});
+    }
+
+    void backupStopsAtAFailedCopy()
+    {
+        for (const char* name : {"a.rtf", "b.rtf", "c.rtf"})
+            Write(Reports() + QLatin1String(name), Report(name));
+        // A folder where the copy of b.rtf should go makes that copy fail.
+        QDir().mkpath(Backup() + QStringLiteral("b.rtf"));
+        FWindow->cxShellReports->Refresh();
+        FWindow->SelectAllReports();
+        FUi->Answers = {TYesNoCancel::Yes};
+        QMetaObject::invokeMethod(FWindow.get(), "BackupReports", Qt::QueuedConnection);
+        QTRY_COMPARE(FUi->Messages.size(), 1);
+        QCOMPARE(FUi->Messages[0].second,
+            QStringLiteral("Error copying ") + Reports() + QStringLiteral("b.rtf to Backup folder"));
+        QCOMPARE(FilesIn(Reports()), (QStringList{QStringLiteral("a.rtf"), QStringLiteral("b.rtf")}));
+        QCOMPARE(FilesIn(Backup()), QStringList{QStringLiteral("c.rtf")});
+        QCOMPARE(Read(Reports() + QStringLiteral("b.rtf")), Report("b.rtf"));
+    }
+
+    void backupOnlyFromTheReportsFolder()
+    {
+        Write(Reports() + QStringLiteral("sub/a.rtf"), Report("a"));
+        FWindow->cxShellReports->Refresh();
+        emit FWindow->cxShellReports->itemActivated(FWindow->cxShellReports->FindItem(QStringLiteral("sub")));
+        FWindow->SelectAllReports();
+        QVERIFY(FWindow->IsReportSelected());
+        FUi->Answers = {TYesNoCancel::Yes};
+        FWindow->BackupReports();
+        QVERIFY(FUi->Questions.isEmpty());
+        QVERIFY(QFile::exists(Reports() + QStringLiteral("sub/a.rtf")));
+
+        // Delete works on the folder shown.
+        FWindow->DeleteReports();
+        QVERIFY(!QFile::exists(Reports() + QStringLiteral("sub/a.rtf")));
+
+        // Up one level and the breadcrumb bring the list back.
+        QTest::mouseClick(FWindow->btnReportsNavUp, Qt::LeftButton);
+        QCOMPARE(FWindow->cxShellReports->Folder() + QLatin1Char('/'), Reports());
+        QVERIFY(FWindow->cxShellReports->hasFocus());
+        FWindow->btnReportsNavUp->click();
+        QCOMPARE(FWindow->cxShellReports->Folder(), Root() + QStringLiteral("email"));
+        const QStringList parts = FWindow->dxShellBreadcrumbReports->PartPaths();
+        QCOMPARE(parts.last(), Root() + QStringLiteral("email"));
+        QCOMPARE(parts.first(), QDir::rootPath());
+        const int root = parts.indexOf(FDir->path());
+        QVERIFY(root > 0);
+        FWindow->dxShellBreadcrumbReports->PartButton(root)->click();
+        QCOMPARE(FWindow->cxShellReports->Folder(), FDir->path());
+    }
+
+    void notYetAvailableCommands_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QString>("nothingSelected");
+        QTest::newRow("print") << QStringLiteral("PrintReports")
+                               << QStringLiteral("No reports selected for printing");
+        QTest::newRow("preview") << QStringLiteral("PreviewReport")
+                                 << QStringLiteral("No reports selected for preview");
+        QTest::newRow("edit") << QStringLiteral("EditReport")
+                              << QStringLiteral("No reports selected for editing");
+    }
+
+    void notYetAvailableCommands()
+    {
+        QFETCH(QString, command);
+        QFETCH(QString, nothingSelected);
+        QMetaObject::invokeMethod(FWindow.get(), qPrintable(command));
+        QCOMPARE(FWindow->StatusBarText(), nothingSelected);
+        Write(Reports() + QStringLiteral("a.rtf"), Report("a"));
+        FWindow->cxShellReports->Refresh();
+        FWindow->SelectAllReports();
+        QMetaObject::invokeMethod(FWindow.get(), qPrintable(command));
+        QVERIFY(FWindow->StatusBarText().contains(QStringLiteral("not available")));
+        QVERIFY(QFile::exists(Reports() + QStringLiteral("a.rtf")));
+    }
+
+    void droppedAttachmentsAreCopiedIntoTheInbox()
+    {
+        QTemporaryDir outside;
+        Write(outside.filePath(QStringLiteral("mail.BFE")), "attachment");
+        Write(outside.filePath(QStringLiteral("note.txt")), "no");
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(outside.filePath(QStringLiteral("mail.BFE"))),
+            QUrl::fromLocalFile(outside.filePath(QStringLiteral("note.txt")))});
+        QWidget* viewport = FWindow->cxShellEmail->viewport();
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &drop);
+        QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("mail.BFE")});
+        QCOMPARE(Read(Inbox() + QStringLiteral("mail.BFE")), QByteArray("attachment"));
+        QVERIFY(QFile::exists(outside.filePath(QStringLiteral("mail.BFE"))));
+        QCOMPARE(FWindow->cxShellEmail->Names(), QStringList{QStringLiteral("mail.BFE")});
+
+        // A name already in the inbox is replaced only when the user says so.
+        Write(outside.filePath(QStringLiteral("mail.BFE")), "newer");
+        FUi->Answers = {TYesNoCancel::No};
+        FWindow->CopyIntoInbox({outside.filePath(QStringLiteral("mail.BFE"))});
+        QCOMPARE(Read(Inbox() + QStringLiteral("mail.BFE")), QByteArray("attachment"));
+        FUi->Answers = {TYesNoCancel::Yes};
+        FWindow->CopyIntoInbox({outside.filePath(QStringLiteral("mail.BFE"))});
+        QCOMPARE(Read(Inbox() + QStringLiteral("mail.BFE")), QByteArray("newer"));
+    }
+
+    void aboutIsOneReusedWindow()
+    {
+        QList<QDialog*> shown;
+        for (int i = 0; i < 2; ++i) {
+            QTimer::singleShot(0, this, [&shown] {
+                auto* about = qobject_cast<vmr::ui::TfrmAbout*>(QApplication::activeModalWidget());
+                QVERIFY(about);
+                shown.append(about);
+                QCOMPARE(about->windowTitle(), QStringLiteral("About"));
+                QCOMPARE(about->lblVersion->text(), QStringLiteral("Version: 6.00"));
+                QVERIFY(about->btnOK->isDefault());
+                QTest::keyClick(about, Qt::Key_Escape);
+            });
+            QTest::mouseClick(FWindow->btnAbout, Qt::LeftButton);
+        }
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0], shown[1]);
+    }
+};
+
+int main(int argc, char* argv[])
+{
+    vmr::ui::TVmrApplication app(argc, argv);
+    TestMainWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "testmainwindow.moc"
