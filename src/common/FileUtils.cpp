@@ -28,6 +28,7 @@ constexpr int CodeAccessDenied = 5;
 constexpr int CodeInvalidData = 13;
 constexpr int CodeSharingViolation = 32;
 constexpr int CodeLockViolation = 163;
+constexpr int CodeInvalidDirectory = 267;
 
 constexpr int ListYieldSteps = 201;
 constexpr int PruneYieldFiles = 101;
@@ -139,8 +140,12 @@ int ChangeTo(const QString& folder)
         path = PathDelimiter;
     if (::chdir(Native(path).constData()) == 0)
         return 0;
-    // A missing folder is a missing path.
-    return errno == ENOENT ? CodePathNotFound : ErrorCodeFromErrno(errno, path);
+    // A missing folder is a missing path; a file in its place is no folder name.
+    if (errno == ENOENT)
+        return CodePathNotFound;
+    if (errno == ENOTDIR && QFileInfo::exists(path))
+        return CodeInvalidDirectory;
+    return ErrorCodeFromErrno(errno, path);
 }
 
 bool WriteAll(int fd, const char* data, qint64 size)
