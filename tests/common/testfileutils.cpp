@@ -69,6 +69,8 @@ public:
             QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), FPath});
     }
     bool Made() const { return FMade; }
+    // Without privileges the whole folder is protected, not the one file.
+    bool WholeFolder() const { return FByFolder; }
 
 private:
     QString FPath;
@@ -399,14 +401,16 @@ private slots:
         TUndeletable stuck(dir.filePath(QStringLiteral("b.rtf")));
         if (!stuck.Made())
             QSKIP("no way here to make a file that cannot be erased");
+        const QString failing = stuck.WholeFolder() ? QStringLiteral("a.rtf") : QStringLiteral("b.rtf");
         try {
             EraseFilesEx(dir.path(), QStringLiteral("*.rtf"));
             QFAIL("no error raised");
         } catch (const Exception& e) {
             QCOMPARE(e.Message(),
-                QStringLiteral("EraseFilesEx failed.  Path=%1/ File=b.rtf Error=5").arg(dir.path()));
+                QStringLiteral("EraseFilesEx failed.  Path=%1/ File=%2 Error=5").arg(dir.path(), failing));
         }
-        QCOMPARE(Entries(dir.path()), Strings({"b.rtf", "c.rtf"}));
+        if (!stuck.WholeFolder())
+            QCOMPARE(Entries(dir.path()), Strings({"b.rtf", "c.rtf"}));
     }
 
     void copyFileChecked_data()
