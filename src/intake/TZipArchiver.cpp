@@ -321,6 +321,7 @@ bool TZipArchiver::WriteEntry(
         run.Fail(name, code, LibraryErrorText(code));
         return true;
     }
+    temporary.File.flush();
     if (modified >= 0)
         temporary.File.setFileTime(
             QDateTime::fromSecsSinceEpoch(modified), QFileDevice::FileModificationTime);

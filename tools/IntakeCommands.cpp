@@ -1,0 +1,108 @@
+#include "TToolCommand.h"
+#include "common/Exception.h"
+#include "intake/Cipher.h"
+#include "intake/IntakeSettings.h"
+#include "intake/TArchiveExtractor.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+using vmr::tools::TToolCommand;
+
+namespace vmr::intake {
+
+namespace {
+
+// Removes "--name VALUE" from the arguments; the empty text when it is absent.
+QString TakeOption(QStringList& args, const QString& name)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0)
+        return QString();
+    if (at + 1 >= args.size())
+        throw common::EVmrError(name + QStringLiteral(" needs a value"));
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
+}
+
+// The key options every intake command takes; the rest must be count file arguments.
+QStringList Arguments(QStringList args, int count, const QString& usage)
+{
+    const QString keyFile = TakeOption(args, QStringLiteral("--key-file"));
+    if (!keyFile.isEmpty())
+        SetAttachmentKeyFile(keyFile);
+    if (args.size() != count || std::any_of(args.begin(), args.end(), [](const QString& arg) {
+            return arg.startsWith(QLatin1String("--"));
+        }))
+        throw common::EVmrError(QStringLiteral("Usage: velmora ") + usage);
+    return args;
+}
+
+void Extract(const QString& archive, const QString& folder)
+{
+    TArchiveExtractor extractor;
+    extractor.OpenZip(archive, folder, false);
+    extractor.ExtractAll();
+}
+
+const TToolCommand::TRegistrar encryptCommand(QStringLiteral("encrypt"),
+    QStringLiteral("IN OUT [--key-file FILE]"),
+    QStringLiteral("encrypt a file into an attachment (.bfe), as a sender does"),
+    [](const QStringList& args) {
+        const QStringList files = Arguments(args, 2, QStringLiteral("encrypt IN OUT [--key-file FILE]"));
+        EncryptFile(files[0], files[1]);
+        return 0;
+    });
+
+const TToolCommand::TRegistrar decryptCommand(QStringLiteral("decrypt"),
+    QStringLiteral("IN OUT [--key-file FILE]"),
+    QStringLiteral("decrypt an attachment (.bfe) into its archive"), [](const QStringList& args) {
+        const QStringList files = Arguments(args, 2, QStringLiteral("decrypt IN OUT [--key-file FILE]"));
+        DecryptFile(files[0], files[1]);
+        return 0;
+    });
+
+const TToolCommand::TRegistrar extractCommand(QStringLiteral("extract"), QStringLiteral("ARCHIVE FOLDER"),
+    QStringLiteral("extract every entry of a ZIP archive into a folder"), [](const QStringList& args) {
+        const QStringList files = Arguments(args, 2, QStringLiteral("extract ARCHIVE FOLDER"));
+        if (!QFileInfo(files[0]).isFile())
+            throw common::EVmrError(QStringLiteral("No archive at ") + files[0]);
+        Extract(files[0], files[1]);
+        return 0;
+    });
+
+const TToolCommand::TRegistrar processCommand(QStringLiteral("process"),
+    QStringLiteral("FILE.bfe --path ROOT [--key-file FILE]"),
+    QStringLiteral("decrypt into ROOT/email/temp/temp.zip, extract into ROOT/email/reports/, "
+                   "then erase the attachment"),
+    [](const QStringList& args) {
+        QStringList rest = args;
+        const QString root = TakeOption(rest, QStringLiteral("--path"));
+        const QStringList files
+            = Arguments(rest, 1, QStringLiteral("process FILE.bfe --path ROOT [--key-file FILE]"));
+        if (root.isEmpty())
+            throw common::EVmrError(
+                QStringLiteral("Usage: velmora process FILE.bfe --path ROOT [--key-file FILE]"));
+        const QDir email(QDir(root).filePath(QStringLiteral("email")));
+        const QString tempFolder = email.filePath(QStringLiteral("temp"));
+        const QString reportsFolder = email.filePath(QStringLiteral("reports"));
+        for (const QString& folder : {tempFolder, reportsFolder})
+            if (!QDir().mkpath(folder))
+                throw common::EVmrError(QStringLiteral("Unable to create directory: ") + folder);
+        const QString archive = QDir(tempFolder).filePath(QStringLiteral("temp.zip"));
+        DecryptFile(files[0], archive);
+        Extract(archive, reportsFolder);
+        // Only now are the reports safe; a failure above leaves the attachment in place.
+        QFile attachment(files[0]);
+        if (!attachment.remove())
+            throw common::EVmrError(QStringLiteral("The reports were extracted, but the attachment ")
+                + files[0] + QStringLiteral(" could not be erased: ") + attachment.errorString());
+        return 0;
+    });
+
+} // namespace
+
+} // namespace vmr::intake
