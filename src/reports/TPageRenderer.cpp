@@ -1,0 +1,140 @@
+#include "TPageRenderer.h"
+
+#include "PdfInfo.h"
+#include "common/Exception.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QTextDocument>
+
+namespace vmr::reports {
+
+namespace {
+
+// Slightly below the break so that the first line of the next page is never touched.
+constexpr qreal ClipSlack = 0.01;
+
+void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origin, const QRectF& clip)
+{
+    painter.save();
+    painter.translate(origin);
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.palette.setColor(QPalette::Text, Qt::black);
+    if (!clip.isNull()) {
+        painter.setClipRect(clip, Qt::IntersectClip);
+        context.clip = clip;
+    }
+    text.documentLayout()->draw(&painter, context);
+    painter.restore();
+}
+
+} // namespace
+
+TPageRenderer::TPageRenderer(const TPaginator& pages) : FPages(pages)
+{
+}
+
+void TPageRenderer::SetWatermark(bool show, const QString& file)
+{
+    FShowWatermark = show;
+    FWatermarkFile = file;
+}
+
+void TPageRenderer::PaintWatermark(QPainter& painter, const QRectF& rect) const
+{
+    if (!FShowWatermark)
+        return;
+    const char* format = nullptr;
+    if (FWatermarkFile.endsWith(QLatin1String(".BMP"), Qt::CaseInsensitive))
+        format = "BMP";
+    else if (FWatermarkFile.endsWith(QLatin1String(".JPG"), Qt::CaseInsensitive))
+        format = "JPG";
+    if (!format)
+        return;
+    QImage picture;
+    if (picture.load(FWatermarkFile, format))
+        painter.drawImage(rect, picture);
+}
+
+void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& target) const
+{
+    const TLaidOutPage& page = FPages.Page(number);
+    const QSizeF size = FPages.PageSize();
+    painter.save();
+    painter.translate(target.topLeft());
+    painter.scale(target.width() / size.width(), target.height() / size.height());
+    painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+    PaintWatermark(painter, QRectF(QPointF(0, 0), size));
+    if (page.HeaderText)
+        DrawText(painter, *page.HeaderText, page.HeaderOrigin, QRectF());
+    if (page.FooterText)
+        DrawText(painter, *page.FooterText, page.FooterOrigin, QRectF());
+    if (page.Body) {
+        // Text that reaches into the side margins (wide tables) stays visible.
+        const QRectF slice(-page.BodyOrigin.x(), page.BodyTop, size.width(),
+            std::max<qreal>(0, page.BodyBottom - page.BodyTop - ClipSlack));
+        DrawText(painter, *page.Body, page.BodyOrigin - QPointF(0, page.BodyTop), slice);
+    }
+    painter.restore();
+}
+
+void TPageRenderer::Print(QPagedPaintDevice& device, int from, int to) const
+{
+    const int last = to <= 0 ? FPages.PageCount() : std::min(to, FPages.PageCount());
+    from = std::max(from, 1);
+    const QSizeF size = FPages.PageSize();
+    const QPageSize pageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
+    device.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw common::Exception(QStringLiteral("Cannot start printing the report"));
+    const int resolution = device.logicalDpiX();
+    const QPageLayout layout = device.pageLayout();
+    const QRect full = layout.fullRectPixels(resolution);
+    const QRect paint = layout.paintRectPixels(resolution);
+    const QRectF target(QPointF(full.topLeft() - paint.topLeft()), QSizeF(full.size()));
+    for (int page = from; page <= last; ++page) {
+        if (page > from)
+            device.newPage();
+        PaintPage(painter, page, target);
+    }
+    painter.end();
+}
+
+void TPageRenderer::WritePdf(const QString& path, const TPdfInfo& info) const
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter writer(&buffer);
+        writer.setCreator(info.Author);
+        writer.setTitle(info.Title);
+        writer.setResolution(1200);
+        Print(writer);
+    }
+    QByteArray data = buffer.data();
+    data += PdfInfoUpdate(data, info.Producer, info.Author, info.Title);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+        throw common::Exception(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+}
+
+QImage TPageRenderer::PageImage(int page, qreal dpi) const
+{
+    const QSizeF size = FPages.PageSize() * dpi / TPaginator::LayoutDpi;
+    QImage image(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    const int dotsPerMeter = qRound(dpi / 0.0254);
+    image.setDotsPerMeterX(dotsPerMeter);
+    image.setDotsPerMeterY(dotsPerMeter);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    PaintPage(painter, page, QRectF(QPointF(0, 0), QSizeF(image.size())));
+    return image;
+}
+
+} // namespace vmr::reports

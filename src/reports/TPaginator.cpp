@@ -1,0 +1,517 @@
+#include "TPaginator.h"
+
+#include "DocumentProperties.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextLayout>
+#include <QTextTable>
+#include <algorithm>
+#include <map>
+
+namespace vmr::reports {
+
+namespace {
+
+// Every layout measures on this 72 dpi device, so one layout unit is one point.
+QPaintDevice* LayoutDevice()
+{
+    static QImage device = [] {
+        QImage image(1, 1, QImage::Format_ARGB32);
+        const int dotsPerMeter = qRound(TPaginator::LayoutDpi / 0.0254);
+        image.setDotsPerMeterX(dotsPerMeter);
+        image.setDotsPerMeterY(dotsPerMeter);
+        return image;
+    }();
+    return &device;
+}
+
+constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
+
+struct TRange {
+    int Start;
+    int End;
+    bool WholeBlock;
+};
+
+void RemoveHidden(QTextDocument& text)
+{
+    std::vector<TRange> ranges;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        bool any = false;
+        bool all = true;
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().boolProperty(Prop::Hidden)) {
+                any = true;
+                ranges.push_back({fragment.position(), fragment.position() + fragment.length(), false});
+            } else {
+                all = false;
+            }
+        }
+        // A paragraph of hidden text only goes with its paragraph mark, as a word processor
+        // leaves it out; only in the main flow, where removing the mark cannot merge cells.
+        const QTextBlock next = block.next();
+        if (any && all && next.isValid() && text.frameAt(block.position()) == text.rootFrame()
+            && text.frameAt(next.position()) == text.rootFrame()) {
+            while (!ranges.empty() && ranges.back().Start >= block.position())
+                ranges.pop_back();
+            ranges.push_back({block.position(), next.position(), true});
+        }
+    }
+    QTextCursor cursor(&text);
+    for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+        QTextBlockFormat nextFormat;
+        QTextCharFormat nextCharFormat;
+        if (it->WholeBlock) {
+            const QTextBlock next = text.findBlock(it->End);
+            nextFormat = next.blockFormat();
+            nextCharFormat = next.charFormat();
+        }
+        cursor.setPosition(it->Start);
+        cursor.setPosition(it->End, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        if (it->WholeBlock) {
+            cursor.setBlockFormat(nextFormat);
+            cursor.setBlockCharFormat(nextCharFormat);
+        }
+    }
+}
+
+// One piece of the body that goes onto a page whole: a line, a table row, a frame.
+struct TItem {
+    qreal Top = 0;
+    qreal Bottom = 0;
+    bool CanBreakBefore = true;
+    bool ForceBreakBefore = false;
+    // Where the body can be cut to start a new layout; -1 where it cannot (inside a table).
+    int Position = -1;
+};
+
+class TItemCollector {
+public:
+    TItemCollector(const QTextDocument& text, qreal pageHeight)
+        : FLayout(*text.documentLayout()), FPageHeight(pageHeight)
+    {
+    }
+
+    std::vector<TItem> Collect(const QTextFrame& root)
+    {
+        for (auto it = root.begin(); !it.atEnd(); ++it) {
+            if (QTextFrame* frame = it.currentFrame()) {
+                if (auto* table = qobject_cast<QTextTable*>(frame))
+                    AddTable(*table);
+                else
+                    AddFrame(*frame);
+            } else {
+                AddBlock(it.currentBlock());
+            }
+        }
+        return std::move(FItems);
+    }
+
+private:
+    void Push(TItem item)
+    {
+        if (FGlueNext)
+            item.CanBreakBefore = false;
+        if (FForceNext)
+            item.ForceBreakBefore = true;
+        FGlueNext = false;
+        FForceNext = false;
+        FItems.push_back(item);
+    }
+
+    void AddBlock(const QTextBlock& block)
+    {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() == 0)
+            return;
+        const QTextBlockFormat format = block.blockFormat();
+        const QRectF rect = FLayout.blockBoundingRect(block);
+        const qreal origin = rect.top() - layout->boundingRect().top();
+        const bool together = format.nonBreakableLines();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            TItem item;
+            item.Top = origin + line.y();
+            item.Bottom = item.Top + line.height();
+            item.Position = block.position() + line.textStart();
+            if (i == 0) {
+                item.ForceBreakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+            } else {
+                item.CanBreakBefore = !together;
+            }
+            Push(item);
+        }
+        FGlueNext = format.boolProperty(Prop::KeepWithNext);
+        FForceNext = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter;
+    }
+
+    void AddFrame(const QTextFrame& frame)
+    {
+        const QRectF rect = FLayout.frameBoundingRect(const_cast<QTextFrame*>(&frame));
+        TItem item;
+        item.Top = rect.top();
+        item.Bottom = rect.bottom();
+        item.ForceBreakBefore = frame.frameFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+        Push(item);
+    }
+
+    void AddTable(const QTextTable& table)
+    {
+        const QTextTableFormat format = table.format();
+        const qreal inset = format.cellPadding() + format.border() + format.cellSpacing();
+        bool first = true;
+        for (int row = 0; row < table.rows(); ++row) {
+            qreal top = 0;
+            qreal bottom = 0;
+            bool found = false;
+            std::vector<qreal> lineTops;
+            for (int column = 0; column < table.columns(); ++column) {
+                const QTextTableCell cell = table.cellAt(row, column);
+                if (!cell.isValid() || cell.row() != row || cell.column() != column)
+                    continue;
+                for (auto it = cell.begin(); !it.atEnd(); ++it) {
+                    const QTextBlock block = it.currentBlock();
+                    QRectF rect;
+                    if (QTextFrame* inner = it.currentFrame())
+                        rect = FLayout.frameBoundingRect(inner);
+                    else if (block.isValid())
+                        rect = FLayout.blockBoundingRect(block);
+                    if (rect.isNull())
+                        continue;
+                    if (block.isValid() && block.layout()) {
+                        const qreal origin = rect.top() - block.layout()->boundingRect().top();
+                        for (int i = 0; i < block.layout()->lineCount(); ++i)
+                            lineTops.push_back(origin + block.layout()->lineAt(i).y());
+                    }
+                    if (cell.rowSpan() > 1 && found)
+                        continue;
+                    top = found ? std::min(top, rect.top()) : rect.top();
+                    bottom = found ? std::max(bottom, rect.bottom()) : rect.bottom();
+                    found = true;
+                }
+            }
+            if (!found)
+                continue;
+            top -= inset;
+            bottom += inset;
+            const bool force = first && (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+            if (bottom - top <= FPageHeight || lineTops.size() < 2) {
+                TItem item;
+                item.Top = top;
+                item.Bottom = bottom;
+                item.ForceBreakBefore = force;
+                Push(item);
+            } else {
+                // A row taller than a page is split between lines of its cells.
+                std::sort(lineTops.begin(), lineTops.end());
+                lineTops.erase(std::unique(lineTops.begin(), lineTops.end()), lineTops.end());
+                lineTops.front() = top;
+                for (size_t i = 0; i < lineTops.size(); ++i) {
+                    TItem item;
+                    item.Top = lineTops[i];
+                    item.Bottom = i + 1 < lineTops.size() ? lineTops[i + 1] : bottom;
+                    item.ForceBreakBefore = force && i == 0;
+                    Push(item);
+                }
+            }
+            first = false;
+        }
+        FForceNext = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter;
+    }
+
+    const QAbstractTextDocumentLayout& FLayout;
+    qreal FPageHeight;
+    std::vector<TItem> FItems;
+    bool FGlueNext = false;
+    bool FForceNext = false;
+};
+
+std::vector<TItem> CollectItems(const QTextDocument& text, qreal pageHeight)
+{
+    return TItemCollector(text, pageHeight).Collect(*text.rootFrame());
+}
+
+// Index of the first item of the next page, given the first item of this one.
+size_t FillPage(const std::vector<TItem>& items, size_t first, qreal pageStart, qreal height)
+{
+    for (size_t i = first; i < items.size(); ++i) {
+        const TItem& item = items[i];
+        if (i > first && item.ForceBreakBefore)
+            return i;
+        if (i > first && item.Bottom - pageStart > height + 0.01) {
+            size_t at = i;
+            while (at > first && !items[at].CanBreakBefore)
+                --at;
+            return at > first ? at : i;
+        }
+    }
+    return items.size();
+}
+
+qreal TextHeight(const QTextDocument& text)
+{
+    return text.documentLayout()->documentSize().height();
+}
+
+int FieldPosition(const QTextDocument& text, int position)
+{
+    return std::clamp(position, 0, text.characterCount() - 1);
+}
+
+} // namespace
+
+struct TPaginator::TBodyPage {
+    const QTextDocument* Body;
+    qreal Top;
+    qreal Bottom;
+    TPageMargins Margins;
+    qreal AreaTop;
+    const QTextDocument* HeaderSource;
+    const QTextDocument* FooterSource;
+};
+
+std::unique_ptr<QTextDocument> PrepareText(
+    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount)
+{
+    std::unique_ptr<QTextDocument> text(source.clone());
+    text->setUseDesignMetrics(true);
+    text->documentLayout()->setPaintDevice(LayoutDevice());
+    text->setDocumentMargin(0);
+    if (leaveOutHidden)
+        RemoveHidden(*text);
+    FillPageFields(
+        *text, [page](int) { return page; }, pageCount);
+    text->setTextWidth(std::max(width, MinimumExtent));
+    return text;
+}
+
+bool FillPageFields(QTextDocument& text, const std::function<int(int position)>& pageOf, int pageCount)
+{
+    struct TField {
+        int Start;
+        int End;
+        TFieldKind Kind;
+        QTextCharFormat Format;
+    };
+    std::map<int, TField> fields;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (!format.hasProperty(Prop::FieldId))
+                continue;
+            const auto kind = static_cast<TFieldKind>(format.intProperty(Prop::FieldKind));
+            if (kind != TFieldKind::Page && kind != TFieldKind::NumPages)
+                continue;
+            const int id = format.intProperty(Prop::FieldId);
+            const int end = fragment.position() + fragment.length();
+            auto found = fields.find(id);
+            if (found == fields.end())
+                fields.emplace(id, TField{fragment.position(), end, kind, format});
+            else
+                found->second.End = std::max(found->second.End, end);
+        }
+    }
+    std::vector<TField> ordered;
+    for (auto& [id, field] : fields)
+        ordered.push_back(field);
+    std::sort(
+        ordered.begin(), ordered.end(), [](const TField& a, const TField& b) { return a.Start > b.Start; });
+    QTextCursor cursor(&text);
+    for (TField& field : ordered) {
+        const int value = field.Kind == TFieldKind::Page ? pageOf(field.Start) : pageCount;
+        if (value <= 0)
+            continue;
+        field.Format.clearProperty(Prop::FieldPlaceholder);
+        cursor.setPosition(FieldPosition(text, field.Start));
+        cursor.setPosition(FieldPosition(text, field.End), QTextCursor::KeepAnchor);
+        cursor.insertText(QString::number(value), field.Format);
+    }
+    return !fields.empty();
+}
+
+TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
+    : FLeaveOutHidden(options.LeaveOutHidden)
+{
+    int width = std::max(document.Header.PageWidth, 720);
+    int height = std::max(document.Header.PageHeight, 720);
+    if (document.Header.Landscape && width < height)
+        std::swap(width, height);
+    FPageSize = QSizeF(TwipsToPoints(width), TwipsToPoints(height));
+
+    const TPageMargins first{document.Header.LeftMargin, document.Header.RightMargin,
+        document.Header.TopMargin, document.Header.BottomMargin};
+    const qreal firstWidth = FPageSize.width() - TwipsToPoints(first.Left) - TwipsToPoints(first.Right);
+    auto body = PrepareText(document.Body(), firstWidth, FLeaveOutHidden, 0, 0);
+    // Page fields in the body get the page they land on; that can move text, so lay out twice.
+    std::unique_ptr<QTextDocument> again;
+    if (FillPageFields(
+            *body, [](int) { return 0; }, 0))
+        again.reset(body->clone());
+    std::vector<TBodyPage> pages = BreakBody(document, options, std::move(body));
+    if (again) {
+        const QTextDocument* firstBody = pages.front().Body;
+        const int count = static_cast<int>(pages.size());
+        FillPageFields(
+            *again,
+            [&](int position) {
+                const QTextBlock block = firstBody->findBlock(position);
+                if (!block.isValid() || !block.layout())
+                    return 0;
+                const qreal y = firstBody->documentLayout()->blockBoundingRect(block).top();
+                for (const TBodyPage& page : pages)
+                    if (page.Body == firstBody && y >= page.Top && y < page.Bottom)
+                        return static_cast<int>(&page - pages.data()) + 1;
+                return 0;
+            },
+            count);
+        again->setUseDesignMetrics(true);
+        again->documentLayout()->setPaintDevice(LayoutDevice());
+        again->setTextWidth(std::max(firstWidth, MinimumExtent));
+        FTexts.clear();
+        pages = BreakBody(document, options, std::move(again));
+    }
+
+    const int count = static_cast<int>(pages.size());
+    for (int i = 0; i < count; ++i) {
+        const TBodyPage& body = pages[static_cast<size_t>(i)];
+        TLaidOutPage page;
+        page.Number = i + 1;
+        page.Margins = body.Margins;
+        page.Body = body.Body;
+        page.BodyTop = body.Top;
+        page.BodyBottom = body.Bottom;
+        const qreal left = TwipsToPoints(body.Margins.Left);
+        const qreal areaWidth = FPageSize.width() - left - TwipsToPoints(body.Margins.Right);
+        page.BodyOrigin = QPointF(left, body.AreaTop);
+        if (body.HeaderSource) {
+            page.HeaderText
+                = Keep(PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count));
+            page.HeaderOrigin = QPointF(left, TwipsToPoints(document.Header.MarginHeader));
+        }
+        if (body.FooterSource) {
+            page.FooterText
+                = Keep(PrepareText(*body.FooterSource, areaWidth, FLeaveOutHidden, page.Number, count));
+            page.FooterOrigin = QPointF(left,
+                FPageSize.height() - TwipsToPoints(document.Header.MarginFooter)
+                    - TextHeight(*page.FooterText));
+        }
+        FPages.push_back(page);
+    }
+}
+
+TPaginator::~TPaginator() = default;
+
+const TLaidOutPage& TPaginator::Page(int number) const
+{
+    return FPages.at(static_cast<size_t>(std::clamp(number, 1, PageCount()) - 1));
+}
+
+const QTextDocument* TPaginator::Keep(std::unique_ptr<QTextDocument> text)
+{
+    FTexts.push_back(std::move(text));
+    return FTexts.back().get();
+}
+
+std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
+    const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body)
+{
+    const TPageHeader& header = document.Header;
+    const auto showOn = [&](int page) {
+        switch (document.PrintParameter.PrintHeaderFooter) {
+        case TPrintHeaderFooter::wprOnAllPages:
+            return true;
+        case TPrintHeaderFooter::wprNotOnFirstPage:
+            return page > 1;
+        case TPrintHeaderFooter::wprOnlyOnFirstPage:
+            return page == 1;
+        case TPrintHeaderFooter::wprNever:
+            break;
+        }
+        return false;
+    };
+    std::map<std::pair<const QTextDocument*, qint64>, qreal> heights;
+    const auto heightOf = [&](const QTextDocument* source, qreal width) {
+        const auto key = std::make_pair(source, qRound64(width * 100));
+        auto found = heights.find(key);
+        if (found == heights.end())
+            found
+                = heights.emplace(key, TextHeight(*PrepareText(*source, width, FLeaveOutHidden, 1, 1))).first;
+        return found->second;
+    };
+
+    std::vector<TBodyPage> pages;
+    TPageMargins margins{header.LeftMargin, header.RightMargin, header.TopMargin, header.BottomMargin};
+    const QTextDocument* current = Keep(std::move(body));
+    qreal currentWidth = current->textWidth();
+    std::vector<TItem> items;
+    bool collected = false;
+    size_t first = 0;
+    qreal pageStart = 0;
+    for (int number = 1;; ++number) {
+        if (options.PageMeasure)
+            options.PageMeasure(number, margins);
+        TBodyPage page{};
+        page.Margins = margins;
+        const qreal width = std::max(FPageSize.width() - TwipsToPoints(std::max(margins.Left, 0))
+                - TwipsToPoints(std::max(margins.Right, 0)),
+            MinimumExtent);
+        qreal top = TwipsToPoints(std::max(margins.Top, 0));
+        qreal bottom = FPageSize.height() - TwipsToPoints(std::max(margins.Bottom, 0));
+        if (showOn(number)) {
+            page.HeaderSource = document.HeaderForPage(number);
+            page.FooterSource = document.FooterForPage(number);
+        }
+        if (page.HeaderSource)
+            top = std::max(top, TwipsToPoints(header.MarginHeader) + heightOf(page.HeaderSource, width));
+        if (page.FooterSource)
+            bottom = std::min(bottom,
+                FPageSize.height() - TwipsToPoints(header.MarginFooter) - heightOf(page.FooterSource, width));
+        const qreal height = std::max(bottom - top, MinimumExtent);
+        page.AreaTop = top;
+
+        // A page of another width continues the body in a new layout from where it was cut.
+        if (collected && std::abs(width - currentWidth) > 0.01 && first < items.size()
+            && items[first].Position >= 0) {
+            std::unique_ptr<QTextDocument> rest(current->clone());
+            QTextCursor cursor(rest.get());
+            cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+            if (items[first].Position != current->findBlock(items[first].Position).position())
+                format.setTextIndent(0);
+            cursor.setBlockFormat(format);
+            rest->setUseDesignMetrics(true);
+            rest->documentLayout()->setPaintDevice(LayoutDevice());
+            rest->setTextWidth(width);
+            current = Keep(std::move(rest));
+            currentWidth = width;
+            collected = false;
+        }
+        if (!collected) {
+            items = CollectItems(*current, height);
+            collected = true;
+            first = 0;
+            pageStart = 0;
+        }
+        const size_t next = FillPage(items, first, pageStart, height);
+        page.Body = current;
+        page.Top = pageStart;
+        page.Bottom = next < items.size() ? items[next].Top : std::max(TextHeight(*current), pageStart);
+        pages.push_back(page);
+        if (next >= items.size())
+            break;
+        first = next;
+        pageStart = items[next].Top;
+    }
+    return pages;
+}
+
+} // namespace vmr::reports

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "TReportDocument.h"
+
+#include <QPointF>
+#include <QSizeF>
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace vmr::reports {
+
+// The margins of one page, in twips.
+struct TPageMargins {
+    int Left = 0;
+    int Right = 0;
+    int Top = 0;
+    int Bottom = 0;
+
+    bool operator==(const TPageMargins&) const = default;
+};
+
+// Called for every page while pages are laid out, in page order. The margins start as the
+// previous page's (page 1: the page header's) and may be changed for this page.
+using TPageMeasureHook = std::function<void(int page, TPageMargins& margins)>;
+
+struct TLayoutOptions {
+    bool LeaveOutHidden = true;
+    TPageMeasureHook PageMeasure;
+};
+
+// One laid-out page. Lengths are points from the page's top-left corner.
+struct TLaidOutPage {
+    int Number = 0;
+    TPageMargins Margins;
+    // The slice [BodyTop, BodyBottom) of Body's layout lands with its top-left at BodyOrigin.
+    const QTextDocument* Body = nullptr;
+    qreal BodyTop = 0;
+    qreal BodyBottom = 0;
+    QPointF BodyOrigin;
+    // Header and footer texts of this page with their fields filled; nullptr when none.
+    const QTextDocument* HeaderText = nullptr;
+    QPointF HeaderOrigin;
+    const QTextDocument* FooterText = nullptr;
+    QPointF FooterOrigin;
+};
+
+// One layout of a report into pages, shared by paper, PDF and preview. The report is not
+// changed: the paginator lays out its own copies of the texts.
+class TPaginator {
+public:
+    explicit TPaginator(const TReportDocument& document, TLayoutOptions options = {});
+    ~TPaginator();
+    TPaginator(const TPaginator&) = delete;
+    TPaginator& operator=(const TPaginator&) = delete;
+
+    int PageCount() const { return static_cast<int>(FPages.size()); }
+    // number counts from 1.
+    const TLaidOutPage& Page(int number) const;
+    // Points; landscape already applied.
+    QSizeF PageSize() const { return FPageSize; }
+
+    // Points per inch of the layouts; fonts are measured without hinting so that every
+    // output shows the same line breaks.
+    static constexpr qreal LayoutDpi = 72.0;
+
+private:
+    struct TBodyPage;
+
+    std::vector<TBodyPage> BreakBody(
+        const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body);
+    const QTextDocument* Keep(std::unique_ptr<QTextDocument> text);
+
+    QSizeF FPageSize;
+    bool FLeaveOutHidden = true;
+    std::vector<std::unique_ptr<QTextDocument>> FTexts;
+    std::vector<TLaidOutPage> FPages;
+};
+
+// The clone of a text with hidden text removed and Page/NumPages fields set, laid out at
+// width points on the layout device. Used for every text the paginator shows.
+std::unique_ptr<QTextDocument> PrepareText(
+    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount);
+
+// Replaces the result of every Page field with pageOf(its position) and of every NumPages
+// field with pageCount; a value of 0 leaves the result as it is. Returns whether the text
+// has such fields.
+bool FillPageFields(QTextDocument& text, const std::function<int(int position)>& pageOf, int pageCount);
+
+} // namespace vmr::reports

@@ -1,0 +1,506 @@
+#include "TRTFBuilder.h"
+
+#include "DocumentProperties.h"
+
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <algorithm>
+
+namespace vmr::reports {
+
+struct TRTFBuilder::TContent {
+    std::vector<std::unique_ptr<TParagraph>> Paragraphs; // one of the two per item
+    std::vector<std::unique_ptr<TTable>> Tables;
+    std::vector<bool> IsTable;
+    bool Empty() const { return IsTable.empty(); }
+};
+
+struct TRTFBuilder::TTextBox {
+    QTextFrameFormat Format;
+    TContent Content;
+};
+
+struct TRTFBuilder::TParagraph {
+    struct TRun {
+        QString Text;
+        QTextCharFormat Format;
+    };
+    QTextBlockFormat Block;
+    QTextCharFormat Mark;
+    TRTFListRef List;
+    std::vector<TRun> Runs;
+    std::vector<std::unique_ptr<TTextBox>> Boxes;
+};
+
+struct TRTFBuilder::TTable {
+    struct TCell {
+        TContent Content;
+    };
+    struct TRow {
+        TRTFRowDef Def;
+        std::vector<TCell> Cells;
+    };
+    std::vector<TRow> Rows;
+    bool PageBreak = false;
+};
+
+struct TRTFBuilder::TOpenTable {
+    TTable Table;
+    std::vector<TTable::TCell> RowCells;
+    TContent Cell;
+};
+
+struct TRTFBuilder::TStory {
+    QTextCursor Cursor; // null for text boxes
+    bool Fresh = true;
+    bool IntoCurrent = false;
+    int Parent = -1;
+    int BoxDepth = 0;
+    QTextFrameFormat BoxFormat;
+    TContent Items; // text boxes only: their whole content
+    TParagraph Pending;
+    std::vector<std::unique_ptr<TOpenTable>> Tables;
+    bool PageBreakPending = false;
+    bool Finished = false;
+};
+
+TRTFBuilder::TRTFBuilder() = default;
+TRTFBuilder::~TRTFBuilder() = default;
+
+int TRTFBuilder::OpenStory(const QTextCursor& cursor, bool intoCurrentBlock)
+{
+    auto story = std::make_unique<TStory>();
+    story->Cursor = cursor;
+    story->IntoCurrent = intoCurrentBlock;
+    story->Fresh = !intoCurrentBlock && cursor.block().length() <= 1;
+    FStories.push_back(std::move(story));
+    return static_cast<int>(FStories.size()) - 1;
+}
+
+int TRTFBuilder::BeginTextBox(int parent, const QTextFrameFormat& format)
+{
+    auto story = std::make_unique<TStory>();
+    story->Parent = parent;
+    story->BoxDepth = FStories[parent]->BoxDepth + 1;
+    story->BoxFormat = format;
+    FStories.push_back(std::move(story));
+    return static_cast<int>(FStories.size()) - 1;
+}
+
+int TRTFBuilder::TextBoxDepth(int story) const
+{
+    return FStories[story]->BoxDepth;
+}
+
+void TRTFBuilder::EndTextBox(int index)
+{
+    TStory& story = *FStories[index];
+    if (story.Finished || story.Parent < 0)
+        return;
+    FinishStory(story);
+    auto box = std::make_unique<TTextBox>();
+    box->Format = story.BoxFormat;
+    box->Content = std::move(story.Items);
+    FStories[story.Parent]->Pending.Boxes.push_back(std::move(box));
+}
+
+void TRTFBuilder::AddText(int index, const QString& text, const QTextCharFormat& format)
+{
+    if (text.isEmpty())
+        return;
+    auto& runs = FStories[index]->Pending.Runs;
+    if (!runs.empty() && !runs.back().Format.isImageFormat() && runs.back().Format == format)
+        runs.back().Text += text;
+    else
+        runs.push_back({text, format});
+}
+
+void TRTFBuilder::AddImage(int index, const QTextImageFormat& format)
+{
+    FStories[index]->Pending.Runs.push_back({QString(QChar::ObjectReplacementCharacter), format});
+}
+
+bool TRTFBuilder::HasPendingText(int index) const
+{
+    const TStory& story = *FStories[index];
+    return !story.Pending.Runs.empty() || !story.Pending.Boxes.empty();
+}
+
+void TRTFBuilder::PageBreak(int index)
+{
+    FStories[index]->PageBreakPending = true;
+}
+
+void TRTFBuilder::EndParagraph(
+    int index, const QTextBlockFormat& block, const QTextCharFormat& mark, const TRTFListRef& list, int level)
+{
+    TStory& story = *FStories[index];
+    auto paragraph = std::make_unique<TParagraph>(std::move(story.Pending));
+    story.Pending = TParagraph();
+    paragraph->Block = block;
+    paragraph->Mark = mark;
+    paragraph->List = list;
+    EndParagraphAt(story, std::move(paragraph), level);
+}
+
+void TRTFBuilder::EndParagraphAt(TStory& story, std::unique_ptr<TParagraph> paragraph, int level)
+{
+    SetTableDepth(story, std::clamp(level, 0, MaxTableDepth));
+    if (story.PageBreakPending && story.Tables.empty()) {
+        paragraph->Block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+        story.PageBreakPending = false;
+    }
+    TContent* target = story.Tables.empty() ? nullptr : &story.Tables.back()->Cell;
+    AddItem(story, target, std::move(paragraph), nullptr);
+}
+
+void TRTFBuilder::AddItem(
+    TStory& story, TContent* target, std::unique_ptr<TParagraph> paragraph, std::unique_ptr<TTable> table)
+{
+    if (!target && !story.Cursor.isNull()) {
+        FJoinBlock = story.IntoCurrent && paragraph;
+        story.IntoCurrent = false;
+        if (paragraph)
+            EmitParagraph(story.Cursor, story.Fresh, *paragraph);
+        else
+            EmitTable(story.Cursor, story.Fresh, *table);
+        return;
+    }
+    TContent& content = target ? *target : story.Items;
+    content.IsTable.push_back(table != nullptr);
+    if (table)
+        content.Tables.push_back(std::move(table));
+    else
+        content.Paragraphs.push_back(std::move(paragraph));
+}
+
+void TRTFBuilder::SetTableDepth(TStory& story, int depth)
+{
+    while (static_cast<int>(story.Tables.size()) > depth)
+        CloseTopTable(story);
+    while (static_cast<int>(story.Tables.size()) < depth) {
+        auto table = std::make_unique<TOpenTable>();
+        if (story.Tables.empty() && story.PageBreakPending) {
+            table->Table.PageBreak = true;
+            story.PageBreakPending = false;
+        }
+        story.Tables.push_back(std::move(table));
+    }
+}
+
+void TRTFBuilder::CloseTopTable(TStory& story)
+{
+    std::unique_ptr<TOpenTable> open = std::move(story.Tables.back());
+    story.Tables.pop_back();
+    // Cells ended without a row: they still belong to the table.
+    if (!open->Cell.Empty())
+        open->RowCells.push_back({std::move(open->Cell)});
+    if (!open->RowCells.empty()) {
+        TTable::TRow row;
+        if (!open->Table.Rows.empty())
+            row.Def = open->Table.Rows.back().Def;
+        row.Cells = std::move(open->RowCells);
+        open->Table.Rows.push_back(std::move(row));
+    }
+    if (open->Table.Rows.empty())
+        return;
+    auto table = std::make_unique<TTable>(std::move(open->Table));
+    TContent* target = story.Tables.empty() ? nullptr : &story.Tables.back()->Cell;
+    AddItem(story, target, nullptr, std::move(table));
+}
+
+void TRTFBuilder::EndCell(int index, int level)
+{
+    TStory& story = *FStories[index];
+    level = std::clamp(level, 1, MaxTableDepth);
+    SetTableDepth(story, level);
+    TOpenTable& open = *story.Tables.back();
+    open.RowCells.push_back({std::move(open.Cell)});
+    open.Cell = TContent();
+}
+
+void TRTFBuilder::EndRow(int index, int level, const TRTFRowDef& def)
+{
+    TStory& story = *FStories[index];
+    level = std::clamp(level, 1, MaxTableDepth);
+    if (HasPendingText(index))
+        EndParagraph(index, QTextBlockFormat(), QTextCharFormat(), TRTFListRef(), level);
+    SetTableDepth(story, level);
+    TOpenTable& open = *story.Tables.back();
+    if (!open.Cell.Empty()) {
+        open.RowCells.push_back({std::move(open.Cell)});
+        open.Cell = TContent();
+    }
+    if (open.RowCells.empty() && def.Cells.empty())
+        return;
+    TTable::TRow row;
+    row.Def = def;
+    row.Cells = std::move(open.RowCells);
+    open.RowCells.clear();
+    open.Table.Rows.push_back(std::move(row));
+}
+
+void TRTFBuilder::FinishStory(TStory& story)
+{
+    if (story.Finished)
+        return;
+    if (!story.Pending.Runs.empty() || !story.Pending.Boxes.empty()) {
+        auto paragraph = std::make_unique<TParagraph>(std::move(story.Pending));
+        story.Pending = TParagraph();
+        if (!paragraph->Runs.empty())
+            paragraph->Mark = paragraph->Runs.back().Format;
+        EndParagraphAt(story, std::move(paragraph), static_cast<int>(story.Tables.size()));
+    }
+    SetTableDepth(story, 0);
+    story.Finished = true;
+}
+
+void TRTFBuilder::Finish()
+{
+    // Text boxes first: their content joins the paragraphs of the stories that hold them.
+    for (size_t i = FStories.size(); i-- > 0;)
+        if (FStories[i]->Parent >= 0)
+            EndTextBox(static_cast<int>(i));
+    for (auto& story : FStories)
+        FinishStory(*story);
+}
+
+void TRTFBuilder::EmitContent(QTextCursor& cursor, bool& fresh, TContent& content)
+{
+    size_t paragraph = 0;
+    size_t table = 0;
+    for (const bool isTable : content.IsTable) {
+        if (isTable)
+            EmitTable(cursor, fresh, *content.Tables[table++]);
+        else
+            EmitParagraph(cursor, fresh, *content.Paragraphs[paragraph++]);
+    }
+}
+
+QTextList* TRTFBuilder::ListFor(QTextDocument* document, const TRTFListRef& list)
+{
+    QTextList*& known = FLists[{document, list.Key}];
+    if (!known)
+        known = QTextCursor(document).createList(list.Format);
+    return known;
+}
+
+namespace {
+
+// Characters that would change the structure of a QTextDocument are not text.
+QString CleanText(const QString& text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\t' || u == QChar::LineSeparator) {
+            clean.append(c);
+        } else if (u == u'\n' || u == u'\r' || u == QChar::ParagraphSeparator || u == 0x0B) {
+            clean.append(QChar(QChar::LineSeparator));
+        } else if (u < 0x20 || u == 0xFDD0 || u == 0xFDD1 || u == QChar::ObjectReplacementCharacter) {
+            continue;
+        } else {
+            clean.append(c);
+        }
+    }
+    return clean;
+}
+
+} // namespace
+
+void TRTFBuilder::EmitParagraph(QTextCursor& cursor, bool& fresh, TParagraph& paragraph)
+{
+    for (auto& box : paragraph.Boxes)
+        EmitTextBox(cursor, fresh, *box);
+    if (FJoinBlock) {
+        FJoinBlock = false;
+    } else if (fresh) {
+        cursor.setBlockFormat(paragraph.Block);
+        cursor.setBlockCharFormat(paragraph.Mark);
+    } else {
+        cursor.insertBlock(paragraph.Block, paragraph.Mark);
+    }
+    fresh = false;
+    if (paragraph.List.Key >= 0)
+        ListFor(cursor.document(), paragraph.List)->add(cursor.block());
+    for (const auto& run : paragraph.Runs) {
+        if (run.Format.isImageFormat())
+            cursor.insertImage(run.Format.toImageFormat());
+        else
+            cursor.insertText(CleanText(run.Text), run.Format);
+    }
+}
+
+void TRTFBuilder::EmitTextBox(QTextCursor& cursor, bool& fresh, TTextBox& box)
+{
+    QTextFrame* frame = cursor.insertFrame(box.Format);
+    QTextCursor inside = frame->firstCursorPosition();
+    bool insideFresh = true;
+    EmitContent(inside, insideFresh, box.Content);
+    cursor = frame->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    fresh = true;
+}
+
+void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
+{
+    struct TPlacement {
+        int Row;
+        int Column;
+        int Columns;
+        int Rows;
+        const TRTFCellDef* Def;
+        std::vector<TContent*> Contents;
+    };
+    static const TRTFCellDef plainCell;
+
+    // Columns: the union of every row's cell boundaries.
+    std::vector<int> bounds;
+    std::vector<std::vector<std::pair<int, int>>> edges(table.Rows.size());
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        auto& row = table.Rows[r];
+        if (row.Cells.size() > static_cast<size_t>(MaxCellsPerRow)) {
+            // The content of cells beyond the limit goes into the last cell kept.
+            TContent& last = row.Cells[MaxCellsPerRow - 1].Content;
+            for (size_t i = MaxCellsPerRow; i < row.Cells.size(); ++i) {
+                TContent& extra = row.Cells[i].Content;
+                for (auto& p : extra.Paragraphs)
+                    last.Paragraphs.push_back(std::move(p));
+                for (auto& t : extra.Tables)
+                    last.Tables.push_back(std::move(t));
+                last.IsTable.insert(last.IsTable.end(), extra.IsTable.begin(), extra.IsTable.end());
+            }
+            row.Cells.resize(MaxCellsPerRow);
+        }
+        const size_t count = std::max<size_t>(1, row.Cells.size());
+        int left = row.Def.Left;
+        for (size_t i = 0; i < count; ++i) {
+            int right = i < row.Def.Cells.size() ? row.Def.Cells[i].Right : left + 1440;
+            right = std::max(right, left + 20);
+            edges[r].push_back({left, right});
+            bounds.push_back(left);
+            bounds.push_back(right);
+            left = right;
+        }
+    }
+    std::sort(bounds.begin(), bounds.end());
+    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
+    const bool grid = bounds.size() > 2u * MaxCellsPerRow + 1;
+    int columns = 0;
+    if (grid) {
+        for (const auto& rowEdges : edges)
+            columns = std::max(columns, static_cast<int>(rowEdges.size()));
+    } else {
+        columns = static_cast<int>(bounds.size()) - 1;
+    }
+    const auto columnOf = [&](int position) {
+        return static_cast<int>(std::lower_bound(bounds.begin(), bounds.end(), position) - bounds.begin());
+    };
+
+    std::vector<TPlacement> placements;
+    std::vector<int> verticalOrigin(columns, -1);
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        auto& row = table.Rows[r];
+        TPlacement* previous = nullptr;
+        std::vector<bool> continued(columns, false);
+        for (size_t i = 0; i < edges[r].size(); ++i) {
+            const TRTFCellDef& def = i < row.Def.Cells.size() ? row.Def.Cells[i] : plainCell;
+            TContent* content = i < row.Cells.size() ? &row.Cells[i].Content : nullptr;
+            int column = grid ? static_cast<int>(i) : columnOf(edges[r][i].first);
+            int span = grid ? 1 : std::max(1, columnOf(edges[r][i].second) - column);
+            column = std::min(column, columns - 1);
+            span = std::min(span, columns - column);
+            if (def.Merged && previous) {
+                previous->Columns = column + span - previous->Column;
+                if (content)
+                    previous->Contents.push_back(content);
+                continue;
+            }
+            if (def.VMerged && verticalOrigin[column] >= 0) {
+                TPlacement& origin = placements[verticalOrigin[column]];
+                if (origin.Columns == span && origin.Row + origin.Rows == static_cast<int>(r)) {
+                    ++origin.Rows;
+                    if (content)
+                        origin.Contents.push_back(content);
+                    continued[column] = true;
+                    previous = nullptr;
+                    continue;
+                }
+            }
+            placements.push_back({static_cast<int>(r), column, span, 1, &def, {}});
+            if (content)
+                placements.back().Contents.push_back(content);
+            previous = &placements.back();
+            verticalOrigin[column] = def.VMergeFirst ? static_cast<int>(placements.size()) - 1 : -1;
+            continued[column] = def.VMergeFirst;
+        }
+        for (int c = 0; c < columns; ++c)
+            if (!continued[c])
+                verticalOrigin[c] = -1;
+    }
+
+    QTextTableFormat format;
+    QList<QTextLength> widths;
+    for (int c = 0; c < columns; ++c) {
+        const int width = grid ? 1440 : bounds[c + 1] - bounds[c];
+        widths.append(QTextLength(QTextLength::FixedLength, TwipsToPoints(width)));
+    }
+    format.setColumnWidthConstraints(widths);
+    format.setColumns(columns);
+    format.setBorder(0);
+    format.setBorderCollapse(true);
+    format.setCellSpacing(0);
+    const TRTFRowDef& first = table.Rows.front().Def;
+    format.setCellPadding(TwipsToPoints(std::clamp(first.Gap, 0, 1440)));
+    format.setLeftMargin(TwipsToPoints(std::max(0, first.Left)));
+    format.setProperty(Prop::TableLeft, first.Left);
+    format.setAlignment(first.Alignment);
+    int headers = 0;
+    while (headers < static_cast<int>(table.Rows.size()) && table.Rows[headers].Def.IsHeader)
+        ++headers;
+    format.setHeaderRowCount(headers);
+    if (table.PageBreak)
+        format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+
+    QTextTable* qtable = cursor.insertTable(static_cast<int>(table.Rows.size()), columns, format);
+    for (const TPlacement& place : placements)
+        if (place.Rows > 1 || place.Columns > 1)
+            qtable->mergeCells(place.Row, place.Column, place.Rows, place.Columns);
+    for (const TPlacement& place : placements) {
+        QTextTableCell cell = qtable->cellAt(place.Row, place.Column);
+        QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+        const TRTFBorder* borders = place.Def->Borders;
+        cellFormat.setTopBorder(TwipsToPoints(borders[0].Width));
+        cellFormat.setLeftBorder(TwipsToPoints(borders[1].Width));
+        cellFormat.setBottomBorder(TwipsToPoints(borders[2].Width));
+        cellFormat.setRightBorder(TwipsToPoints(borders[3].Width));
+        cellFormat.setTopBorderStyle(borders[0].Style);
+        cellFormat.setLeftBorderStyle(borders[1].Style);
+        cellFormat.setBottomBorderStyle(borders[2].Style);
+        cellFormat.setRightBorderStyle(borders[3].Style);
+        const auto brush
+            = [](const QColor& color) { return QBrush(color.isValid() ? color : QColor(Qt::black)); };
+        cellFormat.setTopBorderBrush(brush(borders[0].Color));
+        cellFormat.setLeftBorderBrush(brush(borders[1].Color));
+        cellFormat.setBottomBorderBrush(brush(borders[2].Color));
+        cellFormat.setRightBorderBrush(brush(borders[3].Color));
+        if (place.Def->Shading.isValid())
+            cellFormat.setBackground(place.Def->Shading);
+        if (place.Def->VAlign & Qt::AlignVCenter)
+            cellFormat.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+        else if (place.Def->VAlign & Qt::AlignBottom)
+            cellFormat.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        cell.setFormat(cellFormat);
+        QTextCursor inside = cell.firstCursorPosition();
+        bool insideFresh = true;
+        for (TContent* content : place.Contents)
+            EmitContent(inside, insideFresh, *content);
+    }
+    cursor = qtable->lastCursorPosition();
+    cursor.movePosition(QTextCursor::NextBlock);
+    fresh = true;
+}
+
+} // namespace vmr::reports

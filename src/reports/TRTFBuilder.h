@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QColor>
+#include <QTextCursor>
+#include <QTextFormat>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTextList;
+
+namespace vmr::reports {
+
+struct TRTFBorder {
+    int Width = 0; // twips
+    QTextFrameFormat::BorderStyle Style = QTextFrameFormat::BorderStyle_None;
+    QColor Color;
+};
+
+// One cell of a table row definition (\clXXX ... \cellx).
+struct TRTFCellDef {
+    int Right = 0; // twips from the left margin
+    bool MergeFirst = false;
+    bool Merged = false;
+    bool VMergeFirst = false;
+    bool VMerged = false;
+    TRTFBorder Borders[4]; // top, left, bottom, right
+    QColor Shading;
+    Qt::Alignment VAlign = Qt::AlignTop;
+};
+
+// A table row definition (\trowd ...).
+struct TRTFRowDef {
+    int Left = 0;
+    int Gap = 0;
+    bool IsHeader = false;
+    Qt::Alignment Alignment = Qt::AlignLeft;
+    std::vector<TRTFCellDef> Cells;
+};
+
+// The list a paragraph belongs to: Key < 0 is none.
+struct TRTFListRef {
+    int Key = -1;
+    QTextListFormat Format;
+};
+
+// Builds the texts of a document from what the RTF reader hands it. Each story (the body,
+// a header, a footer, a text box) collects paragraphs and the rows of its open tables;
+// finished top-level paragraphs and tables go into the story's QTextDocument at once, a text
+// box's content goes with the paragraph it is anchored to.
+class TRTFBuilder {
+public:
+    static constexpr int MaxTableDepth = 8;
+    static constexpr int MaxCellsPerRow = 64;
+
+    TRTFBuilder();
+    ~TRTFBuilder();
+    TRTFBuilder(const TRTFBuilder&) = delete;
+    TRTFBuilder& operator=(const TRTFBuilder&) = delete;
+
+    // A story written at the cursor. With intoCurrentBlock the first paragraph joins the
+    // cursor's block instead of starting a new one (loading into a cursor position).
+    int OpenStory(const QTextCursor& cursor, bool intoCurrentBlock);
+    // A text box anchored at the current paragraph of the parent story.
+    int BeginTextBox(int parent, const QTextFrameFormat& format);
+    void EndTextBox(int story);
+    int TextBoxDepth(int story) const;
+
+    void AddText(int story, const QString& text, const QTextCharFormat& format);
+    void AddImage(int story, const QTextImageFormat& format);
+    // Ends the paragraph; level 0 is outside tables, 1 a table, 2 a table in a table, ...
+    void EndParagraph(int story, const QTextBlockFormat& block, const QTextCharFormat& mark,
+        const TRTFListRef& list, int level);
+    void EndCell(int story, int level);
+    void EndRow(int story, int level, const TRTFRowDef& row);
+    // The next paragraph or table starts on a new page.
+    void PageBreak(int story);
+    bool HasPendingText(int story) const;
+    // Ends every story: open paragraphs and tables are written out.
+    void Finish();
+
+private:
+    struct TContent;
+    struct TParagraph;
+    struct TTextBox;
+    struct TTable;
+    struct TOpenTable;
+    struct TStory;
+
+    void EndParagraphAt(TStory& story, std::unique_ptr<TParagraph> paragraph, int level);
+    void SetTableDepth(TStory& story, int depth);
+    void CloseTopTable(TStory& story);
+    void AddItem(TStory& story, TContent* target, std::unique_ptr<TParagraph> paragraph,
+        std::unique_ptr<TTable> table);
+    void FinishStory(TStory& story);
+
+    void EmitContent(QTextCursor& cursor, bool& fresh, TContent& content);
+    void EmitParagraph(QTextCursor& cursor, bool& fresh, TParagraph& paragraph);
+    void EmitTable(QTextCursor& cursor, bool& fresh, TTable& table);
+    void EmitTextBox(QTextCursor& cursor, bool& fresh, TTextBox& box);
+    QTextList* ListFor(QTextDocument* document, const TRTFListRef& list);
+
+    std::vector<std::unique_ptr<TStory>> FStories;
+    std::map<std::pair<QTextDocument*, int>, QTextList*> FLists;
+    bool FJoinBlock = false;
+};
+
+} // namespace vmr::reports

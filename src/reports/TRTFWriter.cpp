@@ -1,0 +1,725 @@
+#include "TRTFWriter.h"
+
+#include "CodePages.h"
+#include "DocumentProperties.h"
+#include "common/Exception.h"
+
+#include <QBuffer>
+#include <QHash>
+#include <QImage>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QUrl>
+#include <vector>
+
+namespace vmr::reports {
+
+namespace {
+
+QByteArray Number(const char* word, int value)
+{
+    return QByteArray("\\") + word + QByteArray::number(value);
+}
+
+// RTF text of a string: escapes, Windows-1252 bytes where they exist, \uN otherwise.
+QByteArray Escape(const QString& text)
+{
+    QByteArray out;
+    out.reserve(text.size() + 8);
+    for (const QChar qc : text) {
+        const char16_t c = qc.unicode();
+        switch (c) {
+        case u'\\':
+            out += "\\\\";
+            continue;
+        case u'{':
+            out += "\\{";
+            continue;
+        case u'}':
+            out += "\\}";
+            continue;
+        case u'\t':
+            out += "\\tab ";
+            continue;
+        case QChar::LineSeparator:
+            out += "\\line ";
+            continue;
+        case 0x00A0:
+            out += "\\~";
+            continue;
+        case 0x00AD:
+            out += "\\-";
+            continue;
+        case 0x2011:
+            out += "\\_";
+            continue;
+        default:
+            break;
+        }
+        if (c >= 0x20 && c < 0x7F) {
+            out += static_cast<char>(c);
+        } else if (c < 0x20) {
+            continue;
+        } else {
+            const int byte = EncodeCodePageChar(1252, c);
+            if (byte >= 0x80 && !(c >= 0x80 && c < 0xA0)) {
+                out += "\\'";
+                out += QByteArray::number(byte, 16).rightJustified(2, '0');
+            } else {
+                out += "\\u" + QByteArray::number(static_cast<int>(static_cast<int16_t>(c))) + '?';
+            }
+        }
+    }
+    return out;
+}
+
+QByteArray Hex(const QByteArray& data)
+{
+    QByteArray out;
+    out.reserve(data.size() * 2 + data.size() / 64 + 2);
+    for (qsizetype i = 0; i < data.size(); i += 64) {
+        out += '\n';
+        out += data.mid(i, 64).toHex();
+    }
+    return out;
+}
+
+class TWriterRun {
+public:
+    TWriterRun(const TReportDocument& document, TWriteObjectMode mode) : FDocument(document), FMode(mode) { }
+
+    QByteArray Run();
+
+private:
+    void Collect(const QTextDocument& text);
+    void CollectFormat(const QTextCharFormat& format);
+    int ColorIndex(const QColor& color);
+    int FontIndex(const QTextCharFormat& format);
+    void WriteFrame(QTextFrame* frame, int level, bool inCell);
+    void WriteBlock(const QTextBlock& block, int level, const char* terminator);
+    void WriteParagraphProps(const QTextBlock& block, int level);
+    QByteArray CharProps(const QTextCharFormat& format);
+    void WriteRuns(const QTextBlock& block);
+    void WriteImage(const QTextImageFormat& format, const QTextDocument* owner);
+    void WritePict(const QTextImageFormat& format, const QTextDocument* owner);
+    void WriteTable(QTextTable* table, int level);
+    void WriteTextBox(QTextFrame* frame);
+    QByteArray RowDef(QTextTable* table, int row, const std::vector<int>& bounds);
+    QByteArray Lists();
+
+    const TReportDocument& FDocument;
+    TWriteObjectMode FMode;
+    QByteArray FOut;
+    QStringList FFonts;
+    std::vector<QColor> FColors;
+    std::vector<QTextList*> FLists;
+    std::vector<QTextFrame*> FPendingBoxes;
+};
+
+int TWriterRun::ColorIndex(const QColor& color)
+{
+    if (!color.isValid())
+        return 0;
+    const QColor rgb = color.toRgb();
+    for (size_t i = 0; i < FColors.size(); ++i)
+        if (FColors[i].rgb() == rgb.rgb())
+            return static_cast<int>(i) + 1;
+    FColors.push_back(rgb);
+    return static_cast<int>(FColors.size());
+}
+
+int TWriterRun::FontIndex(const QTextCharFormat& format)
+{
+    const QStringList families = format.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? FFonts.first() : families.first();
+    qsizetype index = FFonts.indexOf(family);
+    if (index < 0) {
+        FFonts.append(family);
+        index = FFonts.size() - 1;
+    }
+    return static_cast<int>(index);
+}
+
+void TWriterRun::CollectFormat(const QTextCharFormat& format)
+{
+    FontIndex(format);
+    if (format.foreground().style() != Qt::NoBrush)
+        ColorIndex(format.foreground().color());
+    if (format.background().style() != Qt::NoBrush)
+        ColorIndex(format.background().color());
+}
+
+void TWriterRun::Collect(const QTextDocument& text)
+{
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        CollectFormat(block.charFormat());
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            CollectFormat(it.fragment().charFormat());
+        if (QTextList* list = block.textList())
+            if (std::find(FLists.begin(), FLists.end(), list) == FLists.end())
+                FLists.push_back(list);
+        if (QTextTable* table = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame())) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            const QTextTableCellFormat format = cell.format().toTableCellFormat();
+            if (format.background().style() != Qt::NoBrush)
+                ColorIndex(format.background().color());
+            for (const QBrush& brush : {format.topBorderBrush(), format.leftBorderBrush(),
+                     format.bottomBorderBrush(), format.rightBorderBrush()})
+                if (brush.style() != Qt::NoBrush)
+                    ColorIndex(brush.color());
+        }
+    }
+}
+
+QByteArray TWriterRun::CharProps(const QTextCharFormat& format)
+{
+    QByteArray out = Number("f", FontIndex(format));
+    const double size = format.fontPointSize();
+    out += Number("fs", size > 0 ? qRound(size * 2) : 24);
+    if (format.fontWeight() >= QFont::DemiBold)
+        out += "\\b";
+    if (format.fontItalic())
+        out += "\\i";
+    switch (format.underlineStyle()) {
+    case QTextCharFormat::NoUnderline:
+        if (format.fontUnderline())
+            out += "\\ul";
+        break;
+    case QTextCharFormat::DotLine:
+        out += "\\uld";
+        break;
+    case QTextCharFormat::DashUnderline:
+        out += "\\uldash";
+        break;
+    case QTextCharFormat::WaveUnderline:
+        out += "\\ulwave";
+        break;
+    default:
+        out += "\\ul";
+        break;
+    }
+    if (format.fontStrikeOut())
+        out += "\\strike";
+    if (format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        out += "\\super";
+    else if (format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        out += "\\sub";
+    if (format.fontCapitalization() == QFont::AllUppercase)
+        out += "\\caps";
+    if (format.foreground().style() != Qt::NoBrush)
+        out += Number("cf", ColorIndex(format.foreground().color()));
+    if (format.background().style() != Qt::NoBrush)
+        out += Number("chcbpat", ColorIndex(format.background().color()));
+    if (format.boolProperty(Prop::Hidden))
+        out += "\\v";
+    if (format.boolProperty(Prop::Protected))
+        out += "\\protect";
+    return out;
+}
+
+void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    FOut += "\\pard";
+    if (level > 0) {
+        FOut += "\\intbl";
+        FOut += Number("itap", level);
+    }
+    const Qt::Alignment align = format.alignment() & Qt::AlignHorizontal_Mask;
+    if (align & Qt::AlignHCenter)
+        FOut += "\\qc";
+    else if (align & Qt::AlignRight)
+        FOut += "\\qr";
+    else if (align & Qt::AlignJustify)
+        FOut += "\\qj";
+    if (const int v = PointsToTwips(format.leftMargin()))
+        FOut += Number("li", v);
+    if (const int v = PointsToTwips(format.rightMargin()))
+        FOut += Number("ri", v);
+    if (const int v = PointsToTwips(format.textIndent()))
+        FOut += Number("fi", v);
+    if (const int v = PointsToTwips(format.topMargin()))
+        FOut += Number("sb", v);
+    if (const int v = PointsToTwips(format.bottomMargin()))
+        FOut += Number("sa", v);
+    switch (format.lineHeightType()) {
+    case QTextBlockFormat::ProportionalHeight:
+        if (qRound(format.lineHeight()) != 100)
+            FOut += Number("sl", qRound(format.lineHeight() * 240 / 100)) + "\\slmult1";
+        break;
+    case QTextBlockFormat::MinimumHeight:
+        FOut += Number("sl", PointsToTwips(format.lineHeight())) + "\\slmult0";
+        break;
+    case QTextBlockFormat::FixedHeight:
+        FOut += Number("sl", -PointsToTwips(format.lineHeight())) + "\\slmult0";
+        break;
+    default:
+        break;
+    }
+    if (format.nonBreakableLines())
+        FOut += "\\keep";
+    if (format.boolProperty(Prop::KeepWithNext))
+        FOut += "\\keepn";
+    if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+        FOut += "\\pagebb";
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+        switch (tab.type) {
+        case QTextOption::RightTab:
+            FOut += "\\tqr";
+            break;
+        case QTextOption::CenterTab:
+            FOut += "\\tqc";
+            break;
+        case QTextOption::DelimiterTab:
+            FOut += "\\tqdec";
+            break;
+        default:
+            break;
+        }
+        FOut += Number("tx", PointsToTwips(tab.position));
+    }
+    if (QTextList* list = block.textList()) {
+        const auto it = std::find(FLists.begin(), FLists.end(), list);
+        if (it != FLists.end()) {
+            FOut += Number("ls", static_cast<int>(it - FLists.begin()) + 1);
+            FOut += Number("ilvl", std::clamp(list->format().intProperty(Prop::ListLevel), 0, 8));
+        }
+    }
+    FOut += "\\plain" + CharProps(block.charFormat()) + ' ';
+}
+
+void TWriterRun::WriteBlock(const QTextBlock& block, int level, const char* terminator)
+{
+    WriteParagraphProps(block, level);
+    for (QTextFrame* box : FPendingBoxes)
+        WriteTextBox(box);
+    FPendingBoxes.clear();
+    WriteRuns(block);
+    FOut += terminator;
+    FOut += '\n';
+}
+
+void TWriterRun::WriteRuns(const QTextBlock& block)
+{
+    // Consecutive fragments of one field (or one hyperlink) form one field group.
+    QString openField;
+    const auto closeField = [&] {
+        if (!openField.isEmpty())
+            FOut += "}}";
+        openField.clear();
+    };
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat format = fragment.charFormat();
+        if (format.isImageFormat()) {
+            closeField();
+            for (qsizetype i = 0; i < fragment.length(); ++i)
+                WriteImage(format.toImageFormat(), block.document());
+            continue;
+        }
+        QString key;
+        QString instruction;
+        if (format.hasProperty(Prop::FieldId)) {
+            key = QString::number(format.intProperty(Prop::FieldId));
+            instruction = format.stringProperty(Prop::FieldInstruction);
+        } else if (format.isAnchor() && !format.anchorHref().isEmpty()) {
+            key = QStringLiteral("href:") + format.anchorHref();
+            instruction = QStringLiteral("HYPERLINK \"%1\"").arg(format.anchorHref());
+        }
+        if (key != openField) {
+            closeField();
+            if (!key.isEmpty()) {
+                FOut += "{\\field{\\*\\fldinst {" + Escape(instruction) + "}}{\\fldrslt ";
+                openField = key;
+            }
+        }
+        if (format.boolProperty(Prop::FieldPlaceholder))
+            continue;
+        FOut += '{' + CharProps(format) + ' ' + Escape(fragment.text()) + '}';
+    }
+    closeField();
+}
+
+void TWriterRun::WritePict(const QTextImageFormat& format, const QTextDocument* owner)
+{
+    QByteArray data = format.property(Prop::ImageData).toByteArray();
+    QByteArray blip = format.stringProperty(Prop::ImageBlipType).toLatin1();
+    const QImage image = owner->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
+    if (data.isEmpty() || blip.isEmpty()) {
+        if (image.isNull() || format.boolProperty(Prop::ImagePlaceholder))
+            return;
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        blip = "pngblip";
+    }
+    int width = PointsToTwips(format.width());
+    int height = PointsToTwips(format.height());
+    if (width <= 0 && !image.isNull())
+        width = image.width() * 15;
+    if (height <= 0 && !image.isNull())
+        height = image.height() * 15;
+    FOut += "{\\pict\\" + blip;
+    if (!image.isNull() && !format.boolProperty(Prop::ImagePlaceholder)) {
+        FOut += Number("picw", image.width()) + Number("pich", image.height());
+    } else {
+        FOut += Number("picw", width * 2540 / 1440) + Number("pich", height * 2540 / 1440);
+    }
+    FOut += Number("picwgoal", width) + Number("pichgoal", height) + Hex(data) + "}";
+}
+
+void TWriterRun::WriteImage(const QTextImageFormat& format, const QTextDocument* owner)
+{
+    const QString link = format.stringProperty(Prop::ImageLinkFile);
+    if (link.isEmpty()) {
+        WritePict(format, owner);
+        return;
+    }
+    QString path = link;
+    path.replace(QLatin1String("\\"), QLatin1String("\\\\"));
+    const bool embed = FMode == TWriteObjectMode::wobRTF;
+    FOut += "{\\field{\\*\\fldinst {INCLUDEPICTURE " + QByteArray(embed ? "" : "\\\\d ") + "\"" + Escape(path)
+        + "\" \\\\* MERGEFORMATINET}}{\\fldrslt ";
+    if (embed)
+        WritePict(format, owner);
+    FOut += "}}";
+}
+
+QByteArray TWriterRun::RowDef(QTextTable* table, int row, const std::vector<int>& bounds)
+{
+    const QTextTableFormat format = table->format();
+    QByteArray out = "\\trowd";
+    out += Number("trgaph", PointsToTwips(format.cellPadding()));
+    out += Number("trleft", bounds.front());
+    if (row < format.headerRowCount())
+        out += "\\trhdr";
+    if (format.alignment() & Qt::AlignHCenter)
+        out += "\\trqc";
+    else if (format.alignment() & Qt::AlignRight)
+        out += "\\trqr";
+    const int columns = table->columns();
+    for (int c = 0; c < columns;) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        const int span = std::max(1, cell.columnSpan());
+        if (cell.row() != row)
+            out += "\\clvmrg";
+        else if (cell.rowSpan() > 1)
+            out += "\\clvmgf";
+        const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+        if (cf.verticalAlignment() == QTextCharFormat::AlignMiddle)
+            out += "\\clvertalc";
+        else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
+            out += "\\clvertalb";
+        const struct {
+            const char* Word;
+            double Width;
+            QTextFrameFormat::BorderStyle Style;
+            QBrush Brush;
+        } borders[] = {
+            {"\\clbrdrt", cf.topBorder(), cf.topBorderStyle(), cf.topBorderBrush()},
+            {"\\clbrdrl", cf.leftBorder(), cf.leftBorderStyle(), cf.leftBorderBrush()},
+            {"\\clbrdrb", cf.bottomBorder(), cf.bottomBorderStyle(), cf.bottomBorderBrush()},
+            {"\\clbrdrr", cf.rightBorder(), cf.rightBorderStyle(), cf.rightBorderBrush()},
+        };
+        for (const auto& border : borders) {
+            if (border.Style == QTextFrameFormat::BorderStyle_None || border.Width <= 0)
+                continue;
+            out += border.Word;
+            switch (border.Style) {
+            case QTextFrameFormat::BorderStyle_Double:
+                out += "\\brdrdb";
+                break;
+            case QTextFrameFormat::BorderStyle_Dotted:
+                out += "\\brdrdot";
+                break;
+            case QTextFrameFormat::BorderStyle_Dashed:
+                out += "\\brdrdash";
+                break;
+            default:
+                out += "\\brdrs";
+                break;
+            }
+            out += Number("brdrw", PointsToTwips(border.Width));
+            if (border.Brush.style() != Qt::NoBrush && border.Brush.color() != QColor(Qt::black))
+                out += Number("brdrcf", ColorIndex(border.Brush.color()));
+        }
+        if (cf.background().style() != Qt::NoBrush)
+            out += Number("clcbpat", ColorIndex(cf.background().color()));
+        const int last = std::min(columns, cell.column() + span);
+        out += Number("cellx", bounds[last]);
+        c = last > c ? last : c + 1;
+    }
+    return out;
+}
+
+void TWriterRun::WriteTable(QTextTable* table, int level)
+{
+    const QTextTableFormat format = table->format();
+    const QList<QTextLength> widths = format.columnWidthConstraints();
+    const int columns = table->columns();
+    const int textWidth = std::max(
+        1440, FDocument.Header.PageWidth - FDocument.Header.LeftMargin - FDocument.Header.RightMargin);
+    std::vector<int> bounds;
+    int position = format.hasProperty(Prop::TableLeft) ? format.intProperty(Prop::TableLeft)
+                                                       : PointsToTwips(format.leftMargin());
+    bounds.push_back(position);
+    for (int c = 0; c < columns; ++c) {
+        int width = textWidth / std::max(1, columns);
+        if (c < widths.size()) {
+            const QTextLength& length = widths[c];
+            if (length.type() == QTextLength::FixedLength)
+                width = PointsToTwips(length.rawValue());
+            else if (length.type() == QTextLength::PercentageLength)
+                width = static_cast<int>(textWidth * length.rawValue() / 100);
+        }
+        position += std::max(20, width);
+        bounds.push_back(position);
+    }
+    const char* cellEnd = level > 1 ? "\\nestcell" : "\\cell";
+    for (int r = 0; r < table->rows(); ++r) {
+        const QByteArray def = RowDef(table, r, bounds);
+        if (level == 1)
+            FOut += def + '\n';
+        for (int c = 0; c < columns;) {
+            const QTextTableCell cell = table->cellAt(r, c);
+            const int span = std::max(1, cell.columnSpan());
+            if (cell.row() != r) {
+                FOut += "\\pard\\intbl" + Number("itap", level) + "\\plain " + cellEnd + '\n';
+            } else {
+                const QTextFrame::iterator begin = cell.begin();
+                const QTextFrame::iterator end = cell.end();
+                std::vector<QTextFrame::iterator> items;
+                for (auto it = begin; it != end; ++it)
+                    items.push_back(it);
+                for (size_t i = 0; i < items.size(); ++i) {
+                    const auto& it = items[i];
+                    const bool last = i + 1 == items.size();
+                    if (QTextTable* inner = qobject_cast<QTextTable*>(it.currentFrame())) {
+                        WriteTable(inner, level + 1);
+                    } else if (it.currentFrame()) {
+                        FPendingBoxes.push_back(it.currentFrame());
+                    } else {
+                        const QTextBlock block = it.currentBlock();
+                        const bool nextIsFrame = !last && items[i + 1].currentFrame();
+                        const bool afterFrame = i > 0 && items[i - 1].currentFrame();
+                        if (!last && block.length() <= 1 && nextIsFrame && (i == 0 || afterFrame)
+                            && !block.textList())
+                            continue;
+                        WriteBlock(block, level, last ? cellEnd : "\\par");
+                    }
+                }
+            }
+            const int next = std::min(columns, cell.column() + span);
+            c = next > c ? next : c + 1;
+        }
+        if (level == 1)
+            FOut += def + "\\row\n";
+        else
+            FOut += "{\\*\\nesttableprops " + def + "\\nestrow}{\\nonesttables\\par}\n";
+    }
+}
+
+void TWriterRun::WriteTextBox(QTextFrame* frame)
+{
+    const QTextFrameFormat format = frame->frameFormat();
+    const int left = format.intProperty(Prop::ShapeLeft);
+    const int top = format.intProperty(Prop::ShapeTop);
+    const int width
+        = format.width().type() == QTextLength::FixedLength ? PointsToTwips(format.width().rawValue()) : 2880;
+    const int height = PointsToTwips(format.height().rawValue());
+    FOut += "{\\shp{\\*\\shpinst" + Number("shpleft", left) + Number("shptop", top)
+        + Number("shpright", left + width) + Number("shpbottom", top + height)
+        + "\\shpwr3\\shpwrk0{\\sp{\\sn shapeType}{\\sv 202}}{\\shptxt ";
+    std::vector<QTextFrame*> outer;
+    outer.swap(FPendingBoxes);
+    WriteFrame(frame, 0, false);
+    FPendingBoxes.swap(outer);
+    FOut += "}}}";
+}
+
+void TWriterRun::WriteFrame(QTextFrame* frame, int level, bool inCell)
+{
+    std::vector<QTextFrame::iterator> items;
+    for (auto it = frame->begin(); !it.atEnd(); ++it)
+        items.push_back(it);
+    for (size_t i = 0; i < items.size(); ++i) {
+        const auto& it = items[i];
+        if (QTextTable* table = qobject_cast<QTextTable*>(it.currentFrame())) {
+            WriteTable(table, level + 1);
+            continue;
+        }
+        if (it.currentFrame()) {
+            FPendingBoxes.push_back(it.currentFrame());
+            continue;
+        }
+        const QTextBlock block = it.currentBlock();
+        const bool last = i + 1 == items.size();
+        const bool nextIsFrame = !last && items[i + 1].currentFrame();
+        const bool afterFrame = i > 0 && items[i - 1].currentFrame();
+        const bool empty = block.length() <= 1 && !block.textList()
+            && !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+        // Qt keeps a paragraph before and after every table and frame; those carry nothing.
+        if (empty && nextIsFrame && (i == 0 || afterFrame))
+            continue;
+        if (empty && last && afterFrame && FPendingBoxes.empty() && !inCell)
+            continue;
+        WriteBlock(block, level, "\\par");
+    }
+    if (!FPendingBoxes.empty()) {
+        FOut += "\\pard\\plain ";
+        for (QTextFrame* box : FPendingBoxes)
+            WriteTextBox(box);
+        FPendingBoxes.clear();
+        FOut += "\\par\n";
+    }
+}
+
+QByteArray TWriterRun::Lists()
+{
+    if (FLists.empty())
+        return QByteArray();
+    QByteArray table = "{\\*\\listtable\n";
+    QByteArray overrides = "{\\*\\listoverridetable\n";
+    for (size_t i = 0; i < FLists.size(); ++i) {
+        const QTextListFormat format = FLists[i]->format();
+        const int id = static_cast<int>(i) + 1;
+        const bool bullet = format.style() == QTextListFormat::ListDisc
+            || format.style() == QTextListFormat::ListCircle || format.style() == QTextListFormat::ListSquare;
+        int nfc = 0;
+        switch (format.style()) {
+        case QTextListFormat::ListUpperRoman:
+            nfc = 1;
+            break;
+        case QTextListFormat::ListLowerRoman:
+            nfc = 2;
+            break;
+        case QTextListFormat::ListUpperAlpha:
+            nfc = 3;
+            break;
+        case QTextListFormat::ListLowerAlpha:
+            nfc = 4;
+            break;
+        default:
+            nfc = bullet ? 23 : 0;
+            break;
+        }
+        const int start = format.hasProperty(Prop::ListStart) ? format.intProperty(Prop::ListStart) : 1;
+        table += "{\\list\\listtemplateid" + QByteArray::number(id) + "\\listhybrid";
+        for (int level = 0; level < 9; ++level) {
+            table += "{\\listlevel" + Number("levelnfc", nfc) + Number("levelnfcn", nfc)
+                + "\\leveljc0\\leveljcn0\\levelfollow0" + Number("levelstartat", start);
+            if (bullet) {
+                QString mark = format.stringProperty(Prop::ListBullet);
+                if (mark.isEmpty())
+                    mark = QString(QChar(0x2022));
+                table += "{\\leveltext\\'01" + Escape(mark.left(1)) + ";}{\\levelnumbers;}";
+            } else {
+                const QByteArray prefix = Escape(format.numberPrefix());
+                const QString suffixText = format.hasProperty(QTextFormat::ListNumberSuffix)
+                    ? format.numberSuffix()
+                    : QStringLiteral(".");
+                const QByteArray suffix = Escape(suffixText);
+                const int length = static_cast<int>(format.numberPrefix().size() + suffixText.size()) + 1;
+                table += "{\\leveltext\\'" + QByteArray::number(length, 16).rightJustified(2, '0') + prefix
+                    + "\\'" + QByteArray::number(level, 16).rightJustified(2, '0') + suffix
+                    + ";}{\\levelnumbers\\'"
+                    + QByteArray::number(format.numberPrefix().size() + 1, 16).rightJustified(2, '0') + ";}";
+            }
+            table += Number("fi", -360) + Number("li", 720 * (level + 1)) + "}";
+        }
+        table += Number("listid", id) + "}\n";
+        overrides
+            += "{\\listoverride" + Number("listid", id) + "\\listoverridecount0" + Number("ls", id) + "}\n";
+    }
+    return table + "}\n" + overrides + "}\n";
+}
+
+QByteArray TWriterRun::Run()
+{
+    FFonts.append(FDocument.DefaultFont().family());
+    Collect(FDocument.Body());
+    for (const auto kind : {THeaderFooterKind::Header, THeaderFooterKind::Footer,
+             THeaderFooterKind::FirstHeader, THeaderFooterKind::FirstFooter})
+        if (const QTextDocument* text = FDocument.HeaderFooter(kind))
+            Collect(*text);
+
+    // The body first: colours and fonts are only known once everything was seen.
+    QByteArray body;
+    const TPageHeader& header = FDocument.Header;
+    const TPrintParameter& print = FDocument.PrintParameter;
+    FOut += "\\sectd";
+    FOut += Number("pgwsxn", header.PageWidth) + Number("pghsxn", header.PageHeight);
+    FOut += Number("marglsxn", header.LeftMargin) + Number("margrsxn", header.RightMargin);
+    FOut += Number("margtsxn", header.TopMargin) + Number("margbsxn", header.BottomMargin);
+    FOut += Number("headery", header.MarginHeader) + Number("footery", header.MarginFooter);
+    if (header.Landscape)
+        FOut += "\\lndscpsxn";
+    if (print.FirstPagePaperSource != 0)
+        FOut += Number("binfsxn", print.FirstPagePaperSource);
+    if (print.AllPagePaperSource != 0)
+        FOut += Number("binsxn", print.AllPagePaperSource);
+    if (FDocument.TitlePage())
+        FOut += "\\titlepg";
+    FOut += '\n';
+    const struct {
+        THeaderFooterKind Kind;
+        const char* Word;
+    } parts[] = {{THeaderFooterKind::Header, "header"}, {THeaderFooterKind::Footer, "footer"},
+        {THeaderFooterKind::FirstHeader, "headerf"}, {THeaderFooterKind::FirstFooter, "footerf"}};
+    for (const auto& part : parts) {
+        if (QTextDocument* text = FDocument.HeaderFooter(part.Kind)) {
+            FOut += QByteArray("{\\") + part.Word + ' ';
+            WriteFrame(text->rootFrame(), 0, false);
+            FOut += "}\n";
+        }
+    }
+    WriteFrame(FDocument.Body().rootFrame(), 0, false);
+    body.swap(FOut);
+
+    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1\n{\\fonttbl";
+    for (qsizetype i = 0; i < FFonts.size(); ++i) {
+        const QString& name = FFonts[i];
+        out += "{" + Number("f", static_cast<int>(i)) + "\\fnil\\fcharset0 " + Escape(name) + ";}";
+    }
+    out += "}\n{\\colortbl;";
+    for (const QColor& color : FColors)
+        out += Number("red", color.red()) + Number("green", color.green()) + Number("blue", color.blue())
+            + ';';
+    out += "}\n";
+    out += Lists();
+    for (const auto& [name, value] : FDocument.RTFVariables.Entries())
+        out += "{\\*\\docvar {" + Escape(name) + "}{" + Escape(value) + "}}\n";
+    out += Number("paperw", header.PageWidth) + Number("paperh", header.PageHeight);
+    out += Number("margl", header.LeftMargin) + Number("margr", header.RightMargin);
+    out += Number("margt", header.TopMargin) + Number("margb", header.BottomMargin);
+    out += Number("deftab", header.DefaultTabstop);
+    if (header.Landscape)
+        out += "\\landscape";
+    out += '\n';
+    out += body;
+    out += "}\n";
+    return out;
+}
+
+} // namespace
+
+TRTFWriter::TRTFWriter(TWriteObjectMode mode) : FMode(mode)
+{
+}
+
+QByteArray TRTFWriter::Write(const TReportDocument& document) const
+{
+    TWriterRun run(document, FMode);
+    return run.Run();
+}
+
+void TRTFWriter::Write(const TReportDocument& document, QIODevice& device) const
+{
+    const QByteArray data = Write(document);
+    if (device.write(data) != data.size())
+        throw common::Exception(QStringLiteral("Cannot write the report: %1").arg(device.errorString()));
+}
+
+} // namespace vmr::reports
