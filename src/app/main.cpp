@@ -1,3 +1,4 @@
+#include "app/TStartupScope.h"
 #include "ui/TFormQVPrint.h"
 #include "ui/TVmrApplication.h"
 #include "ui/TWidgetUserInterface.h"
@@ -7,6 +8,7 @@ int main(int argc, char* argv[])
 {
     vmr::ui::TVmrApplication app(argc, argv);
     vmr::ui::TWidgetUserInterface userInterface;
+    const vmr::app::TStartupScope startUp;
 
     vmr::ui::TFormQVPrint mainWindow(vmr::ui::TFormQVPrint::RootFromParameters(app.arguments().mid(1)));
     vmr::ui::TfrmAbout about(&mainWindow);

@@ -1,0 +1,45 @@
+#include "ui/AppShutdown.h"
+
+#include "common/FileUtils.h"
+#include "common/ProcessEnd.h"
+#include "common/StartupSettings.h"
+#include "common/TVelmoraSystem.h"
+#include "common/TVoiceClient.h"
+#include "ui/TFormAppExceptions.h"
+
+#include <memory>
+
+namespace vmr::ui {
+
+using namespace common;
+
+namespace {
+
+std::unique_ptr<TFormAppExceptions> gFormAppExceptions;
+
+} // namespace
+
+TFormAppExceptions* AppExceptionHandler()
+{
+    return gFormAppExceptions.get();
+}
+
+void CreateAppExceptionHandler()
+{
+    gFormAppExceptions = std::make_unique<TFormAppExceptions>();
+    gFormAppExceptions->Install();
+}
+
+void CleanupProcess()
+{
+    SetProcessCleanup(nullptr);
+    // Temporary files are named program_process_number.TMP.
+    if (!gTempPath.isEmpty() && !gProgramName.isEmpty() && !gProcessId.isEmpty())
+        EraseFiles(gTempPath, gProgramName + QLatin1Char('_') + gProcessId + QStringLiteral("_*.tmp"));
+    gFormAppExceptions.reset();
+    gVelmoraSystem.reset();
+    gVoiceClient.reset();
+    ClearStartupSettings();
+}
+
+} // namespace vmr::ui
