@@ -292,7 +292,7 @@ bool TFormQVPrint::IsReportSelected() const
 {
     for (const QListWidgetItem* item : cxShellReports->selectedItems()) {
         if (!TFolderList::IsFolderItem(item)
-            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral(".RTF")))
+            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral("RTF")))
             return true;
     }
     return false;
@@ -305,7 +305,7 @@ QStringList TFormQVPrint::SelectedReportPaths() const
         const QListWidgetItem* item = cxShellReports->item(i);
         const QString path = cxShellReports->ItemPath(item);
         if (item->isSelected() && !TFolderList::IsFolderItem(item)
-            && HasExtension(path, QStringLiteral(".RTF")))
+            && HasExtension(path, QStringLiteral("RTF")))
             paths.append(path);
     }
     return paths;
@@ -334,7 +334,7 @@ void TFormQVPrint::ProcessEmail()
         const QListWidgetItem* item = cxShellEmail->item(i);
         const QString path = cxShellEmail->ItemPath(item);
         if (item->isSelected() && !TFolderList::IsFolderItem(item)
-            && HasExtension(path, QStringLiteral(".BFE"))) {
+            && HasExtension(path, QStringLiteral("BFE"))) {
             attachment = path;
             break;
         }
@@ -445,7 +445,7 @@ void TFormQVPrint::SelectAllReports()
     for (int i = 0; i < cxShellReports->count(); ++i) {
         QListWidgetItem* item = cxShellReports->item(i);
         if (!TFolderList::IsFolderItem(item)
-            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral(".RTF")))
+            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral("RTF")))
             item->setSelected(true);
     }
 }
@@ -455,7 +455,7 @@ void TFormQVPrint::UnselectAllReports()
     for (int i = 0; i < cxShellReports->count(); ++i) {
         QListWidgetItem* item = cxShellReports->item(i);
         if (!TFolderList::IsFolderItem(item)
-            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral(".RTF")))
+            && HasExtension(cxShellReports->ItemPath(item), QStringLiteral("RTF")))
             item->setSelected(false);
     }
 }
@@ -498,7 +498,7 @@ void TFormQVPrint::btnAboutClick()
 void TFormQVPrint::CopyIntoInbox(const QStringList& paths)
 {
     for (const QString& path : paths) {
-        if (!HasExtension(path, QStringLiteral(".BFE")))
+        if (!HasExtension(path, QStringLiteral("BFE")))
             continue;
         const QString target = FInboxPath + FileNameOnly(path);
         if (QFileInfo(path).canonicalFilePath() == QFileInfo(target).canonicalFilePath())

@@ -92,6 +92,7 @@ private:
 
     // Paths of the lower list's selected reports, last item first.
     QStringList SelectedReportPaths() const;
+    // upperExtension without its dot, e.g. "RTF".
     static bool HasExtension(const QString& path, const QString& upperExtension);
     static void GoUp(TFolderList* list);
     // Copies, replacing the target, and returns only when the copy is complete on disk.

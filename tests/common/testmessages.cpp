@@ -28,6 +28,7 @@ void Touch(const QString& path, int daysBack)
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write("x\r\n");
+    file.flush();
     QVERIFY(
         file.setFileTime(QDateTime::currentDateTime().addDays(-daysBack), QFileDevice::FileModificationTime));
 }

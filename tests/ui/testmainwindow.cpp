@@ -79,6 +79,7 @@ private:
             arguments.append(work.filePath(name));
         }
         QCOMPARE(QProcess::execute(QStringLiteral("zip"), arguments), 0);
+        QDir().mkpath(QFileInfo(path).absolutePath());
         vmr::intake::EncryptFile(work.filePath(QStringLiteral("a.zip")), path);
     }
 
