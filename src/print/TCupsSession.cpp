@@ -62,7 +62,9 @@ TCupsSession::TCupsSession()
     errno = 0;
     FHttp = httpConnect2(server, port, nullptr, AF_UNSPEC, cupsEncryption(), 1, ConnectTimeoutMs, nullptr);
     if (!FHttp) {
-        const QString reason = errno ? QString::fromLocal8Bit(std::strerror(errno)) : LastCupsError();
+        const QString reason = cupsLastError() > IPP_STATUS_OK_EVENTS_COMPLETE || !errno
+            ? LastCupsError()
+            : QString::fromLocal8Bit(std::strerror(errno));
         throw EPrinterError(QStringLiteral("The print system (CUPS at ") + ServerName()
                 + QStringLiteral(") does not answer. Start the CUPS service or ask the "
                                  "administrator, then try again."),

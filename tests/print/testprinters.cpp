@@ -1,0 +1,235 @@
+#include "TPrivateCups.h"
+#include "common/MachineInfo.h"
+#include "print/EPrinterError.h"
+#include "print/Printers.h"
+#include "print/TPrinterList.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList List(std::initializer_list<const char*> items)
+{
+    QStringList list;
+    for (const char* item : items)
+        list.append(QString::fromUtf8(item));
+    return list;
+}
+
+} // namespace
+
+using namespace vmr::print;
+using vmr::testing::TPrivateCups;
+
+class TestPrinters : public QObject {
+    Q_OBJECT
+
+private:
+    TPrivateCups FCups;
+    QTemporaryDir FTemp;
+
+    static QString ErrorOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const vmr::common::Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+
+private slots:
+    void initTestCase()
+    {
+        qputenv("TMPDIR", FTemp.path().toUtf8());
+        QVERIFY2(FCups.Start(), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddTwoTrayPrinter(QStringLiteral("Alpha")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddPrinterWithoutTrays(QStringLiteral("Beta")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddPrinter(QStringLiteral("LongTrays"), QStringLiteral("longtray.ppd")),
+            qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.SetDefault(QStringLiteral("Beta")), qPrintable(FCups.ErrorText()));
+    }
+
+    void nameRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("nameOnly");
+        QTest::addColumn<QString>("shareOnly");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("plain") << "Alpha"
+                               << "Alpha"
+                               << "Alpha"
+                               << "ALPHA";
+        QTest::newRow("port") << "HP 4050 on LPT1:"
+                              << "HP 4050"
+                              << "HP 4050 on LPT1:"
+                              << "HP 4050";
+        QTest::newRow("port any case") << "hp 4050 ON ne01:"
+                                       << "hp 4050"
+                                       << "hp 4050 ON ne01:"
+                                       << "HP 4050";
+        QTest::newRow("first on") << "a on b on c"
+                                  << "a"
+                                  << "a on b on c"
+                                  << "A";
+        QTest::newRow("no blank before on") << "Canon"
+                                            << "Canon"
+                                            << "Canon"
+                                            << "CANON";
+        QTest::newRow("share") << "\\\\server\\Laser"
+                               << "\\\\server\\Laser"
+                               << "Laser"
+                               << "LASER";
+        QTest::newRow("share and port") << "\\\\srv\\Front Desk on Ne02:"
+                                        << "\\\\srv\\Front Desk"
+                                        << "Front Desk on Ne02:"
+                                        << "FRONT DESK";
+        QTest::newRow("server only") << "\\\\server"
+                                     << "\\\\server"
+                                     << "\\\\server"
+                                     << "\\\\SERVER";
+        QTest::newRow("trailing blanks") << "Alpha   "
+                                         << "Alpha   "
+                                         << "Alpha   "
+                                         << "ALPHA";
+        QTest::newRow("blanks before on") << "Alpha   on x"
+                                          << "Alpha  "
+                                          << "Alpha   on x"
+                                          << "ALPHA";
+    }
+
+    void nameRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, nameOnly);
+        QFETCH(QString, shareOnly);
+        QFETCH(QString, key);
+        QCOMPARE(PrinterNameOnly(name), nameOnly);
+        QCOMPARE(ShareNameOnly(name), shareOnly);
+        QCOMPARE(PrinterKey(name), key);
+    }
+
+    void startsOnTheDefaultPrinter()
+    {
+        Printers().Refresh();
+        QCOMPARE(Printers().Names(),
+            QStringList({QStringLiteral("Alpha"), QStringLiteral("Beta"), QStringLiteral("LongTrays")}));
+        QCOMPARE(Printers().DefaultName(), QStringLiteral("Beta"));
+        QCOMPARE(CurrentPrinterName(), QStringLiteral("Beta"));
+    }
+
+    void selectPrinter_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("selected");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("exact") << "Alpha"
+                               << "Alpha"
+                               << "";
+        QTest::newRow("lower case") << "longtrays"
+                                    << "LongTrays"
+                                    << "";
+        QTest::newRow("port") << "BETA on ipp://printhost:631"
+                              << "Beta"
+                              << "";
+        QTest::newRow("share and port") << "\\\\clinic-srv\\alpha on Ne01:"
+                                        << "Alpha"
+                                        << "";
+        QTest::newRow("trailing blanks") << "LongTrays  "
+                                         << "LongTrays"
+                                         << "";
+        QTest::newRow("unknown") << "Gamma on LPT1:"
+                                 << ""
+                                 << "Printer not defined in Windows - GAMMA";
+        QTest::newRow("server only") << "\\\\alpha"
+                                     << ""
+                                     << "Printer not defined in Windows - \\\\ALPHA";
+    }
+
+    void selectPrinter()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, selected);
+        QFETCH(QString, error);
+        const QString printersFile = vmr::common::TempDirectory() + QStringLiteral("printers.txt");
+        QFile::remove(printersFile);
+        SelectPrinter(QStringLiteral("Beta"));
+        QCOMPARE(ErrorOf([&] { SelectPrinter(stored); }), error);
+        if (error.isEmpty()) {
+            QCOMPARE(CurrentPrinterName(), selected);
+            QVERIFY(!QFile::exists(printersFile));
+        } else {
+            QCOMPARE(CurrentPrinterName(), QStringLiteral("Beta"));
+            QFile file(printersFile);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), QByteArray("Alpha\nBeta\nLongTrays\n"));
+        }
+    }
+
+    void paperBinNames_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QStringList>("choices");
+        QTest::newRow("two trays") << "Alpha" << List({"Tray 1 (letterhead)", "Tray 2 (plain)"})
+                                   << List({"Tray1", "Tray2"});
+        QTest::newRow("no trays") << "Beta" << QStringList() << QStringList();
+        QTest::newRow("long name cut to 24")
+            << "LongTrays" << List({"Tray 1 (letterhead)", "Tray 2 (plain)", "Large Capacity Feeder fo"})
+            << List({"Tray1", "Tray2", "LCF"});
+    }
+
+    void paperBinNames()
+    {
+        QFETCH(QString, printer);
+        QFETCH(QStringList, names);
+        QFETCH(QStringList, choices);
+        SelectPrinter(printer);
+        const QList<TPaperBin> bins = PaperBinNames();
+        QStringList gotNames, gotChoices;
+        for (int i = 0; i < bins.size(); ++i) {
+            QCOMPARE(bins[i].Number, i + 1);
+            gotNames.append(bins[i].Name);
+            gotChoices.append(bins[i].Choice);
+        }
+        QCOMPARE(gotNames, names);
+        QCOMPARE(gotChoices, choices);
+        QCOMPARE(PrinterTrays(printer).Source, names.isEmpty() ? TTraySource::None : TTraySource::Ppd);
+    }
+
+    void noPrintersAtAll()
+    {
+        TPrivateCups empty;
+        QVERIFY2(empty.Start(), qPrintable(empty.ErrorText()));
+        QCOMPARE(ErrorOf([] { SelectPrinter(QStringLiteral("Alpha")); }),
+            QStringLiteral("No printers defined on this computer"));
+        QCOMPARE(CurrentPrinterName(), QString());
+        QVERIFY(PaperBinNames().isEmpty());
+    }
+
+    void schedulerDown()
+    {
+        {
+            TPrivateCups other;
+            QVERIFY2(other.Start(), qPrintable(other.ErrorText()));
+            QVERIFY2(other.AddTwoTrayPrinter(QStringLiteral("Solo")), qPrintable(other.ErrorText()));
+            SelectPrinter(QStringLiteral("solo"));
+            QCOMPARE(PaperBinNames().size(), 2);
+            other.Stop();
+            // Asking quietly gives nothing; selecting says why it cannot.
+            QVERIFY(PaperBinNames().isEmpty());
+            QCOMPARE(CurrentPrinterName(), QStringLiteral("Solo"));
+            const QString error = ErrorOf([] { SelectPrinter(QStringLiteral("Solo")); });
+            QVERIFY2(error.contains(QStringLiteral("does not answer")), qPrintable(error));
+            QVERIFY2(error.contains(other.Server()), qPrintable(error));
+        }
+        // Back on the first scheduler.
+        SelectPrinter(QStringLiteral("Alpha"));
+        QCOMPARE(CurrentPrinterName(), QStringLiteral("Alpha"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPrinters)
+#include "testprinters.moc"
