@@ -5,6 +5,7 @@
 #include "print/TPrinterList.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -197,6 +198,30 @@ private slots:
         QCOMPARE(gotNames, names);
         QCOMPARE(gotChoices, choices);
         QCOMPARE(PrinterTrays(printer).Source, names.isEmpty() ? TTraySource::None : TTraySource::Ppd);
+    }
+
+    void toolListsPrintersAndTrays_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("output");
+        QTest::newRow("printers") << List({"printers"}) << 0 << "  Alpha\n* Beta\n  LongTrays\n";
+        QTest::newRow("trays") << List({"trays", "\\\\srv\\alpha on Ne01:"}) << 0
+                               << "1\tTray 1 (letterhead)\n2\tTray 2 (plain)\n";
+        QTest::newRow("no trays") << List({"trays", "beta"}) << 0 << "";
+        QTest::newRow("unknown") << List({"trays", "gamma"}) << 1 << "";
+    }
+
+    void toolListsPrintersAndTrays()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exitCode);
+        QFETCH(QString, output);
+        QProcess tool;
+        tool.start(QStringLiteral(VELMORA_TOOL), args);
+        QVERIFY(tool.waitForFinished(30000));
+        QCOMPARE(tool.exitCode(), exitCode);
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), output);
     }
 
     void noPrintersAtAll()
