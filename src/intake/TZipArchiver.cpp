@@ -1,5 +1,6 @@
 #include "intake/TZipArchiver.h"
 
+#include "common/FileUtils.h"
 #include "intake/IntakeErrors.h"
 #include "intake/IntakeSettings.h"
 #include "intake/TArchiverEvents.h"
@@ -154,9 +155,7 @@ void TZipArchiver::Open(const QString& archivePath, const QString& targetFolder)
     Close();
     FArchivePath = archivePath;
     FTargetFolder = targetFolder;
-    // A hidden file counts as absent, as in every existence test of the program.
-    const QFileInfo info(archivePath);
-    if (!info.exists() || info.fileName().startsWith(QLatin1Char('.')))
+    if (!common::FileFound(archivePath))
         return;
     int code = 0;
     FArchive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);

@@ -1,0 +1,150 @@
+#include "ZipFixture.h"
+#include "intake/Cipher.h"
+#include "intake/IntakeSettings.h"
+
+#include <QBuffer>
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString TestData = QStringLiteral(VELMORA_TEST_DATA "/intake/");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void WriteAll(const QString& path, const QByteArray& data)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(data), data.size());
+}
+
+struct TRun {
+    int Status = -1;
+    QString Error;
+};
+
+TRun Velmora(const QStringList& args, const QByteArray& environmentKey = QByteArray())
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("VELMORA_ATTACHMENT_KEY"));
+    if (!environmentKey.isEmpty())
+        environment.insert(QStringLiteral("VELMORA_ATTACHMENT_KEY"), QString::fromLatin1(environmentKey));
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(VELMORA_TOOL), args);
+    process.waitForFinished(60000);
+    const QStringList lines = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'));
+    QString error; // Qt's own start-up chatter aside
+    for (const QString& line : lines)
+        if (!line.isEmpty() && !line.startsWith(QLatin1String("QStandardPaths")))
+            error += line;
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, error};
+}
+
+} // namespace
+
+class TestIntakeCommands : public QObject {
+    Q_OBJECT
+
+private slots:
+    void process_data()
+    {
+        QTest::addColumn<QByteArray>("attachment");
+        QTest::addColumn<QByteArray>("environmentKey"); // empty: --key-file with the test key
+        QTest::addColumn<QString>("error"); // empty: success
+        QTest::addColumn<bool>("archiveKept");
+        const QByteArray sender = ReadAll(TestData + QStringLiteral("reports.bfe"));
+        QTest::newRow("good") << sender << QByteArray() << QString() << true;
+        QTest::newRow("good, key from the environment")
+            << sender << QByteArray("5F3C8A1E9B7D20C4E6A8F1B3D5C7E9A2") << QString() << true;
+        QTest::newRow("truncated") << sender.left(5) << QByteArray()
+                                   << QStringLiteral("Decryption error- Invalid file format") << false;
+        // A wrong key turns the count of the final block into noise, mostly above 7.
+        QTest::newRow("wrong key") << sender << QByteArray("00000000000000000000000000000001")
+                                   << QStringLiteral("Decryption error- Invalid file format") << false;
+        QByteArray notZip = "this is not an archive";
+        QBuffer input(&notZip);
+        input.open(QIODevice::ReadOnly);
+        QByteArray encrypted;
+        QBuffer output(&encrypted);
+        output.open(QIODevice::WriteOnly);
+        vmr::intake::CipherStream(input, output,
+            vmr::intake::ParseAttachmentKey(
+                QString::fromLatin1(ReadAll(TestData + QStringLiteral("attachment.key"))), QString()),
+            true);
+        QTest::newRow("not an archive")
+            << encrypted << QByteArray() << QStringLiteral("Not a zip archive") << true;
+    }
+
+    // The attachment goes only when its reports are out; a failed decryption leaves no archive.
+    void process()
+    {
+        QFETCH(QByteArray, attachment);
+        QFETCH(QByteArray, environmentKey);
+        QFETCH(QString, error);
+        QFETCH(bool, archiveKept);
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("email/inbox"))));
+        const QString inbox = root.filePath(QStringLiteral("email/inbox/report.bfe"));
+        WriteAll(inbox, attachment);
+        QStringList args{QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path()};
+        if (environmentKey.isEmpty())
+            args << QStringLiteral("--key-file") << TestData + QStringLiteral("attachment.key");
+
+        const TRun run = Velmora(args, environmentKey);
+        QCOMPARE(run.Error, error);
+        QCOMPARE(run.Status == 0, error.isEmpty());
+        QCOMPARE(QFile::exists(inbox), !error.isEmpty());
+        QCOMPARE(QFile::exists(root.filePath(QStringLiteral("email/temp/temp.zip"))), archiveKept);
+        const QStringList reports
+            = QDir(root.filePath(QStringLiteral("email/reports")))
+                  .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
+        QCOMPARE(reports,
+            error.isEmpty() ? (QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")})
+                            : QStringList());
+    }
+
+    void encryptDecryptExtract()
+    {
+        QTemporaryDir dir;
+        const QString key = TestData + QStringLiteral("attachment.key");
+        const QString plain = TestData + QStringLiteral("reports.zip");
+        const QString attachment = dir.filePath(QStringLiteral("made.bfe"));
+        QCOMPARE(
+            Velmora({QStringLiteral("encrypt"), plain, attachment, QStringLiteral("--key-file"), key}).Status,
+            0);
+        QCOMPARE(ReadAll(attachment), ReadAll(TestData + QStringLiteral("reports.bfe")));
+        const QString archive = dir.filePath(QStringLiteral("back.zip"));
+        QCOMPARE(Velmora({QStringLiteral("decrypt"), attachment, archive, QStringLiteral("--key-file"), key})
+                     .Status,
+            0);
+        QCOMPARE(ReadAll(archive), ReadAll(plain));
+
+        const TRun noKey = Velmora({QStringLiteral("decrypt"), attachment, archive});
+        QVERIFY(noKey.Status != 0);
+        QVERIFY(noKey.Error.startsWith(QStringLiteral("Decryption error- no attachment key is configured")));
+        QVERIFY(!QFile::exists(archive));
+
+        WriteAll(archive, vmr::testing::MakeZip({{"../escape.rtf", "x"}, {"fine.rtf", "y"}}));
+        const TRun unsafe
+            = Velmora({QStringLiteral("extract"), archive, dir.filePath(QStringLiteral("out"))});
+        QCOMPARE(unsafe.Status, 1);
+        QCOMPARE(unsafe.Error,
+            QStringLiteral(
+                "Archive error: Entry \"../escape.rtf\" would be written outside the target folder"));
+        QVERIFY(QFile::exists(dir.filePath(QStringLiteral("out/fine.rtf"))));
+        QVERIFY(!QFile::exists(dir.filePath(QStringLiteral("escape.rtf"))));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIntakeCommands)
+#include "testintakecommands.moc"
