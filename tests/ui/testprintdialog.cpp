@@ -1,0 +1,190 @@
+#include "TPrivateCups.h"
+#include "common/Exception.h"
+#include "print/Printers.h"
+#include "print/TPrinterList.h"
+#include "ui/TfrmPrintDialog.h"
+
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+
+using namespace vmr;
+using ui::TfrmPrintDialog;
+using vmr::testing::TPrivateCups;
+
+class TestPrintDialog : public QObject {
+    Q_OBJECT
+
+private:
+    TPrivateCups FCups;
+    std::unique_ptr<TfrmPrintDialog> FDialog; // one dialog for the whole run, as in the program
+
+    static QStringList Items(const QComboBox* list)
+    {
+        QStringList items;
+        for (int i = 0; i < list->count(); ++i)
+            items.append(list->itemText(i));
+        return items;
+    }
+
+    static QString ErrorOf(const std::function<void()>& action)
+    {
+        try {
+            action();
+        } catch (const common::Exception& e) {
+            return e.Message();
+        }
+        return QString();
+    }
+
+    void Choose(QComboBox* list, const QString& text)
+    {
+        list->setCurrentIndex(list->findText(text));
+        QCOMPARE(list->currentText(), text);
+    }
+
+    const QStringList TwoTrays{QStringLiteral("Tray 1 (letterhead)"), QStringLiteral("Tray 2 (plain)")};
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(FCups.Start(), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddPrinterWithoutTrays(QStringLiteral("Plain")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddTwoTrayPrinter(QStringLiteral("Desk")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddPrinter(QStringLiteral("Ward"), QStringLiteral("longtray.ppd")),
+            qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.SetDefault(QStringLiteral("Desk")), qPrintable(FCups.ErrorText()));
+        print::Printers().Refresh();
+        FDialog = std::make_unique<TfrmPrintDialog>();
+    }
+
+    void cleanupTestCase() { FDialog.reset(); }
+
+    void opensOnTheCurrentPrinter()
+    {
+        TfrmPrintDialog& dialog = *FDialog;
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("Printer Selection"));
+        QCOMPARE(dialog.lblBin1->text(), QStringLiteral("Paper source for page 1"));
+        QCOMPARE(dialog.lblBin2->text(), QStringLiteral("Paper source for page 2"));
+        QCOMPARE(Items(dialog.cboPrinter),
+            QStringList({QStringLiteral("Desk"), QStringLiteral("Plain"), QStringLiteral("Ward")}));
+        QCOMPARE(dialog.cboPrinter->currentText(), QStringLiteral("Desk"));
+        QCOMPARE(Items(dialog.cboBin1), TwoTrays);
+        QCOMPARE(Items(dialog.cboBin2), TwoTrays);
+        QCOMPARE(dialog.cboBin1->itemData(1).toInt(), 2);
+        QCOMPARE(dialog.edtCopies->text(), QStringLiteral("1"));
+        QCOMPARE(dialog.edtCopies->maxLength(), 2);
+    }
+
+    void printerChangeRefillsBothTrayLists()
+    {
+        TfrmPrintDialog& dialog = *FDialog;
+        Choose(dialog.cboPrinter, QStringLiteral("Desk"));
+        Choose(dialog.cboBin2, QStringLiteral("Tray 2 (plain)"));
+        Choose(dialog.cboPrinter, QStringLiteral("Plain"));
+        QCOMPARE(print::CurrentPrinterName(), QStringLiteral("Plain"));
+        QVERIFY(Items(dialog.cboBin1).isEmpty());
+        QVERIFY(Items(dialog.cboBin2).isEmpty());
+        Choose(dialog.cboPrinter, QStringLiteral("Ward"));
+        QCOMPARE(print::CurrentPrinterName(), QStringLiteral("Ward"));
+        QCOMPARE(Items(dialog.cboBin2), TwoTrays + QStringList{QStringLiteral("Large Capacity Feeder fo")});
+        QCOMPARE(dialog.cboBin2->currentIndex(), 0);
+    }
+
+    void copies_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<int>("copies");
+        QTest::newRow("empty") << ""
+                               << "" << 1;
+        QTest::newRow("zero") << "0"
+                              << "0" << 1;
+        QTest::newRow("twelve") << "12"
+                                << "12" << 12;
+        QTest::newRow("third character refused") << "123"
+                                                 << "12" << 12;
+        QTest::newRow("sign refused") << "-3"
+                                      << "3" << 3;
+    }
+
+    void copies()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        QFETCH(int, copies);
+        TfrmPrintDialog& dialog = *FDialog;
+        dialog.show();
+        dialog.edtCopies->clear();
+        QTest::keyClicks(dialog.edtCopies, typed);
+        QCOMPARE(dialog.edtCopies->text(), shown);
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.Copies(), copies);
+    }
+
+    void okReturnsTheChoicesAndTheDialogKeepsThem()
+    {
+        TfrmPrintDialog& dialog = *FDialog;
+        dialog.show();
+        Choose(dialog.cboPrinter, QStringLiteral("Desk"));
+        Choose(dialog.cboBin1, QStringLiteral("Tray 1 (letterhead)"));
+        Choose(dialog.cboBin2, QStringLiteral("Tray 2 (plain)"));
+        dialog.edtCopies->setText(QStringLiteral("3"));
+        print::SelectPrinter(QStringLiteral("Plain")); // someone else changed the current printer
+        QTest::mouseClick(dialog.btnOK, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.PrinterName(), QStringLiteral("Desk"));
+        QCOMPARE(dialog.PaperSource1(), QStringLiteral("Tray 1 (letterhead)"));
+        QCOMPARE(dialog.PaperSource2(), QStringLiteral("Tray 2 (plain)"));
+        QCOMPARE(dialog.Copies(), 3);
+        QCOMPARE(print::CurrentPrinterName(), QStringLiteral("Desk"));
+
+        // Shown again, it offers the last choices; Cancel changes nothing.
+        dialog.show();
+        QCOMPARE(dialog.cboPrinter->currentText(), QStringLiteral("Desk"));
+        QCOMPARE(dialog.cboBin2->currentText(), QStringLiteral("Tray 2 (plain)"));
+        QCOMPARE(dialog.edtCopies->text(), QStringLiteral("3"));
+        Choose(dialog.cboBin1, QStringLiteral("Tray 2 (plain)"));
+        QTest::mouseClick(dialog.btnCancel, Qt::LeftButton);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(dialog.PaperSource1(), QStringLiteral("Tray 1 (letterhead)"));
+    }
+
+    void okWithoutPrinterStaysOpen()
+    {
+        TfrmPrintDialog& dialog = *FDialog;
+        dialog.show();
+        dialog.setResult(0);
+        {
+            const QSignalBlocker blocker(dialog.cboPrinter);
+            dialog.cboPrinter->setCurrentIndex(-1);
+        }
+        QCOMPARE(ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Please select a printer"));
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.result(), 0);
+        dialog.reject();
+    }
+
+    void printerRemovedAfterTheListWasShown()
+    {
+        TfrmPrintDialog& dialog = *FDialog;
+        QVERIFY2(FCups.RemovePrinter(QStringLiteral("Ward")), qPrintable(FCups.ErrorText()));
+        {
+            const QSignalBlocker blocker(dialog.cboPrinter);
+            Choose(dialog.cboPrinter, QStringLiteral("Ward"));
+        }
+        QCOMPARE(ErrorOf([&] { dialog.cboPrinterChange(); }),
+            QStringLiteral("Printer not defined in Windows - WARD"));
+        QVERIFY(Items(dialog.cboBin1).isEmpty());
+        QCOMPARE(
+            ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Printer not defined in Windows - WARD"));
+        QCOMPARE(dialog.PrinterName(), QStringLiteral("Desk"));
+    }
+};
+
+QTEST_MAIN(TestPrintDialog)
+#include "testprintdialog.moc"
