@@ -8,7 +8,9 @@
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
+#include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 #include <algorithm>
 #include <map>
 
@@ -28,6 +30,10 @@ QPaintDevice* LayoutDevice()
     }();
     return &device;
 }
+
+// Keep-together in the copies a paginator lays out: Qt's nonBreakableLines, which the report
+// uses for it, also stops a paragraph from wrapping.
+constexpr int KeepTogether = QTextFormat::UserProperty + 900;
 
 constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
 
@@ -133,7 +139,7 @@ private:
         const QTextBlockFormat format = block.blockFormat();
         const QRectF rect = FLayout.blockBoundingRect(block);
         const qreal origin = rect.top() - layout->boundingRect().top();
-        const bool together = format.nonBreakableLines();
+        const bool together = format.boolProperty(KeepTogether);
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             TItem item;
@@ -234,6 +240,8 @@ private:
 
 std::vector<TItem> CollectItems(const QTextDocument& text, qreal pageHeight)
 {
+    // The layout is lazy; this lays out the whole text.
+    text.documentLayout()->blockBoundingRect(text.lastBlock());
     return TItemCollector(text, pageHeight).Collect(*text.rootFrame());
 }
 
@@ -256,12 +264,105 @@ size_t FillPage(const std::vector<TItem>& items, size_t first, qreal pageStart, 
 
 qreal TextHeight(const QTextDocument& text)
 {
+    text.documentLayout()->blockBoundingRect(text.lastBlock());
     return text.documentLayout()->documentSize().height();
 }
 
 int FieldPosition(const QTextDocument& text, int position)
 {
     return std::clamp(position, 0, text.characterCount() - 1);
+}
+
+// A copy of a text built block by block. QTextDocument::clone mixes up the cells of tables
+// (and laying out a clone of nested tables crashes).
+class TTextCopier {
+public:
+    template <typename TIterator>
+    void Copy(TIterator it, QTextCursor& cursor)
+    {
+        bool reuse = true; // every frame and cell starts with an empty block
+        for (; !it.atEnd(); ++it) {
+            if (QTextFrame* frame = it.currentFrame()) {
+                if (auto* table = qobject_cast<QTextTable*>(frame))
+                    CopyTable(*table, cursor);
+                else {
+                    QTextFrame* copy = cursor.insertFrame(frame->frameFormat());
+                    QTextCursor inside = copy->firstCursorPosition();
+                    Copy(frame->begin(), inside);
+                    cursor = copy->lastCursorPosition();
+                    cursor.movePosition(QTextCursor::NextBlock);
+                }
+                reuse = true;
+                continue;
+            }
+            const QTextBlock block = it.currentBlock();
+            QTextBlockFormat format = block.blockFormat();
+            if (format.nonBreakableLines()) {
+                format.setNonBreakableLines(false);
+                format.setProperty(KeepTogether, true);
+            }
+            if (reuse) {
+                cursor.setBlockFormat(format);
+                cursor.setBlockCharFormat(block.charFormat());
+            } else {
+                cursor.insertBlock(format, block.charFormat());
+            }
+            reuse = false;
+            if (QTextList* list = block.textList()) {
+                auto found = FLists.find(list);
+                if (found == FLists.end())
+                    FLists.emplace(list, cursor.createList(list->format()));
+                else
+                    found->second->add(cursor.block());
+            }
+            for (auto part = block.begin(); !part.atEnd(); ++part)
+                cursor.insertText(part.fragment().text(), part.fragment().charFormat());
+        }
+    }
+
+private:
+    void CopyTable(const QTextTable& table, QTextCursor& cursor)
+    {
+        QTextTable* copy = cursor.insertTable(table.rows(), table.columns(), table.format());
+        for (int row = 0; row < table.rows(); ++row)
+            for (int column = 0; column < table.columns(); ++column) {
+                const QTextTableCell cell = table.cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                if (cell.rowSpan() > 1 || cell.columnSpan() > 1)
+                    copy->mergeCells(row, column, cell.rowSpan(), cell.columnSpan());
+                QTextTableCell target = copy->cellAt(row, column);
+                target.setFormat(cell.format());
+                QTextCursor inside = target.firstCursorPosition();
+                Copy(cell.begin(), inside);
+            }
+        cursor = copy->lastCursorPosition();
+        cursor.movePosition(QTextCursor::NextBlock);
+    }
+
+    std::map<QTextList*, QTextList*> FLists;
+};
+
+std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
+{
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setDefaultFont(source.defaultFont());
+    copy->setDefaultTextOption(source.defaultTextOption());
+    copy->setIndentWidth(source.indentWidth());
+    copy->setDocumentMargin(source.documentMargin());
+    copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
+    for (QTextBlock block = source.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (format.isImageFormat()) {
+                const QUrl name(format.toImageFormat().name());
+                copy->addResource(
+                    QTextDocument::ImageResource, name, source.resource(QTextDocument::ImageResource, name));
+            }
+        }
+    QTextCursor cursor(copy.get());
+    TTextCopier().Copy(source.rootFrame()->begin(), cursor);
+    return copy;
 }
 
 } // namespace
@@ -279,7 +380,7 @@ struct TPaginator::TBodyPage {
 std::unique_ptr<QTextDocument> PrepareText(
     const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount)
 {
-    std::unique_ptr<QTextDocument> text(source.clone());
+    std::unique_ptr<QTextDocument> text = CopyText(source);
     text->setUseDesignMetrics(true);
     text->documentLayout()->setPaintDevice(LayoutDevice());
     text->setDocumentMargin(0);
@@ -353,7 +454,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
     std::unique_ptr<QTextDocument> again;
     if (FillPageFields(
             *body, [](int) { return 0; }, 0))
-        again.reset(body->clone());
+        again = CopyText(*body);
     std::vector<TBodyPage> pages = BreakBody(document, options, std::move(body));
     if (again) {
         const QTextDocument* firstBody = pages.front().Body;
@@ -479,7 +580,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         // A page of another width continues the body in a new layout from where it was cut.
         if (collected && std::abs(width - currentWidth) > 0.01 && first < items.size()
             && items[first].Position >= 0) {
-            std::unique_ptr<QTextDocument> rest(current->clone());
+            std::unique_ptr<QTextDocument> rest = CopyText(*current);
             QTextCursor cursor(rest.get());
             cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
             cursor.removeSelectedText();

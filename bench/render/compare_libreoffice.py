@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""Renders every RTF file of a corpus with `velmora render` and with LibreOffice and compares
+page counts, the text pdftotext reads back, and the time of each.
+
+Usage: bench/render/compare_libreoffice.py [--corpus DIR | --long-report] [--velmora PATH] [--work DIR]
+                                           [--only NAME]
+"""
+import argparse
+import difflib
+import glob
+import os
+import shutil
+import subprocess
+import sys
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
+
+
+def ensure_libreoffice():
+    if shutil.which("soffice"):
+        return
+    print("soffice missing: installing libreoffice-writer-nogui", file=sys.stderr)
+    prefix = [] if os.geteuid() == 0 else ["sudo"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    subprocess.run(prefix + ["apt-get", "install", "-y", "-qq", "--no-install-recommends",
+                             "libreoffice-writer-nogui"], check=True, env=env)
+
+
+def pages(pdf):
+    try:
+        out = subprocess.run(["pdfinfo", pdf], capture_output=True, text=True, timeout=60).stdout
+    except subprocess.TimeoutExpired:
+        return 0
+    for line in out.splitlines():
+        if line.startswith("Pages:"):
+            return int(line.split()[1])
+    return 0
+
+
+def text_of(pdf):
+    """The text pdftotext reads, without white space: line breaks and spacing differ between
+    any two renderers of the same pages, the characters and their order should not."""
+    if not os.path.exists(pdf):
+        return ""
+    out = subprocess.run(["pdftotext", "-q", pdf, "-"], capture_output=True, timeout=60)
+    return "".join(out.stdout.decode("utf-8", "replace").split())
+
+
+def similarity(a, b):
+    if not a and not b:
+        return 1.0
+    return difflib.SequenceMatcher(None, a, b).ratio()
+
+
+def timed(command, timeout):
+    start = time.monotonic()
+    try:
+        result = subprocess.run(command, capture_output=True, timeout=timeout)
+        ok = result.returncode == 0
+    except subprocess.TimeoutExpired:
+        ok = False
+    return ok, time.monotonic() - start
+
+
+def write_long_report(path, paragraphs=168):
+    """A report of about 20 Letter pages with a header, a page-numbered footer and a table."""
+    sentence = ("The patient was seen today for follow-up of the left knee. Range of motion has improved "
+                "and the swelling has gone down since the last visit. ")
+    parts = [r"{\rtf1\ansi\deff0{\fonttbl{\f0 Times New Roman;}{\f1 Arial;}}",
+             r"\paperw12240\paperh15840\margl1440\margr1440\margt1440\margb1440\headery720\footery720",
+             r"{\header\pard\qc\f1\fs20 Velmora Clinic - Radiology Report\par}",
+             r"{\footer\pard\qr\f1\fs18 Page {\field{\*\fldinst PAGE}{\fldrslt 1}} of "
+             r"{\field{\*\fldinst NUMPAGES}{\fldrslt 1}}\par}"]
+    for i in range(paragraphs):
+        if i % 25 == 0:
+            parts.append(r"\pard\keepn\sb240\b\f1\fs24 Section %d\b0\par" % (i // 25 + 1))
+        if i % 40 == 10:
+            for row in range(4):
+                parts.append(r"\trowd\cellx3000\cellx6000\cellx9000\pard\intbl\f0\fs22 "
+                             r"Item %d\cell Value %d\cell Note\cell\row" % (row, row * i))
+        parts.append(r"\pard\sa120\f0\fs24 %d. %s\par" % (i + 1, sentence * 3))
+    parts.append("}")
+    with open(path, "w") as f:
+        f.write("\n".join(parts))
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--corpus", default=os.path.join(ROOT, "..", "shared", "corpus", "rtf-public"))
+    parser.add_argument("--velmora", default=None)
+    parser.add_argument("--work", default="/tmp/velmora-render-bench")
+    parser.add_argument("--long-report", action="store_true",
+                        help="compare on a generated report of about 20 pages instead of the corpus")
+    parser.add_argument("--lo-batch", action="store_true",
+                        help="convert with one LibreOffice run for all files (its time is shared out evenly)")
+    parser.add_argument("--reuse-lo", type=float, default=None, metavar="SECONDS",
+                        help="use LibreOffice PDFs left in the work folder by an earlier run, with this time each")
+    parser.add_argument("--only", default=None, help="files whose name contains this text")
+    args = parser.parse_args()
+
+    velmora = args.velmora or next(iter(sorted(glob.glob(os.path.join(ROOT, "build*", "tools", "velmora")))), None)
+    if not velmora:
+        sys.exit("no velmora binary: build the velmora target or pass --velmora")
+    ensure_libreoffice()
+    ours_dir = os.path.join(args.work, "velmora")
+    lo_dir = os.path.join(args.work, "libreoffice")
+    os.makedirs(ours_dir, exist_ok=True)
+    os.makedirs(lo_dir, exist_ok=True)
+    profile = "file://" + os.path.join(args.work, "lo-profile")
+
+    if args.long_report:
+        long_dir = os.path.join(args.work, "long")
+        os.makedirs(long_dir, exist_ok=True)
+        write_long_report(os.path.join(long_dir, "long_report.rtf"))
+        args.corpus = long_dir
+    files = sorted(f for f in os.listdir(args.corpus) if f.lower().endswith(".rtf"))
+    if args.only:
+        files = [f for f in files if args.only in f]
+    print(f"{'file':52} {'ours':>5} {'LO':>5} {'text':>6} {'ours s':>7} {'LO s':>7}")
+    rows = []
+    batch_time = args.reuse_lo
+    if args.lo_batch and batch_time is None:
+        for name in files:
+            pdf = os.path.join(lo_dir, os.path.splitext(name)[0] + ".pdf")
+            if os.path.exists(pdf):
+                os.remove(pdf)
+        _, total = timed(["soffice", f"-env:UserInstallation={profile}", "--headless", "--convert-to", "pdf",
+                          "--outdir", lo_dir] + [os.path.join(args.corpus, f) for f in files], 3600)
+        batch_time = total / max(len(files), 1)
+    for name in files:
+        source = os.path.join(args.corpus, name)
+        stem = os.path.splitext(name)[0]
+        ours_pdf = os.path.join(ours_dir, stem + ".pdf")
+        lo_pdf = os.path.join(lo_dir, stem + ".pdf")
+        if os.path.exists(ours_pdf):
+            os.remove(ours_pdf)
+        ours_ok, ours_time = timed([velmora, "render", source, ours_pdf], 120)
+        if batch_time is None:
+            if os.path.exists(lo_pdf):
+                os.remove(lo_pdf)
+            lo_ok, lo_time = timed(["soffice", f"-env:UserInstallation={profile}", "--headless", "--convert-to",
+                                    "pdf", "--outdir", lo_dir, source], 300)
+        else:
+            lo_ok, lo_time = os.path.exists(lo_pdf), batch_time
+        ours_pages = pages(ours_pdf) if ours_ok else 0
+        lo_pages = pages(lo_pdf) if lo_ok and os.path.exists(lo_pdf) else 0
+        text = similarity(text_of(ours_pdf), text_of(lo_pdf))
+        rows.append((name, ours_pages, lo_pages, text, ours_time, lo_time, ours_ok, lo_ok))
+        flag = "" if ours_ok else "  (velmora failed)"
+        flag += "" if lo_ok else "  (LibreOffice failed)"
+        print(f"{name[:52]:52} {ours_pages:5} {lo_pages:5} {text:6.3f} {ours_time:7.2f} {lo_time:7.2f}{flag}",
+              flush=True)
+
+    compared = [r for r in rows if r[7]]
+    if not compared:
+        sys.exit("nothing compared")
+    equal = sum(1 for r in compared if r[1] == r[2])
+    mean = sum(r[3] for r in compared) / len(compared)
+    ours_total = sum(r[4] for r in compared)
+    lo_total = sum(r[5] for r in compared)
+    print()
+    print(f"files compared: {len(compared)} (LibreOffice failed on {len(rows) - len(compared)})")
+    print(f"page count equal: {equal}/{len(compared)} = {100.0 * equal / len(compared):.1f}% (goal 85%)")
+    print(f"mean text similarity: {mean:.3f} (goal 0.95)")
+    print(f"total time: velmora {ours_total:.1f} s, LibreOffice {lo_total:.1f} s")
+    long = [r for r in compared if r[2] >= 15]
+    for r in long:
+        print(f"long report {r[0]}: {r[2]} pages, velmora {r[4]:.2f} s, LibreOffice {r[5]:.2f} s, "
+              f"{r[5] / max(r[4], 1e-6):.1f} times faster")
+
+
+if __name__ == "__main__":
+    main()

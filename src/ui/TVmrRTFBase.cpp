@@ -1,0 +1,234 @@
+#include "TVmrRTFBase.h"
+
+#include "TFormPreview.h"
+#include "common/Exception.h"
+#include "common/Messages.h"
+#include "reports/DocumentFiles.h"
+#include "reports/TPageRenderer.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMainWindow>
+
+namespace vmr::ui {
+
+TVmrRTFBase::TVmrRTFBase(QWidget* parent) : TWPRichText(parent)
+{
+    OnBeforePasteImage = [this] {
+        if (!FNoPasteImages)
+            return true;
+        common::ShowMsg(QStringLiteral("Pasting of images is not allowed. Please use insert the image as a "
+                                       "\"linked\" file."),
+            1);
+        return false;
+    };
+}
+
+TVmrRTFBase::~TVmrRTFBase() = default;
+
+void TVmrRTFBase::Init(bool withSpellCheck)
+{
+    if (!parentWidget()) {
+        for (QWidget* window : QApplication::topLevelWidgets())
+            if (qobject_cast<QMainWindow*>(window) && window != this) {
+                setParent(window);
+                break;
+            }
+        hide();
+        resize(1, 1);
+    }
+    FRules.FSecondPageMargins = {};
+    FRules.FUseSecondPageMargins = false;
+    FRules.FLastMeasuredPage = 0;
+    ClearReport();
+    SetModified(false);
+    FRevealCodes = false;
+    FFindStarted = false;
+    FNoPasteImages = true;
+
+    setReadOnly(false);
+    SetLayoutMode(TLayoutMode::wplayNormal);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    reports::TPageHeader& header = Report().Header;
+    header.Landscape = false;
+    header.DefaultTabstop = 360;
+    document()->setIndentWidth(reports::TwipsToPoints(header.DefaultTabstop));
+    Report().PrintParameter.RespectPhysicalMargins = true;
+    SetProtectedTextColor(Qt::black);
+    SetHiddenTextColor(Qt::red);
+
+    SetViewMode(0, 0);
+    if (withSpellCheck && !FSpellPathsSet)
+        throw common::EVmrError(QStringLiteral("Init called before SetSpellCheckPaths!"));
+    FTabColumn = 0;
+}
+
+void TVmrRTFBase::ExecuteCommand(int /*command*/, bool& handled)
+{
+    handled = false;
+}
+
+void TVmrRTFBase::SetSpellCheckPaths(
+    const QString& folder1, const QString& folder2, const QString& filesFolder)
+{
+    FSpellFolder1 = folder1;
+    FSpellFolder2 = folder2;
+    FSpellFilesFolder = filesFolder;
+    FSpellPathsSet = true;
+}
+
+void TVmrRTFBase::ClearReport()
+{
+    setReadOnly(false);
+    ChangeReport([](reports::TReportDocument& report) { report.Clear(); });
+    SetModified(true);
+    GotoStart();
+}
+
+void TVmrRTFBase::GotoStart()
+{
+    moveCursor(QTextCursor::Start);
+    ensureCursorVisible();
+    viewport()->update();
+}
+
+void TVmrRTFBase::ApplyReportVariables()
+{
+    FRules.ApplyReportVariables(Report());
+}
+
+void TVmrRTFBase::SetDefaultFont(const QString& name, double size)
+{
+    FRules.SetDefaultFont(Report(), name, size);
+}
+
+void TVmrRTFBase::SetPageLayout(bool landscape, double left, double right, double top, double bottom,
+    double header, double footer, double width, double height)
+{
+    setReadOnly(false);
+    FRules.SetPageLayout(Report(), landscape, left, right, top, bottom, header, footer, width, height);
+    ReformatAll();
+}
+
+void TVmrRTFBase::SetSecondPageMargins(double left, double right, double top, double bottom)
+{
+    FRules.SetSecondPageMargins(Report(), left, right, top, bottom);
+    ReformatAll();
+}
+
+void TVmrRTFBase::LoadWithOptions(const QString& fileName, const QString& options, bool clearFirst)
+{
+    const QString chosen = options.isEmpty() ? QStringLiteral("RTF") : options;
+    if (clearFirst) {
+        ChangeReport([&](reports::TReportDocument& report) {
+            reports::LoadDocumentFile(fileName, report, chosen, true);
+        });
+        return;
+    }
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw common::Exception(QStringLiteral("Cannot open %1: %2").arg(fileName, file.errorString()));
+    QTextCursor cursor = textCursor();
+    reports::LoadDocument(file, Report(), chosen, &cursor);
+    ReformatAll();
+}
+
+void TVmrRTFBase::SetModified(bool modified)
+{
+    Report().SetModified(modified);
+}
+
+void TVmrRTFBase::SetViewMode(int mode, int /*reserved*/)
+{
+    FViewMode = static_cast<std::uint8_t>(mode);
+    SetShowInvisibleText(false);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    switch (mode) {
+    case 0:
+    case 2:
+        setReadOnly(true);
+        setTabChangesFocus(true);
+        SetCaretShown(false);
+        SetSelectionEnabled(false);
+        SetLayoutMode(mode == 0 ? TLayoutMode::wpWordWrapView : TLayoutMode::wplayNormal);
+        SetProtectedTextColor(Qt::black);
+        break;
+    case 1:
+        setReadOnly(true);
+        setTabChangesFocus(true);
+        SetCaretShown(true);
+        SetSelectionEnabled(false);
+        SetLayoutMode(TLayoutMode::wplayNormal);
+        SetProtectedTextColor(QColor(0, 0, 128));
+        break;
+    case 3:
+    case 4:
+    case 5:
+        setReadOnly(false);
+        setTabChangesFocus(false);
+        SetCaretShown(true);
+        SetSelectionEnabled(true);
+        SetLayoutMode(TLayoutMode::wplayFullLayout);
+        SetShowInvisibleText(true);
+        SetProtectedTextColor(QColor(0, 0, 128));
+        break;
+    case 6:
+        setReadOnly(false);
+        setTabChangesFocus(true);
+        SetSelectionEnabled(true);
+        SetLayoutMode(TLayoutMode::wplayFullLayout);
+        Report().PrintParameter.RespectPhysicalMargins = true;
+        SetProtectedTextColor(Qt::black);
+        break;
+    default:
+        break;
+    }
+    ReformatAll();
+}
+
+std::unique_ptr<reports::TPaginator> TVmrRTFBase::LayoutPages()
+{
+    return std::make_unique<reports::TPaginator>(Report(), FRules.LayoutOptions(Report()));
+}
+
+std::unique_ptr<reports::TPageRenderer> TVmrRTFBase::Renderer(const reports::TPaginator& pages) const
+{
+    auto renderer = std::make_unique<reports::TPageRenderer>(pages);
+    renderer->SetWatermark(FRules.ShowWatermark, FRules.WatermarkFile);
+    return renderer;
+}
+
+void TVmrRTFBase::Preview()
+{
+    const int remembered = FViewMode;
+    try {
+        SetViewMode(6, 0);
+        const auto pages = LayoutPages();
+        ShowPreview(*pages);
+    } catch (...) {
+        SetViewMode(remembered, 0);
+        throw;
+    }
+    SetViewMode(remembered, 0);
+}
+
+void TVmrRTFBase::ShowPreview(const reports::TPaginator& pages)
+{
+    const auto renderer = Renderer(pages);
+    TFormPreview preview(pages, *renderer, OnPreviewPrint, this);
+    preview.setWindowModality(Qt::ApplicationModal);
+    preview.exec();
+}
+
+void TVmrRTFBase::SaveAs(const QString& fileName, int kind, const QString& format)
+{
+    FRules.SaveAs(Report(), fileName, kind, format);
+}
+
+void TVmrRTFBase::SetWordSplitting(bool /*on*/)
+{
+}
+
+} // namespace vmr::ui

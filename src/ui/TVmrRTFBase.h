@@ -1,0 +1,99 @@
+#pragma once
+
+#include "TWPRichText.h"
+#include "reports/DocumentProperties.h"
+#include "reports/TPageRenderer.h"
+#include "reports/TPaginator.h"
+#include "reports/TReportRules.h"
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+namespace vmr::ui {
+
+// The report document: the word-processing component with the product's rules. Shown, it
+// is the editor's component; created in code and Init'ed without a parent, it is the
+// hidden engine that prints and previews.
+class TVmrRTFBase : public TWPRichText {
+    Q_OBJECT
+    Q_PROPERTY(QString DefaultFontName READ DefaultFontName WRITE SetDefaultFontName)
+    Q_PROPERTY(double DefaultFontSize READ DefaultFontSize WRITE SetDefaultFontSize)
+    Q_PROPERTY(QString ImagesPath READ ImagesPath WRITE SetImagesPath)
+    Q_PROPERTY(bool NoPasteImages READ NoPasteImages WRITE SetNoPasteImages)
+    Q_PROPERTY(QString WatermarkFile READ WatermarkFile WRITE SetWatermarkFile)
+    Q_PROPERTY(bool ShowWatermark READ ShowWatermark WRITE SetShowWatermark)
+
+public:
+    explicit TVmrRTFBase(QWidget* parent = nullptr);
+    ~TVmrRTFBase() override;
+
+    virtual void Init(bool withSpellCheck);
+    // Editing commands; this class handles none of them yet.
+    virtual void ExecuteCommand(int command, bool& handled);
+    // Modal preview of the pages as they print; the view mode returns afterwards.
+    virtual void Preview();
+    // kind: 0 RTF, 1 HTML, 2 and 3 plain text (not available), 4 PDF.
+    virtual void SaveAs(const QString& fileName, int kind, const QString& format);
+    virtual void SetWordSplitting(bool on);
+    // 0 to 6; 3 is the editor's mode, 6 the print and preview mode.
+    virtual void SetViewMode(int mode, int reserved);
+
+    void SetSpellCheckPaths(const QString& folder1, const QString& folder2, const QString& filesFolder);
+    void ClearReport();
+    void GotoStart();
+    void ApplyReportVariables();
+    void SetDefaultFont(const QString& name, double size);
+    void SetPageLayout(bool landscape, double left, double right, double top, double bottom, double header,
+        double footer, double width, double height);
+    void SetSecondPageMargins(double left, double right, double top, double bottom);
+    // options: a reader option string, empty = "RTF".
+    void LoadWithOptions(const QString& fileName, const QString& options, bool clearFirst);
+    void SetModified(bool modified);
+
+    // The pages as they print and preview (hidden text left out, second-page margins).
+    std::unique_ptr<reports::TPaginator> LayoutPages();
+    // Paints the laid-out pages with this document's watermark.
+    std::unique_ptr<reports::TPageRenderer> Renderer(const reports::TPaginator& pages) const;
+    // The preview's Print button; without it the preview has none.
+    std::function<void(const reports::TPaginator&)> OnPreviewPrint;
+
+    QString DefaultFontName() const { return FRules.DefaultFontName; }
+    void SetDefaultFontName(const QString& name) { FRules.DefaultFontName = name; }
+    double DefaultFontSize() const { return FRules.DefaultFontSize; }
+    void SetDefaultFontSize(double size) { FRules.DefaultFontSize = size; }
+    QString ImagesPath() const { return FRules.ImagesPath; }
+    void SetImagesPath(const QString& path) { FRules.ImagesPath = path; }
+    bool NoPasteImages() const { return FNoPasteImages; }
+    void SetNoPasteImages(bool on) { FNoPasteImages = on; }
+    QString WatermarkFile() const { return FRules.WatermarkFile; }
+    void SetWatermarkFile(const QString& file) { FRules.WatermarkFile = file; }
+    bool ShowWatermark() const { return FRules.ShowWatermark; }
+    void SetShowWatermark(bool show) { FRules.ShowWatermark = show; }
+
+    std::uint8_t ViewMode() const { return FViewMode; }
+    const reports::TReportRules& Rules() const { return FRules; }
+
+protected:
+    // Shows the preview window modally.
+    virtual void ShowPreview(const reports::TPaginator& pages);
+
+    reports::TReportRules FRules;
+    bool FRevealCodes = false;
+    int FIndentTabs = 0;
+    bool FFindStarted = false;
+    std::uint8_t FViewMode = 0;
+    bool FAllTableIcons = false;
+    QString FSpellFolder1;
+    QString FSpellFolder2;
+    QString FSpellFilesFolder;
+    bool FStopParagraphRun = false;
+    int FTabColumn = 0;
+    bool FNoPasteImages = true;
+
+private:
+    bool FSpellPathsSet = false;
+};
+
+} // namespace vmr::ui

@@ -1,0 +1,350 @@
+#include "reports/TPageRenderer.h"
+#include "reports/TPaginator.h"
+#include "reports/TRTFReader.h"
+#include "reports/TReportRules.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+
+using namespace vmr::reports;
+
+Q_DECLARE_METATYPE(vmr::reports::TPrintHeaderFooter)
+
+namespace {
+
+void ReadRtf(TReportDocument& document, const QByteArray& rtf)
+{
+    QBuffer buffer;
+    buffer.setData(rtf);
+    buffer.open(QIODevice::ReadOnly);
+    TRTFReader().Read(buffer, document);
+}
+
+QByteArray Paragraphs(int count, const QByteArray& text = "Line of report text.")
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += "\\pard " + text + " " + QByteArray::number(i) + "\\par\n";
+    return out;
+}
+
+// Letter paper, 1" margins, 12 pt text: about 46 lines a page.
+QByteArray Report(const QByteArray& body, const QByteArray& extra = QByteArray())
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\paperw12240\\paperh15840"
+           "\\margl1440\\margr1440\\margt1440\\margb1440\\headery720\\footery720\\fs24 "
+        + extra + body + "}";
+}
+
+const QByteArray headerAndFooter = "{\\header\\pard HEADTEXT\\par}{\\footer\\pard FOOTTEXT\\par}";
+
+// The page (from 1) whose body slice holds the start of the block that starts with text.
+int PageOfBlock(const TPaginator& pages, const QString& text, bool end = false)
+{
+    for (int number = 1; number <= pages.PageCount(); ++number) {
+        const TLaidOutPage& page = pages.Page(number);
+        for (QTextBlock block = page.Body->begin(); block.isValid(); block = block.next()) {
+            if (!block.text().startsWith(text))
+                continue;
+            const QRectF rect = page.Body->documentLayout()->blockBoundingRect(block);
+            const qreal y = end ? rect.bottom() - 1 : rect.top() + 1;
+            if (y >= page.BodyTop && y < page.BodyBottom)
+                return number;
+        }
+    }
+    return 0;
+}
+
+QString PdfText(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    process.waitForFinished(60000);
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+} // namespace
+
+class TestPaginator : public QObject {
+    Q_OBJECT
+
+private slots:
+    void headerAndFooterFollowPrintHeaderFooter_data()
+    {
+        QTest::addColumn<TPrintHeaderFooter>("where");
+        QTest::addColumn<bool>("onFirst");
+        QTest::addColumn<bool>("onOthers");
+        QTest::newRow("all pages") << TPrintHeaderFooter::wprOnAllPages << true << true;
+        QTest::newRow("not on first") << TPrintHeaderFooter::wprNotOnFirstPage << false << true;
+        QTest::newRow("only on first") << TPrintHeaderFooter::wprOnlyOnFirstPage << true << false;
+        QTest::newRow("never") << TPrintHeaderFooter::wprNever << false << false;
+    }
+
+    void headerAndFooterFollowPrintHeaderFooter()
+    {
+        QFETCH(TPrintHeaderFooter, where);
+        QFETCH(bool, onFirst);
+        QFETCH(bool, onOthers);
+        TReportDocument document;
+        ReadRtf(
+            document, Report("\\pard One\\par\\page\\pard Two\\par\\page\\pard Three\\par", headerAndFooter));
+        document.PrintParameter.PrintHeaderFooter = where;
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 3);
+        for (int number = 1; number <= 3; ++number) {
+            const TLaidOutPage& page = pages.Page(number);
+            const bool expected = number == 1 ? onFirst : onOthers;
+            QCOMPARE(page.HeaderText != nullptr, expected);
+            QCOMPARE(page.FooterText != nullptr, expected);
+            if (!expected)
+                continue;
+            QVERIFY(page.HeaderText->toPlainText().contains(QLatin1String("HEADTEXT")));
+            QVERIFY(page.FooterText->toPlainText().contains(QLatin1String("FOOTTEXT")));
+            // 0.5" from the top edge; the footer's last line ends 0.5" above the bottom edge.
+            QCOMPARE(page.HeaderOrigin.y(), 36.0);
+            const qreal footerBottom
+                = page.FooterOrigin.y() + page.FooterText->documentLayout()->documentSize().height();
+            QCOMPARE(footerBottom, 792.0 - 36.0);
+            QVERIFY(page.HeaderOrigin.y() < page.BodyOrigin.y());
+        }
+    }
+
+    void reportVariablesChooseHeaderPages_data()
+    {
+        QTest::addColumn<QByteArray>("variables");
+        QTest::addColumn<bool>("onFirst");
+        QTest::addColumn<bool>("onOthers");
+        QTest::newRow("none") << QByteArray() << true << true;
+        QTest::newRow("NoPg1Head") << QByteArray("{\\*\\docvar {NoPg1Head}{1}}") << false << true;
+        QTest::newRow("NoPg2Head") << QByteArray("{\\*\\docvar {NoPg2Head}{1}}") << true << false;
+        QTest::newRow("both: NoPg2Head wins")
+            << QByteArray("{\\*\\docvar {NoPg1Head}{1}}{\\*\\docvar {NoPg2Head}{1}}") << true << false;
+        QTest::newRow("not 1") << QByteArray("{\\*\\docvar {NoPg1Head}{yes}}") << true << true;
+    }
+
+    void reportVariablesChooseHeaderPages()
+    {
+        QFETCH(QByteArray, variables);
+        QFETCH(bool, onFirst);
+        QFETCH(bool, onOthers);
+        TReportDocument document;
+        ReadRtf(document, Report("\\pard One\\par\\page\\pard Two\\par", variables + headerAndFooter));
+        document.PrintParameter.PrintHeaderFooter = TPrintHeaderFooter::wprNever;
+        TReportRules rules;
+        rules.ApplyReportVariables(document);
+        const TPaginator pages(document, rules.LayoutOptions(document));
+        QCOMPARE(pages.PageCount(), 2);
+        QCOMPARE(pages.Page(1).HeaderText != nullptr, onFirst);
+        QCOMPARE(pages.Page(2).HeaderText != nullptr, onOthers);
+    }
+
+    void firstPageHeaderAndPageFields()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report("\\pard One\\par\\page\\pard Two\\par\\page\\pard Three\\par",
+                "\\titlepg{\\headerf\\pard FIRSTHEAD\\par}{\\header\\pard OTHERHEAD\\par}"
+                "{\\footer\\pard Page {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}} of "
+                "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 3);
+        QCOMPARE(pages.Page(1).HeaderText->toPlainText().trimmed(), QStringLiteral("FIRSTHEAD"));
+        // Title page without a first-page footer: none on page 1.
+        QVERIFY(!pages.Page(1).FooterText);
+        for (int number = 2; number <= 3; ++number) {
+            QCOMPARE(pages.Page(number).HeaderText->toPlainText().trimmed(), QStringLiteral("OTHERHEAD"));
+            QCOMPARE(pages.Page(number).FooterText->toPlainText().trimmed(),
+                QStringLiteral("Page %1 of 3").arg(number));
+        }
+        // The report keeps its own field results.
+        QVERIFY(document.FooterForPage(2)->toPlainText().contains(QLatin1String("Page 1 of 1")));
+    }
+
+    void pageCountGrowsWithText()
+    {
+        int previous = 0;
+        for (int lines : {1, 40, 60, 200, 400}) {
+            TReportDocument document;
+            ReadRtf(document, Report(Paragraphs(lines)));
+            const TPaginator pages(document);
+            QVERIFY2(pages.PageCount() >= previous, qPrintable(QString::number(lines)));
+            previous = pages.PageCount();
+            // Every line is on exactly one page, and no page's slice is taller than its area.
+            int found = 0;
+            for (int number = 1; number <= pages.PageCount(); ++number) {
+                const TLaidOutPage& page = pages.Page(number);
+                QVERIFY(page.BodyBottom - page.BodyTop <= 792 - 72 - 72 + 0.01);
+                found
+                    += PageOfBlock(pages, QStringLiteral("Line of report text. %1").arg(lines - 1)) == number;
+            }
+            QCOMPARE(found, 1);
+        }
+        QCOMPARE(previous, 9); // 400 lines of 13.8 pt in 648 pt
+    }
+
+    void pageBreaksStartPages()
+    {
+        TReportDocument document;
+        ReadRtf(document, Report("\\pard A\\par\\page\\pard B\\par\\pard\\pagebb C\\par\\pard D\\par"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 3);
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("A")), 1);
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("B")), 2);
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("C")), 3);
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("D")), 3);
+    }
+
+    void keepRulesMoveParagraphs_data()
+    {
+        QTest::addColumn<QByteArray>("keep");
+        QTest::addColumn<bool>("together");
+        QTest::newRow("no rule") << QByteArray() << false;
+        QTest::newRow("keep together") << QByteArray("\\keep") << true;
+    }
+
+    void keepRulesMoveParagraphs()
+    {
+        QFETCH(QByteArray, keep);
+        QFETCH(bool, together);
+        // 44 lines fill most of page 1; the long paragraph after them needs several lines.
+        QByteArray long_;
+        for (int i = 0; i < 12; ++i)
+            long_ += "words of a long paragraph that wraps over many lines ";
+        TReportDocument document;
+        ReadRtf(document, Report(Paragraphs(44) + "\\pard" + keep + " KEEP " + long_ + "\\par"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 2);
+        const int start = PageOfBlock(pages, QStringLiteral("KEEP"));
+        const int end = PageOfBlock(pages, QStringLiteral("KEEP"), true);
+        QCOMPARE(start == end, together);
+        QCOMPARE(end, 2);
+    }
+
+    void keepWithNextMovesHeading()
+    {
+        for (const bool keepNext : {false, true}) {
+            TReportDocument document;
+            ReadRtf(document,
+                Report(Paragraphs(45) + "\\pard" + QByteArray(keepNext ? "\\keepn" : "")
+                    + " HEADING\\par\\pard BODY text\\par"));
+            const TPaginator pages(document);
+            QCOMPARE(PageOfBlock(pages, QStringLiteral("BODY")), 2);
+            QCOMPARE(PageOfBlock(pages, QStringLiteral("HEADING")), keepNext ? 2 : 1);
+        }
+    }
+
+    void tableRowMovesWhole()
+    {
+        QByteArray rows;
+        for (int i = 0; i < 30; ++i)
+            rows += "\\trowd\\cellx4000\\cellx8000\\pard\\intbl ROW" + QByteArray::number(i)
+                + " first\\line second\\cell other\\cell\\row\n";
+        TReportDocument document;
+        ReadRtf(document, Report(Paragraphs(5) + rows + "\\pard after\\par"));
+        const TPaginator pages(document);
+        QVERIFY(pages.PageCount() >= 2);
+        for (int i = 0; i < 30; ++i) {
+            const QString row = QStringLiteral("ROW%1").arg(i);
+            QVERIFY2(PageOfBlock(pages, row) == PageOfBlock(pages, row, true), qPrintable(row));
+        }
+    }
+
+    void secondPageMarginsOnlyWhenTopOrBottomDiffer_data()
+    {
+        QTest::addColumn<double>("left");
+        QTest::addColumn<double>("top");
+        QTest::addColumn<double>("bottom");
+        QTest::addColumn<bool>("used");
+        QTest::newRow("left only") << 2.0 << 0.0 << 0.0 << false;
+        QTest::newRow("same top given") << 2.0 << 1.0 << 1.0 << false;
+        QTest::newRow("top") << 0.0 << 2.0 << 0.0 << true;
+        QTest::newRow("bottom") << 1.5 << 0.0 << 0.5 << true;
+    }
+
+    void secondPageMarginsOnlyWhenTopOrBottomDiffer()
+    {
+        QFETCH(double, left);
+        QFETCH(double, top);
+        QFETCH(double, bottom);
+        QFETCH(bool, used);
+        TReportDocument document;
+        ReadRtf(document, Report(Paragraphs(150)));
+        TReportRules rules;
+        rules.SetSecondPageMargins(document, left, 0, top, bottom);
+        QCOMPARE(rules.FUseSecondPageMargins, used);
+        const TPaginator pages(document, rules.LayoutOptions(document));
+        const TPageMargins first{1440, 1440, 1440, 1440};
+        QCOMPARE(pages.Page(1).Margins, first);
+        const TPageMargins second = used ? rules.FSecondPageMargins : first;
+        for (int number = 2; number <= pages.PageCount(); ++number) {
+            QCOMPARE(pages.Page(number).Margins, second);
+            QCOMPARE(pages.Page(number).BodyOrigin, QPointF(second.Left / 20.0, second.Top / 20.0));
+        }
+        // The text continues without a gap or a repeat where the width changes.
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("Line of report text. 149")), pages.PageCount());
+        int found = 0;
+        for (int i = 0; i < 150; ++i)
+            found += PageOfBlock(pages, QStringLiteral("Line of report text. %1").arg(i)) > 0;
+        QCOMPARE(found, 150);
+    }
+
+    void pdfLeavesOutHiddenTextAndNamesTheProducer()
+    {
+        QTemporaryDir folder;
+        TReportDocument document;
+        ReadRtf(document,
+            Report("\\pard Visible {\\v SECRETWORD }text\\par{\\v\\pard HIDDENLINE\\par}\\pard "
+                   "{\\protect Protected} end\\par",
+                headerAndFooter));
+        TReportRules rules;
+        const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+        rules.SavePdf(document, pdf);
+        const QString text = PdfText(pdf);
+        QVERIFY2(text.contains(QLatin1String("Visible text")), qPrintable(text));
+        QVERIFY(text.contains(QLatin1String("Protected end")));
+        QVERIFY(text.contains(QLatin1String("HEADTEXT")));
+        QVERIFY(!text.contains(QLatin1String("SECRETWORD")));
+        QVERIFY(!text.contains(QLatin1String("HIDDENLINE")));
+        // The report itself keeps its hidden text.
+        QVERIFY(document.Body().toPlainText().contains(QLatin1String("SECRETWORD")));
+
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"), {pdf});
+        info.waitForFinished(60000);
+        const QString details = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(details.contains(QLatin1String("Producer:        Velmora https://")), qPrintable(details));
+        QVERIFY(details.contains(QLatin1String("Author:          Velmora")));
+        QVERIFY(details.contains(QLatin1String("Pages:           1")));
+        QVERIFY(details.contains(QLatin1String("612 x 792 pts")));
+    }
+
+    void landscapeAndWatermark()
+    {
+        QTemporaryDir folder;
+        QImage mark(10, 10, QImage::Format_RGB32);
+        mark.fill(Qt::blue);
+        const QString file = folder.filePath(QStringLiteral("mark.BMP"));
+        QVERIFY(mark.save(file, "BMP"));
+        TReportDocument document;
+        ReadRtf(document, Report("\\pard x\\par"));
+        document.Header.Landscape = true;
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageSize(), QSizeF(792, 612));
+        TPageRenderer renderer(pages);
+        QCOMPARE(renderer.PageImage(1, 36).pixel(5, 5), qRgb(255, 255, 255));
+        renderer.SetWatermark(true, file);
+        const QImage image = renderer.PageImage(1, 36);
+        QCOMPARE(image.size(), QSize(396, 306));
+        QCOMPARE(image.pixel(5, 5), qRgb(0, 0, 255));
+        QCOMPARE(image.pixel(390, 300), qRgb(0, 0, 255));
+        renderer.SetWatermark(true, folder.filePath(QStringLiteral("mark.png")));
+        QCOMPARE(renderer.PageImage(1, 36).pixel(5, 5), qRgb(255, 255, 255));
+    }
+};
+
+QTEST_MAIN(TestPaginator)
+#include "testpaginator.moc"

@@ -1,0 +1,71 @@
+#include "TToolCommand.h"
+#include "common/Exception.h"
+#include "reports/DocumentFiles.h"
+#include "reports/TPageRenderer.h"
+#include "reports/TPaginator.h"
+#include "reports/TReportRules.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <cstdio>
+
+using vmr::tools::TToolCommand;
+
+namespace vmr::reports {
+
+namespace {
+
+const QString renderUsage
+    = QStringLiteral("render REPORT.rtf OUT.pdf | render REPORT.rtf --png FOLDER [--dpi N]");
+
+// The print and preview mode: the report's variables applied, hidden text left out.
+int Render(QStringList args)
+{
+    qreal dpi = 96;
+    const qsizetype dpiAt = args.indexOf(QStringLiteral("--dpi"));
+    if (dpiAt >= 0) {
+        bool ok = false;
+        dpi = dpiAt + 1 < args.size() ? args.at(dpiAt + 1).toDouble(&ok) : 0;
+        if (!ok || dpi < 10 || dpi > 1200)
+            throw common::EVmrError(QStringLiteral("--dpi needs a number from 10 to 1200"));
+        args.remove(dpiAt, 2);
+    }
+    const bool png = args.size() == 3 && args.at(1) == QLatin1String("--png");
+    if (!(args.size() == 2 || png) || args.first().startsWith(QLatin1String("--")))
+        throw common::EVmrError(QStringLiteral("Usage: velmora ") + renderUsage);
+    const QString report = args.first();
+    if (!QFileInfo(report).isFile())
+        throw common::EVmrError(QStringLiteral("No report at ") + report);
+
+    TReportDocument document;
+    LoadDocumentFile(report, document, QStringLiteral("RTF"), true);
+    TReportRules rules;
+    rules.ApplyReportVariables(document);
+    if (!png) {
+        rules.SavePdf(document, args.at(1));
+        return 0;
+    }
+    const QString folder = args.at(2);
+    if (!QDir().mkpath(folder))
+        throw common::EVmrError(QStringLiteral("Cannot create the folder ") + folder);
+    const TPaginator pages(document, rules.LayoutOptions(document));
+    TPageRenderer renderer(pages);
+    for (int page = 1; page <= pages.PageCount(); ++page) {
+        const QString file
+            = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
+        if (!renderer.PageImage(page, dpi).save(file, "PNG"))
+            throw common::EVmrError(QStringLiteral("Cannot write ") + file);
+    }
+    std::printf("%d\n", pages.PageCount());
+    return 0;
+}
+
+const TToolCommand::TRegistrar renderCommand(QStringLiteral("render"),
+    QStringLiteral("REPORT.rtf OUT.pdf | --png FOLDER"),
+    QStringLiteral("lay out a report as it prints (variables applied, hidden text left out) into a PDF "
+                   "or one PNG image per page"),
+    Render);
+
+} // namespace
+
+} // namespace vmr::reports
