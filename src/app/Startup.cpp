@@ -252,11 +252,11 @@ void StartUp(const TStartupOptions& options)
         gSource = value.isEmpty() ? QStringLiteral("3") : value.left(1);
 }
 
-void RunStartUp()
+void RunStartUp(const TStartupOptions& options)
 {
     try {
         ModuleSetUp();
-        StartUp(TStartupOptions::FromProcess());
+        StartUp(options);
     } catch (...) {
         try {
             ShowMsg(ui::TVmrApplication::MessageOf(std::current_exception()), 1);

@@ -32,8 +32,8 @@ void ModuleSetUp();
 // The start-up routine; it completes or ends the process.
 void StartUp(const TStartupOptions& options);
 
-// Module set-up and start-up for this process. An error that start-up does not expect is
-// shown and ends the process with exit code 1.
-void RunStartUp();
+// Module set-up and start-up. An error that start-up does not expect is shown and ends the
+// process with exit code 1.
+void RunStartUp(const TStartupOptions& options = TStartupOptions::FromProcess());
 
 } // namespace vmr::app
