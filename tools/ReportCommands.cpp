@@ -1,5 +1,6 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
+#include "reports/DocumentDump.h"
 #include "reports/DocumentFiles.h"
 #include "reports/DocumentProperties.h"
 
@@ -57,14 +58,20 @@ QString YesNo(bool value)
     return value ? QStringLiteral("yes") : QStringLiteral("no");
 }
 
-int Info(const QStringList& args)
+int Info(const QStringList& arguments)
 {
+    QStringList args = arguments;
+    const bool dump = args.removeAll(QStringLiteral("--dump")) > 0;
     if (args.size() != 1) {
-        Err(QStringLiteral("usage: velmora info REPORT.rtf\n"));
+        Err(QStringLiteral("usage: velmora info [--dump] REPORT.rtf\n"));
         return 2;
     }
     TReportDocument document;
     const TReadReport report = LoadDocumentFile(args.first(), document, QStringLiteral("AUTO"));
+    if (dump) {
+        Out(DumpDocument(document));
+        return 0;
+    }
     const TPageHeader& h = document.Header;
     TCounts counts;
     Count(document.Body(), counts);
@@ -131,7 +138,7 @@ int Convert(const QStringList& args)
     return 0;
 }
 
-const TToolCommand::TRegistrar infoCommand(QStringLiteral("info"), QStringLiteral("REPORT.rtf"),
+const TToolCommand::TRegistrar infoCommand(QStringLiteral("info"), QStringLiteral("[--dump] REPORT.rtf"),
     QStringLiteral("page setup, variables, bins, headers and counts of a report"), Info);
 const TToolCommand::TRegistrar convertCommand(QStringLiteral("convert"), QStringLiteral("[--embed] IN OUT"),
     QStringLiteral("convert a report to RTF, HTML or text by OUT's extension"), Convert);

@@ -27,7 +27,7 @@ QByteArrayView SkipLeadingSpace(QByteArrayView data)
 
 QString DecodeText(const QByteArray& data)
 {
-    QStringDecoder utf8(QStringDecoder::Utf8);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8(data);
     if (!utf8.hasError())
         return text;

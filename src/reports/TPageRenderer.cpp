@@ -13,18 +13,19 @@ namespace vmr::reports {
 
 namespace {
 
-// Slightly below the break so that the first line of the next page is never touched.
-constexpr qreal ClipSlack = 0.01;
+// A line of the neighbouring page touches the slice at its edge; it is left out of the
+// drawing, not just clipped, so that the PDF never holds text of another page.
+constexpr qreal EdgeSlack = 0.5;
 
-void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origin, const QRectF& clip)
+void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origin, const QRectF& slice)
 {
     painter.save();
     painter.translate(origin);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
-    if (!clip.isNull()) {
-        painter.setClipRect(clip, Qt::IntersectClip);
-        context.clip = clip;
+    if (!slice.isNull()) {
+        painter.setClipRect(slice, Qt::IntersectClip);
+        context.clip = slice.adjusted(0, EdgeSlack, 0, -EdgeSlack);
     }
     text.documentLayout()->draw(&painter, context);
     painter.restore();
@@ -74,7 +75,7 @@ void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& targe
     if (page.Body) {
         // Text that reaches into the side margins (wide tables) stays visible.
         const QRectF slice(-page.BodyOrigin.x(), page.BodyTop, size.width(),
-            std::max<qreal>(0, page.BodyBottom - page.BodyTop - ClipSlack));
+            std::max<qreal>(2 * EdgeSlack + 0.01, page.BodyBottom - page.BodyTop));
         DrawText(painter, *page.Body, page.BodyOrigin - QPointF(0, page.BodyTop), slice);
     }
     painter.restore();

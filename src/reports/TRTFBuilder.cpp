@@ -278,14 +278,6 @@ void TRTFBuilder::EmitContent(QTextCursor& cursor, bool& fresh, TContent& conten
     }
 }
 
-QTextList* TRTFBuilder::ListFor(QTextDocument* document, const TRTFListRef& list)
-{
-    QTextList*& known = FLists[{document, list.Key}];
-    if (!known)
-        known = QTextCursor(document).createList(list.Format);
-    return known;
-}
-
 namespace {
 
 // Characters that would change the structure of a QTextDocument are not text.
@@ -318,13 +310,21 @@ void TRTFBuilder::EmitParagraph(QTextCursor& cursor, bool& fresh, TParagraph& pa
         FJoinBlock = false;
     } else if (fresh) {
         cursor.setBlockFormat(paragraph.Block);
-        cursor.setBlockCharFormat(paragraph.Mark);
+        // The first block of a table cell carries the cell's own format in its mark.
+        if (!FCellStart)
+            cursor.setBlockCharFormat(paragraph.Mark);
     } else {
         cursor.insertBlock(paragraph.Block, paragraph.Mark);
     }
     fresh = false;
-    if (paragraph.List.Key >= 0)
-        ListFor(cursor.document(), paragraph.List)->add(cursor.block());
+    FCellStart = false;
+    if (paragraph.List.Key >= 0) {
+        QTextList*& list = FLists[{cursor.document(), paragraph.List.Key}];
+        if (list)
+            list->add(cursor.block());
+        else
+            list = cursor.createList(paragraph.List.Format);
+    }
     for (const auto& run : paragraph.Runs) {
         if (run.Format.isImageFormat())
             cursor.insertImage(run.Format.toImageFormat());
@@ -495,9 +495,11 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         cell.setFormat(cellFormat);
         QTextCursor inside = cell.firstCursorPosition();
         bool insideFresh = true;
+        FCellStart = true;
         for (TContent* content : place.Contents)
             EmitContent(inside, insideFresh, *content);
     }
+    FCellStart = false;
     cursor = qtable->lastCursorPosition();
     cursor.movePosition(QTextCursor::NextBlock);
     fresh = true;

@@ -98,11 +98,11 @@ private:
     void EmitParagraph(QTextCursor& cursor, bool& fresh, TParagraph& paragraph);
     void EmitTable(QTextCursor& cursor, bool& fresh, TTable& table);
     void EmitTextBox(QTextCursor& cursor, bool& fresh, TTextBox& box);
-    QTextList* ListFor(QTextDocument* document, const TRTFListRef& list);
 
     std::vector<std::unique_ptr<TStory>> FStories;
     std::map<std::pair<QTextDocument*, int>, QTextList*> FLists;
     bool FJoinBlock = false;
+    bool FCellStart = false;
 };
 
 } // namespace vmr::reports

@@ -635,7 +635,7 @@ struct TCharProps {
 };
 
 struct TPnProps {
-    int Style = -1; // -1 none, else QTextListFormat::Style
+    int Style = 0; // 0 none, else a QTextListFormat::Style (those are negative)
     int Level = 0;
     int Start = 1;
     QString Before;
@@ -1314,8 +1314,9 @@ TRTFListRef TReaderRun::ListRef() const
                 bullet = QChar(0x2022);
             ref.Format.setProperty(Prop::ListBullet, QString(bullet));
         } else if (levelDef.Nfc != 23 && levelDef.Nfc != 255 && levelDef.Text.size() >= 2) {
-            // "\'02\'00." : the text after the last placeholder is the suffix.
-            const QString text = levelDef.Text.mid(1);
+            // "\'02\'00.;" : a length, then the text; the text after the last placeholder is
+            // the suffix.
+            const QString text = levelDef.Text.mid(1, levelDef.Text.at(0).unicode());
             qsizetype last = -1;
             for (qsizetype i = 0; i < text.size(); ++i)
                 if (text[i].unicode() < 9)
@@ -1330,9 +1331,8 @@ TRTFListRef TReaderRun::ListRef() const
         }
         return ref;
     }
-    if (p.Pn.Style >= 0) {
-        ref.Key = -2 - p.Pn.Level;
-        ref.Key = 0x40000000 + p.Pn.Level * 64 + p.Pn.Style;
+    if (p.Pn.Style != 0) {
+        ref.Key = 0x40000000 + p.Pn.Level * 64 - p.Pn.Style;
         ref.Format.setStyle(static_cast<QTextListFormat::Style>(p.Pn.Style));
         ref.Format.setIndent(0);
         ref.Format.setProperty(Prop::ListStart, p.Pn.Start);

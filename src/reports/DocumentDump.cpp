@@ -1,0 +1,238 @@
+#include "DocumentDump.h"
+
+#include "DocumentProperties.h"
+
+#include <QTextBlock>
+#include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+
+namespace vmr::reports {
+
+namespace {
+
+QString Num(double value)
+{
+    return QString::number(PointsToTwips(value));
+}
+
+QString CharText(const QTextCharFormat& f)
+{
+    QStringList parts;
+    const QStringList families = f.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        parts << QStringLiteral("font=") + families.first();
+    if (f.fontPointSize() > 0)
+        parts << QStringLiteral("size=") + QString::number(f.fontPointSize());
+    if (f.fontWeight() >= QFont::DemiBold)
+        parts << QStringLiteral("b");
+    if (f.fontItalic())
+        parts << QStringLiteral("i");
+    if (f.underlineStyle() != QTextCharFormat::NoUnderline || f.fontUnderline())
+        parts << QStringLiteral("ul");
+    if (f.fontStrikeOut())
+        parts << QStringLiteral("strike");
+    if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+        parts << QStringLiteral("super");
+    if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
+        parts << QStringLiteral("sub");
+    if (f.foreground().style() != Qt::NoBrush)
+        parts << QStringLiteral("color=") + f.foreground().color().name();
+    if (f.background().style() != Qt::NoBrush)
+        parts << QStringLiteral("back=") + f.background().color().name();
+    if (f.boolProperty(Prop::Hidden))
+        parts << QStringLiteral("hidden");
+    if (f.boolProperty(Prop::Protected))
+        parts << QStringLiteral("protected");
+    if (f.hasProperty(Prop::FieldInstruction))
+        parts << QStringLiteral("field=") + f.stringProperty(Prop::FieldInstruction);
+    return parts.join(QLatin1Char(' '));
+}
+
+class TDumper {
+public:
+    QString Out;
+
+    void Line(int depth, const QString& text)
+    {
+        Out += QString(depth * 2, QLatin1Char(' ')) + text + QLatin1Char('\n');
+    }
+
+    void Block(const QTextBlock& block, int depth)
+    {
+        const QTextBlockFormat f = block.blockFormat();
+        QString head = QStringLiteral("paragraph");
+        const Qt::Alignment align = f.alignment() & Qt::AlignHorizontal_Mask;
+        if (align & Qt::AlignHCenter)
+            head += QStringLiteral(" center");
+        else if (align & Qt::AlignRight)
+            head += QStringLiteral(" right");
+        else if (align & Qt::AlignJustify)
+            head += QStringLiteral(" justify");
+        head += QStringLiteral(" li=%1 ri=%2 fi=%3 sb=%4 sa=%5")
+                    .arg(Num(f.leftMargin()), Num(f.rightMargin()), Num(f.textIndent()), Num(f.topMargin()),
+                        Num(f.bottomMargin()));
+        if (f.nonBreakableLines())
+            head += QStringLiteral(" keep");
+        if (f.boolProperty(Prop::KeepWithNext))
+            head += QStringLiteral(" keepn");
+        if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            head += QStringLiteral(" pagebreak");
+        for (const QTextOption::Tab& tab : f.tabPositions())
+            head += QStringLiteral(" tab=%1/%2").arg(Num(tab.position)).arg(int(tab.type));
+        if (QTextList* list = block.textList())
+            head += QStringLiteral(" list=%1 level=%2 start=%3")
+                        .arg(int(list->format().style()))
+                        .arg(list->format().intProperty(Prop::ListLevel))
+                        .arg(list->format().intProperty(Prop::ListStart));
+        Line(depth, head);
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const QTextCharFormat format = fragment.charFormat();
+            if (format.isImageFormat()) {
+                const QTextImageFormat image = format.toImageFormat();
+                Line(depth + 1,
+                    QStringLiteral("picture %1x%2 type=%3 data=%4 link=%5%6")
+                        .arg(Num(image.width()), Num(image.height()),
+                            image.stringProperty(Prop::ImageBlipType))
+                        .arg(image.property(Prop::ImageData).toByteArray().size())
+                        .arg(image.stringProperty(Prop::ImageLinkFile),
+                            image.boolProperty(Prop::ImagePlaceholder) ? QStringLiteral(" placeholder")
+                                                                       : QString()));
+                continue;
+            }
+            if (format.boolProperty(Prop::FieldPlaceholder)) {
+                Line(
+                    depth + 1, QStringLiteral("field %1").arg(format.stringProperty(Prop::FieldInstruction)));
+                continue;
+            }
+            Line(depth + 1, QStringLiteral("\"%1\" %2").arg(fragment.text(), CharText(format)));
+        }
+    }
+
+    void Frame(QTextFrame* frame, int depth)
+    {
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            if (QTextTable* table = qobject_cast<QTextTable*>(it.currentFrame())) {
+                Table(table, depth);
+            } else if (QTextFrame* child = it.currentFrame()) {
+                const QTextFrameFormat f = child->frameFormat();
+                Line(depth,
+                    QStringLiteral("textbox %1x%2")
+                        .arg(Num(f.width().rawValue()), Num(f.height().rawValue())));
+                Frame(child, depth + 1);
+            } else {
+                const QTextBlock block = it.currentBlock();
+                // Qt's empty paragraphs around tables and frames carry nothing.
+                if (block.length() <= 1 && !block.textList()
+                    && !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)) {
+                    auto next = it;
+                    ++next;
+                    if (next.atEnd() || next.currentFrame())
+                        continue;
+                    if (it != frame->begin()) {
+                        auto previous = it;
+                        --previous;
+                        if (previous.currentFrame())
+                            continue;
+                    }
+                }
+                Block(block, depth);
+            }
+        }
+    }
+
+    void Table(QTextTable* table, int depth)
+    {
+        const QTextTableFormat f = table->format();
+        QStringList widths;
+        for (const QTextLength& length : f.columnWidthConstraints())
+            widths << Num(length.rawValue());
+        Line(depth,
+            QStringLiteral("table %1x%2 widths=%3 headers=%4")
+                .arg(table->rows())
+                .arg(table->columns())
+                .arg(widths.join(QLatin1Char(',')))
+                .arg(f.headerRowCount()));
+        for (int r = 0; r < table->rows(); ++r) {
+            for (int c = 0; c < table->columns(); ++c) {
+                const QTextTableCell cell = table->cellAt(r, c);
+                if (cell.row() != r || cell.column() != c)
+                    continue;
+                const QTextTableCellFormat cf = cell.format().toTableCellFormat();
+                QString head = QStringLiteral("cell %1,%2 span=%3x%4 borders=%5,%6,%7,%8")
+                                   .arg(r)
+                                   .arg(c)
+                                   .arg(cell.rowSpan())
+                                   .arg(cell.columnSpan())
+                                   .arg(Num(cf.topBorder()), Num(cf.leftBorder()), Num(cf.bottomBorder()),
+                                       Num(cf.rightBorder()));
+                if (cf.background().style() != Qt::NoBrush)
+                    head += QStringLiteral(" shading=") + cf.background().color().name();
+                Line(depth + 1, head);
+                QTextFrame::iterator it = cell.begin();
+                const QTextFrame::iterator end = cell.end();
+                std::vector<QTextFrame::iterator> items;
+                for (; it != end; ++it)
+                    items.push_back(it);
+                for (size_t i = 0; i < items.size(); ++i) {
+                    if (QTextTable* inner = qobject_cast<QTextTable*>(items[i].currentFrame()))
+                        Table(inner, depth + 2);
+                    else if (!items[i].currentFrame()) {
+                        const QTextBlock block = items[i].currentBlock();
+                        const bool empty = block.length() <= 1;
+                        const bool nextFrame = i + 1 < items.size() && items[i + 1].currentFrame();
+                        const bool prevFrame = i > 0 && items[i - 1].currentFrame();
+                        if (empty && (nextFrame || prevFrame))
+                            continue;
+                        Block(block, depth + 2);
+                    }
+                }
+            }
+        }
+    }
+};
+
+} // namespace
+
+QString DumpDocument(const TReportDocument& document)
+{
+    TDumper dump;
+    const TPageHeader& h = document.Header;
+    dump.Line(0,
+        QStringLiteral("page %1x%2%3 margins %4,%5,%6,%7 header %8 footer %9 tab %10")
+            .arg(h.PageWidth)
+            .arg(h.PageHeight)
+            .arg(h.Landscape ? QStringLiteral(" landscape") : QString())
+            .arg(h.LeftMargin)
+            .arg(h.RightMargin)
+            .arg(h.TopMargin)
+            .arg(h.BottomMargin)
+            .arg(h.MarginHeader)
+            .arg(h.MarginFooter)
+            .arg(h.DefaultTabstop));
+    dump.Line(0,
+        QStringLiteral("bins %1,%2 titlepage %3")
+            .arg(document.PrintParameter.FirstPagePaperSource)
+            .arg(document.PrintParameter.AllPagePaperSource)
+            .arg(document.TitlePage() ? 1 : 0));
+    for (const auto& [name, value] : document.RTFVariables.Entries())
+        dump.Line(0, QStringLiteral("variable %1=%2").arg(name, value));
+    const struct {
+        THeaderFooterKind Kind;
+        const char* Name;
+    } parts[] = {{THeaderFooterKind::Header, "header"}, {THeaderFooterKind::Footer, "footer"},
+        {THeaderFooterKind::FirstHeader, "first-page header"},
+        {THeaderFooterKind::FirstFooter, "first-page footer"}};
+    for (const auto& part : parts) {
+        if (QTextDocument* text = document.HeaderFooter(part.Kind)) {
+            dump.Line(0, QLatin1String(part.Name));
+            dump.Frame(text->rootFrame(), 1);
+        }
+    }
+    dump.Line(0, QStringLiteral("body"));
+    dump.Frame(document.Body().rootFrame(), 1);
+    return dump.Out;
+}
+
+} // namespace vmr::reports
