@@ -5,6 +5,8 @@
 #include "common/Messages.h"
 #include "reports/DocumentFiles.h"
 #include "reports/TPageRenderer.h"
+#include "reports/TReportPrinter.h"
+#include "ui/TReportEditingCommands.h"
 
 #include <QApplication>
 #include <QFile>
@@ -14,6 +16,8 @@ namespace vmr::ui {
 
 TVmrRTFBase::TVmrRTFBase(QWidget* parent) : TWPRichText(parent)
 {
+    FCommands = new TReportEditingCommands(*this, FRules);
+    FCommands->OnPreview = [this] { Preview(); };
     OnBeforePasteImage = [this] {
         if (!FNoPasteImages)
             return true;
@@ -42,8 +46,8 @@ void TVmrRTFBase::Init(bool withSpellCheck)
     FRules.FLastMeasuredPage = 0;
     ClearReport();
     SetModified(false);
-    FRevealCodes = false;
-    FFindStarted = false;
+    FCommands->FRevealCodes = false;
+    FCommands->FFindStarted = false;
     FNoPasteImages = true;
 
     setReadOnly(false);
@@ -62,12 +66,12 @@ void TVmrRTFBase::Init(bool withSpellCheck)
     SetViewMode(0, 0);
     if (withSpellCheck && !FSpellPathsSet)
         throw common::EVmrError(QStringLiteral("Init called before SetSpellCheckPaths!"));
-    FTabColumn = 0;
+    FCommands->FTabColumn = 0;
 }
 
-void TVmrRTFBase::ExecuteCommand(int /*command*/, bool& handled)
+void TVmrRTFBase::ExecuteCommand(int command, bool& handled)
 {
-    handled = false;
+    handled = FCommands->ExecuteCommand(command);
 }
 
 void TVmrRTFBase::SetSpellCheckPaths(
@@ -140,9 +144,20 @@ void TVmrRTFBase::SetModified(bool modified)
     Report().SetModified(modified);
 }
 
+void TVmrRTFBase::SetPaperBin(int which, const QString& name)
+{
+    reports::TReportPrinter::SetPaperBin(Report().PrintParameter, which, name);
+}
+
+QList<int> TVmrRTFBase::PrintPages(const reports::TPaginator& pages, int copies)
+{
+    return reports::TReportPrinter::PrintPages(pages, *Renderer(pages), Report().PrintParameter, copies);
+}
+
 void TVmrRTFBase::SetViewMode(int mode, int /*reserved*/)
 {
     FViewMode = static_cast<std::uint8_t>(mode);
+    FCommands->SetViewMode(mode);
     SetShowInvisibleText(false);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     switch (mode) {

@@ -6,12 +6,15 @@
 #include "reports/TPaginator.h"
 #include "reports/TReportRules.h"
 
+#include <QList>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
 namespace vmr::ui {
+
+class TReportEditingCommands;
 
 // The report document: the word-processing component with the product's rules. Shown, it
 // is the editor's component; created in code and Init'ed without a parent, it is the
@@ -32,6 +35,8 @@ public:
     virtual void Init(bool withSpellCheck);
     // Editing commands; this class handles none of them yet.
     virtual void ExecuteCommand(int command, bool& handled);
+    // The editing commands, markers and key handling, with their state.
+    TReportEditingCommands& Commands() { return *FCommands; }
     // Modal preview of the pages as they print; the view mode returns afterwards.
     virtual void Preview();
     // kind: 0 RTF, 1 HTML, 2 and 3 plain text (not available), 4 PDF.
@@ -51,6 +56,12 @@ public:
     // options: a reader option string, empty = "RTF".
     void LoadWithOptions(const QString& fileName, const QString& options, bool clearFirst);
     void SetModified(bool modified);
+    // which 1: the tray of page 1, else of the other pages; by the current printer's tray
+    // names. Raises "Invalid paper bin: " listing the trays.
+    void SetPaperBin(int which, const QString& name);
+    // The laid-out pages to the current printer, named by the print title, copies times (0
+    // counts as 1, below 0 nothing). Returns the CUPS job ids.
+    QList<int> PrintPages(const reports::TPaginator& pages, int copies);
 
     // The pages as they print and preview (hidden text left out, second-page margins).
     std::unique_ptr<reports::TPaginator> LayoutPages();
@@ -80,16 +91,13 @@ protected:
     virtual void ShowPreview(const reports::TPaginator& pages);
 
     reports::TReportRules FRules;
-    bool FRevealCodes = false;
-    int FIndentTabs = 0;
-    bool FFindStarted = false;
+    // Owned as a child; FRevealCodes, FIndentTabs, FFindStarted, FAllTableIcons,
+    // FStopParagraphRun and FTabColumn are its fields.
+    TReportEditingCommands* FCommands = nullptr;
     std::uint8_t FViewMode = 0;
-    bool FAllTableIcons = false;
     QString FSpellFolder1;
     QString FSpellFolder2;
     QString FSpellFilesFolder;
-    bool FStopParagraphRun = false;
-    int FTabColumn = 0;
     bool FNoPasteImages = true;
 
 private:

@@ -1,0 +1,693 @@
+#include "ui/TFormRTFEdit.h"
+
+#include "common/MachineInfo.h"
+#include "common/Messages.h"
+#include "reports/DocumentProperties.h"
+#include "ui/TExceptionHandlerScope.h"
+#include "ui/TPageBreakMarks.h"
+#include "ui/TRuler.h"
+#include "ui/WindowPlacement.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontComboBox>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShortcut>
+#include <QTabBar>
+#include <QTextList>
+#include <QToolBar>
+#include <QVBoxLayout>
+#include <QWindow>
+
+namespace vmr::ui {
+
+namespace {
+
+TFormRTFEdit* gFormRTFEdit = nullptr;
+
+const QString Section = QStringLiteral("rtfedit");
+
+// The commands whose dialog must be able to come in front of the editor.
+bool OpensDialog(int command)
+{
+    switch (command) {
+    case 106:
+    case 107:
+    case 116:
+    case 202:
+    case 411:
+    case 412:
+    case 413:
+    case 500:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The icon theme's symbolic icon, else a glyph drawn in the window's text colour.
+QIcon ToolIcon(const QString& themeName, const QString& glyph, const QFont& font = QFont())
+{
+    for (const QString& name : {themeName + QStringLiteral("-symbolic"), themeName}) {
+        if (!themeName.isEmpty() && QIcon::hasThemeIcon(name))
+            return QIcon::fromTheme(name);
+    }
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(QApplication::palette().color(QPalette::WindowText));
+    QFont drawn = font;
+    drawn.setPixelSize(glyph.size() > 2 ? 14 : 22);
+    painter.setFont(drawn);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
+// Four lines aligned as a paragraph would be.
+QIcon AlignIcon(Qt::Alignment alignment)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setPen(QPen(QApplication::palette().color(QPalette::WindowText), 2.5));
+    const int widths[] = {24, 16, 24, 12};
+    for (int i = 0; i < 4; ++i) {
+        const int width = alignment == Qt::AlignJustify ? 24 : widths[i];
+        int left = 4;
+        if (alignment == Qt::AlignHCenter)
+            left = 16 - width / 2;
+        else if (alignment == Qt::AlignRight)
+            left = 28 - width;
+        const int y = 7 + i * 6;
+        painter.drawLine(left, y, left + width, y);
+    }
+    return QIcon(pixmap);
+}
+
+QFont Styled(bool bold, bool italic, bool underline)
+{
+    QFont font(QStringLiteral("Serif"));
+    font.setBold(bold);
+    font.setItalic(italic);
+    font.setUnderline(underline);
+    return font;
+}
+
+} // namespace
+
+TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormRTFEdit"));
+    setWindowTitle(QStringLiteral("RTF Edit"));
+    setWindowFlag(Qt::WindowStaysOnTopHint, true);
+    setWindowFlag(Qt::WindowMaximizeButtonHint, true);
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setSizeGripEnabled(true);
+    resize(782, 503);
+    gFormRTFEdit = this;
+
+    RTF = new TVmrRTFBase(this);
+    RTF->setObjectName(QStringLiteral("RTF"));
+    RTF->Init(false);
+    RTF->Report().PrintParameter.PrintHeaderFooter = reports::TPrintHeaderFooter::wprNever;
+    RTF->installEventFilter(this);
+    RTF->setFrameShape(QFrame::NoFrame);
+    // The component's margins show as part of the sheet.
+    QPalette sheet = RTF->palette();
+    sheet.setColor(QPalette::Window, sheet.color(QPalette::Base));
+    RTF->setPalette(sheet);
+    RTF->setAutoFillBackground(true);
+    FPageMarks = new TPageBreakMarks(*RTF);
+
+    CreateMenus();
+    CreateToolBar();
+    WPRuler1 = new TRuler(*RTF, this);
+
+    auto* desk = new QWidget(this);
+    desk->setObjectName(QStringLiteral("Desk"));
+    desk->setBackgroundRole(QPalette::Mid);
+    desk->setAutoFillBackground(true);
+    auto* deskLayout = new QHBoxLayout(desk);
+    deskLayout->setContentsMargins(0, 0, 0, 0);
+    deskLayout->addStretch(1);
+    deskLayout->addWidget(RTF, 100);
+    deskLayout->addStretch(1);
+
+    TabSet1 = new QTabBar(this);
+    TabSet1->setObjectName(QStringLiteral("TabSet1"));
+    TabSet1->setShape(QTabBar::RoundedSouth);
+    TabSet1->setDrawBase(false);
+    TabSet1->setFocusPolicy(Qt::NoFocus);
+    TabSet1->addTab(QStringLiteral("Body"));
+    TabSet1->addTab(QStringLiteral("Header"));
+    TabSet1->addTab(QStringLiteral("Footer"));
+    TabSet1->setCurrentIndex(0);
+    connect(TabSet1, &QTabBar::tabBarClicked, this, [this] { RTF->setFocus(); });
+    connect(TabSet1, &QTabBar::currentChanged, this, [this] { RTF->setFocus(); });
+
+    PanelBottom = new QWidget(this);
+    PanelBottom->setObjectName(QStringLiteral("PanelBottom"));
+    lblStatus = new QLabel(PanelBottom);
+    lblStatus->setObjectName(QStringLiteral("Panel1"));
+    lblStatus->setForegroundRole(QPalette::PlaceholderText);
+    BitBtnSave = new QPushButton(QStringLiteral("&Save and Exit (F10)"), PanelBottom);
+    BitBtnSave->setObjectName(QStringLiteral("BitBtnSave"));
+    BitBtnSave->setIcon(ToolIcon(QStringLiteral("document-save"), QStringLiteral("\u2714")));
+    BitBtnSave->setDefault(true);
+    BitBtnSave->setAutoDefault(false);
+    BitBtnExit = new QPushButton(QStringLiteral("E&xit"), PanelBottom);
+    BitBtnExit->setObjectName(QStringLiteral("BitBtnExit"));
+    BitBtnExit->setAutoDefault(false);
+    ButtonPlayAudio = new QPushButton(QStringLiteral("Play Audio (F12)"), PanelBottom);
+    ButtonPlayAudio->setObjectName(QStringLiteral("ButtonPlayAudio"));
+    ButtonPlayAudio->setIcon(ToolIcon(QStringLiteral("media-playback-start"), QStringLiteral("\u25b6")));
+    ButtonPlayAudio->setAutoDefault(false);
+    ButtonPlayAudio->setFocusPolicy(Qt::NoFocus);
+    connect(BitBtnSave, &QPushButton::clicked, this, &TFormRTFEdit::SaveAndExit);
+    connect(BitBtnExit, &QPushButton::clicked, this, &TFormRTFEdit::Exit);
+    connect(ButtonPlayAudio, &QPushButton::clicked, this, &TFormRTFEdit::PlayAudio);
+    auto* bottom = new QHBoxLayout(PanelBottom);
+    bottom->setContentsMargins(8, 6, 8, 6);
+    bottom->addWidget(ButtonPlayAudio);
+    bottom->addSpacing(12);
+    bottom->addWidget(lblStatus, 1);
+    bottom->addWidget(BitBtnSave);
+    bottom->addWidget(BitBtnExit);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setMenuBar(MainMenu1);
+    layout->addWidget(WPToolBar1);
+    layout->addWidget(WPRuler1);
+    layout->addWidget(desk, 1);
+    layout->addWidget(TabSet1);
+    layout->addWidget(PanelBottom);
+
+    // Escape closes the window from anywhere in it.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &TFormRTFEdit::Exit);
+
+    connect(RTF, &QTextEdit::cursorPositionChanged, this, &TFormRTFEdit::UpdateToolBar);
+    connect(RTF, &QTextEdit::currentCharFormatChanged, this, &TFormRTFEdit::UpdateToolBar);
+    connect(RTF, &QTextEdit::textChanged, this, &TFormRTFEdit::UpdateStatus);
+
+    FHandlerScope
+        = std::make_unique<TExceptionHandlerScope>([this](std::exception_ptr error) { HandleError(error); });
+}
+
+TFormRTFEdit::~TFormRTFEdit()
+{
+    FHandlerScope.reset();
+    if (gFormRTFEdit == this)
+        gFormRTFEdit = nullptr;
+}
+
+TFormRTFEdit* TFormRTFEdit::FormRTFEdit()
+{
+    return gFormRTFEdit;
+}
+
+QAction* TFormRTFEdit::AddCommand(
+    QMenu* menu, const QString& caption, const QKeySequence& shortcut, int command)
+{
+    QAction* action = menu->addAction(caption);
+    action->setData(command);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+        action->setShortcutContext(Qt::WindowShortcut);
+        FShortcuts.append(shortcut);
+    }
+    connect(action, &QAction::triggered, this, [this, command] { RunCommand(command); });
+    return action;
+}
+
+void TFormRTFEdit::CreateMenus()
+{
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* file = MainMenu1->addMenu(QStringLiteral("&File"));
+    actSave = file->addAction(QStringLiteral("&Save"));
+    actSave->setShortcut(Qt::Key_F2);
+    actSave->setStatusTip(
+        QStringLiteral("Stores the current report in the database after doing a spell check"));
+    actSave->setToolTip(actSave->statusTip());
+    connect(actSave, &QAction::triggered, this, &TFormRTFEdit::Save);
+    QAction* saveExit = file->addAction(QStringLiteral("Save and Exit"));
+    saveExit->setShortcut(Qt::Key_F10);
+    connect(saveExit, &QAction::triggered, this, &TFormRTFEdit::SaveAndExit);
+    actPlayAudio = file->addAction(QStringLiteral("Play Audio"));
+    actPlayAudio->setShortcut(Qt::Key_F12);
+    connect(actPlayAudio, &QAction::triggered, this, &TFormRTFEdit::PlayAudio);
+    file->addSeparator();
+    QAction* exit = file->addAction(QStringLiteral("E&xit"));
+    connect(exit, &QAction::triggered, this, &TFormRTFEdit::Exit);
+    for (QAction* action : {actSave, saveExit, actPlayAudio}) {
+        action->setShortcutContext(Qt::WindowShortcut);
+        FShortcuts.append(action->shortcut());
+    }
+
+    QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
+    AddCommand(edit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), 103);
+    edit->addSeparator();
+    AddCommand(edit, QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), 100);
+    AddCommand(edit, QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), 101);
+    AddCommand(edit, QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), 102);
+    AddCommand(edit, QStringLiteral("Select All"), QKeySequence(), 104);
+    edit->addSeparator();
+    AddCommand(edit, QStringLiteral("&Reveal Codes"), QKeySequence(Qt::Key_F11), 601);
+    edit->addSeparator();
+    AddCommand(
+        edit, QStringLiteral("Convert selection to uppercase"), QKeySequence(Qt::CTRL | Qt::Key_Up), 112);
+    AddCommand(
+        edit, QStringLiteral("Convert selection to lowercase"), QKeySequence(Qt::CTRL | Qt::Key_Down), 113);
+
+    QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
+    AddCommand(insert, QStringLiteral("&Page Break"), QKeySequence(Qt::CTRL | Qt::Key_P), 200);
+    AddCommand(insert, QStringLiteral("S&ymbol"), QKeySequence(Qt::CTRL | Qt::Key_Y), 202);
+    AddCommand(insert, QStringLiteral("Non-breakable Space"),
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), 210);
+
+    QMenu* text = MainMenu1->addMenu(QStringLiteral("Te&xt"));
+    AddCommand(text, QStringLiteral("&Normal"), QKeySequence(Qt::CTRL | Qt::Key_N), 303);
+    AddCommand(text, QStringLiteral("&Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), 300);
+    AddCommand(text, QStringLiteral("&Underline"), QKeySequence(Qt::CTRL | Qt::Key_U), 301);
+    AddCommand(text, QStringLiteral("&Italics"), QKeySequence(Qt::CTRL | Qt::Key_I), 302);
+
+    QMenu* paragraph = MainMenu1->addMenu(QStringLiteral("&Paragraph"));
+    AddCommand(paragraph, QStringLiteral("&Left"), QKeySequence(Qt::CTRL | Qt::Key_L), 400);
+    AddCommand(paragraph, QStringLiteral("&Center"), QKeySequence(Qt::CTRL | Qt::Key_E), 401);
+    AddCommand(paragraph, QStringLiteral("&Right"), QKeySequence(Qt::CTRL | Qt::Key_R), 402);
+    AddCommand(paragraph, QStringLiteral("Block &Justify"), QKeySequence(Qt::CTRL | Qt::Key_J), 403);
+    paragraph->addSeparator();
+    AddCommand(paragraph, QStringLiteral("&Indent (+)"), QKeySequence(Qt::CTRL | Qt::Key_M), 407);
+    AddCommand(paragraph, QStringLiteral("Indent (-)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), 408);
+    AddCommand(paragraph, QStringLiteral("&Hanging Indent (+)"), QKeySequence(Qt::Key_F4), 405);
+    AddCommand(paragraph, QStringLiteral("Hanging Indent (-)"), QKeySequence(Qt::SHIFT | Qt::Key_F4), 406);
+    AddCommand(paragraph, QStringLiteral("Rese&t"), QKeySequence(Qt::CTRL | Qt::Key_T), 410);
+    paragraph->addSeparator();
+    AddCommand(paragraph, QStringLiteral("&Properties"), QKeySequence(), 411);
+    AddCommand(paragraph, QStringLiteral("&Borders"), QKeySequence(), 412);
+    AddCommand(paragraph, QStringLiteral("Tab Stops"), QKeySequence(), 413);
+
+    QMenu* table = MainMenu1->addMenu(QStringLiteral("T&able"));
+    AddCommand(table, QStringLiteral("Create &Table"), QKeySequence(), 500);
+    AddCommand(table, QStringLiteral("D&elete Table"), QKeySequence(), 501);
+    AddCommand(table, QStringLiteral("Add &Row"), QKeySequence(), 502);
+    AddCommand(table, QStringLiteral("&Delete Row"), QKeySequence(), 503);
+    AddCommand(table, QStringLiteral("Add &Column"), QKeySequence(), 504);
+    AddCommand(table, QStringLiteral("Delete Colu&mn"), QKeySequence(), 505);
+}
+
+void TFormRTFEdit::CreateToolBar()
+{
+    WPToolBar1 = new QToolBar(this);
+    WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
+    WPToolBar1->setIconSize(QSize(18, 18));
+    WPToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    auto command = [this](const QIcon& icon, const QString& tip, int number, bool checkable = false) {
+        QAction* action = WPToolBar1->addAction(icon, tip);
+        action->setCheckable(checkable);
+        action->setData(number);
+        connect(action, &QAction::triggered, this, [this, number] { RunCommand(number); });
+        return action;
+    };
+
+    command(ToolIcon(QStringLiteral("edit-undo"), QStringLiteral("\u21b6")), QStringLiteral("Undo"), 103);
+    command(ToolIcon(QStringLiteral("edit-cut"), QStringLiteral("\u2702")), QStringLiteral("Cut"), 100);
+    command(ToolIcon(QStringLiteral("edit-copy"), QStringLiteral("\u2750")), QStringLiteral("Copy"), 101);
+    command(ToolIcon(QStringLiteral("edit-paste"), QStringLiteral("\u2398")), QStringLiteral("Paste"), 102);
+    command(ToolIcon(QStringLiteral("edit-select-all"), QStringLiteral("\u2b1a")),
+        QStringLiteral("Select All"), 104);
+    command(ToolIcon(QStringLiteral("edit-find"), QStringLiteral("\u2315")), QStringLiteral("Find"), 106);
+    command(ToolIcon(QStringLiteral("edit-find-replace"), QStringLiteral("\u21c4")),
+        QStringLiteral("Replace"), 107);
+    WPToolBar1->addSeparator();
+
+    cboFontName = new QFontComboBox(WPToolBar1);
+    cboFontName->setObjectName(QStringLiteral("cboFontName"));
+    cboFontName->setFontFilters(QFontComboBox::ScalableFonts);
+    cboFontName->setMaximumWidth(170);
+    cboFontName->setFocusPolicy(Qt::ClickFocus);
+    cboFontName->setToolTip(QStringLiteral("Font"));
+    WPToolBar1->addWidget(cboFontName);
+    cboFontSize = new QComboBox(WPToolBar1);
+    cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
+    cboFontSize->setEditable(true);
+    cboFontSize->setFocusPolicy(Qt::ClickFocus);
+    cboFontSize->setToolTip(QStringLiteral("Font size"));
+    for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36})
+        cboFontSize->addItem(QString::number(size));
+    cboFontSize->setMinimumContentsLength(3);
+    WPToolBar1->addWidget(cboFontSize);
+    connect(cboFontName, &QFontComboBox::textActivated, this, [this](const QString& family) {
+        QTextCharFormat format;
+        format.setFontFamilies({family});
+        RTF->mergeCurrentCharFormat(format);
+        RTF->setFocus();
+    });
+    connect(cboFontSize, &QComboBox::textActivated, this, [this](const QString& size) {
+        bool ok = false;
+        const double points = size.toDouble(&ok);
+        if (ok && points >= 1 && points <= 1638) {
+            QTextCharFormat format;
+            format.setFontPointSize(points);
+            RTF->mergeCurrentCharFormat(format);
+        }
+        RTF->setFocus();
+    });
+    WPToolBar1->addSeparator();
+
+    command(ToolIcon(QString(), QStringLiteral("B"), Styled(true, false, false)), QStringLiteral("Bold"), 300,
+        true);
+    command(ToolIcon(QString(), QStringLiteral("I"), Styled(false, true, false)), QStringLiteral("Italic"),
+        302, true);
+    command(ToolIcon(QString(), QStringLiteral("U"), Styled(false, false, true)), QStringLiteral("Underline"),
+        301, true);
+    auto vertical = [this](
+                        const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
+        QAction* action = WPToolBar1->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
+        action->setCheckable(true);
+        action->setProperty("velmoraVertical", static_cast<int>(align));
+        connect(action, &QAction::triggered, this, [this, align](bool on) {
+            QTextCharFormat format;
+            format.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
+            RTF->mergeCurrentCharFormat(format);
+            RTF->Report().SetModified(true);
+        });
+    };
+    vertical(QStringLiteral("x\u00b2"), QStringLiteral("Superscript"), QTextCharFormat::AlignSuperScript);
+    vertical(QStringLiteral("x\u2082"), QStringLiteral("Subscript"), QTextCharFormat::AlignSubScript);
+    WPToolBar1->addSeparator();
+    command(AlignIcon(Qt::AlignLeft), QStringLiteral("Left"), 400, true);
+    command(AlignIcon(Qt::AlignHCenter), QStringLiteral("Centre"), 401, true);
+    command(AlignIcon(Qt::AlignRight), QStringLiteral("Right"), 402, true);
+    command(AlignIcon(Qt::AlignJustify), QStringLiteral("Justify"), 403, true);
+    WPToolBar1->addSeparator();
+
+    QAction* bullets
+        = WPToolBar1->addAction(ToolIcon(QStringLiteral("view-list-bullet"), QStringLiteral("\u2022\u2261")),
+            QStringLiteral("Bullets"));
+    connect(bullets, &QAction::triggered, this, [this] {
+        QTextCursor cursor = RTF->textCursor();
+        if (QTextList* list = cursor.currentList()) {
+            list->remove(cursor.block());
+            QTextBlockFormat format = cursor.blockFormat();
+            format.setIndent(0);
+            cursor.setBlockFormat(format);
+        } else {
+            QTextListFormat format;
+            format.setStyle(QTextListFormat::ListDisc);
+            format.setIndent(1);
+            cursor.createList(format);
+        }
+        RTF->Report().SetModified(true);
+    });
+    command(ToolIcon(QStringLiteral("view-list-ordered"), QStringLiteral("1\u2261")),
+        QStringLiteral("Numbers"), 416);
+    command(ToolIcon(QStringLiteral("format-indent-more"), QStringLiteral("\u21e5")),
+        QStringLiteral("Next Level"), 801);
+    command(ToolIcon(QStringLiteral("format-indent-less"), QStringLiteral("\u21e4")),
+        QStringLiteral("Prior Level"), 802);
+    QAction* keep = WPToolBar1->addAction(
+        ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
+    keep->setCheckable(true);
+    keep->setProperty("velmoraKeep", true);
+    connect(keep, &QAction::triggered, this, [this](bool on) { RunCommand(on ? 414 : 415); });
+    WPToolBar1->addSeparator();
+
+    actZoomIn = WPToolBar1->addAction(
+        ToolIcon(QStringLiteral("zoom-in"), QStringLiteral("\u2295")), QStringLiteral("Zoom In"));
+    actZoomOut = WPToolBar1->addAction(
+        ToolIcon(QStringLiteral("zoom-out"), QStringLiteral("\u2296")), QStringLiteral("Zoom Out"));
+    connect(actZoomIn, &QAction::triggered, this, [this] { SetZoom(FZoom + 5); });
+    connect(actZoomOut, &QAction::triggered, this, [this] { SetZoom(FZoom - 5); });
+    WPToolBar1->addSeparator();
+
+    QAction* create = command(ToolIcon(QStringLiteral("insert-table"), QStringLiteral("\u229e")),
+        QStringLiteral("Create Table"), 500);
+    create->setProperty("velmoraTableToggle", true);
+    FTableActions = {
+        command(ToolIcon(QString(), QStringLiteral("+\u2500")), QStringLiteral("Insert Row"), 502),
+        command(ToolIcon(QString(), QStringLiteral("\u2212\u2500")), QStringLiteral("Delete Row"), 503),
+        command(ToolIcon(QString(), QStringLiteral("+\u2502")), QStringLiteral("Insert Column"), 504),
+        command(ToolIcon(QString(), QStringLiteral("\u2212\u2502")), QStringLiteral("Delete Column"), 505),
+        command(ToolIcon(QString(), QStringLiteral("\u2715\u229e")), QStringLiteral("Delete Table"), 501),
+    };
+    for (QAction* action : FTableActions)
+        action->setVisible(false);
+    // A right click on the table icon shows or hides the other table icons.
+    if (QWidget* button = WPToolBar1->widgetForAction(create)) {
+        button->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(button, &QWidget::customContextMenuRequested, this, [this] { RunCommand(506); });
+    }
+}
+
+void TFormRTFEdit::UpdateToolBar()
+{
+    const QTextCharFormat format = RTF->currentCharFormat();
+    const QTextBlockFormat block = RTF->textCursor().blockFormat();
+    const Qt::Alignment align = block.alignment() & Qt::AlignHorizontal_Mask;
+    for (QAction* action : WPToolBar1->actions()) {
+        const QSignalBlocker quiet(action);
+        switch (action->data().toInt()) {
+        case 300:
+            action->setChecked(format.fontWeight() > QFont::Normal);
+            break;
+        case 301:
+            action->setChecked(format.fontUnderline());
+            break;
+        case 302:
+            action->setChecked(format.fontItalic());
+            break;
+        case 400:
+            action->setChecked(align == Qt::AlignLeft || align == Qt::AlignLeading || align == 0);
+            break;
+        case 401:
+            action->setChecked(align == Qt::AlignHCenter);
+            break;
+        case 402:
+            action->setChecked(align == Qt::AlignRight || align == Qt::AlignTrailing);
+            break;
+        case 403:
+            action->setChecked(align == Qt::AlignJustify);
+            break;
+        default:
+            if (action->property("velmoraVertical").isValid())
+                action->setChecked(format.verticalAlignment() == action->property("velmoraVertical").toInt());
+            else if (action->property("velmoraKeep").isValid())
+                action->setChecked(block.nonBreakableLines());
+            break;
+        }
+    }
+    const QSignalBlocker quietName(cboFontName);
+    const QSignalBlocker quietSize(cboFontSize);
+    const QStringList families = format.fontFamilies().toStringList();
+    if (!families.isEmpty())
+        cboFontName->setCurrentFont(QFont(families.first()));
+    if (format.fontPointSize() > 0)
+        cboFontSize->setEditText(QString::number(format.fontPointSize()));
+}
+
+void TFormRTFEdit::UpdateStatus()
+{
+    lblStatus->setText(QStringLiteral("%1   %2%3   Zoom %4%")
+                           .arg(QFileInfo(FFilePath).fileName())
+                           .arg(RTF->Report().Modified() ? QStringLiteral("Modified") : QString())
+                           .arg(FSaved ? QStringLiteral("  Saved") : QString())
+                           .arg(FZoom));
+}
+
+void TFormRTFEdit::SetZoom(int percent)
+{
+    FZoom = std::clamp(percent, 10, 500);
+    ApplyZoom();
+    UpdateStatus();
+}
+
+// The component lays the page out at real size; the zoom scales its layout device, its wrap
+// width and its page margins.
+void TFormRTFEdit::ApplyZoom()
+{
+    const int dpi = RTF->logicalDpiX();
+    const double scale = FZoom / 100.0;
+    if (FZoom == 100) {
+        RTF->document()->documentLayout()->setPaintDevice(nullptr);
+    } else {
+        FZoomDevice = QImage(1, 1, QImage::Format_RGB32);
+        const int zoomedDpi = std::max(8, static_cast<int>(dpi * scale));
+        FZoomDevice.setDotsPerMeterX(qRound(zoomedDpi / 0.0254));
+        FZoomDevice.setDotsPerMeterY(qRound(zoomedDpi / 0.0254));
+        RTF->document()->documentLayout()->setPaintDevice(&FZoomDevice);
+    }
+    const reports::TPageHeader& page = RTF->Report().Header;
+    const auto pixels = [dpi, scale](int twips) { return qRound(twips / 1440.0 * dpi * scale); };
+    const int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
+    RTF->setLineWrapColumnOrWidth(std::max(pixels(width - page.LeftMargin - page.RightMargin), 50));
+    RTF->setMaximumWidth(pixels(width - page.LeftMargin - page.RightMargin)
+        + qRound((page.LeftMargin + page.RightMargin) / 1440.0 * dpi)
+        + RTF->verticalScrollBar()->sizeHint().width() + 2);
+    RTF->document()->markContentsDirty(0, RTF->document()->characterCount());
+    FPageMarks->Update();
+    WPRuler1->update();
+}
+
+void TFormRTFEdit::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    if (!FShown)
+        FirstShow();
+}
+
+void TFormRTFEdit::FirstShow()
+{
+    FShown = true;
+    RestorePlacement(common::UserIniFileName(), Section, this);
+    common::OpenUserIni();
+    FZoom = std::clamp(common::gUserIni->ReadInteger(Section, QStringLiteral("Zooming"), 100), 10, 500);
+    common::CloseUserIni();
+    const bool audio = !FDictationJob.isEmpty();
+    ButtonPlayAudio->setEnabled(audio);
+    actPlayAudio->setEnabled(audio);
+
+    std::exception_ptr failure;
+    try {
+        RTF->ClearReport();
+        RTF->LoadWithOptions(FFilePath, QString(), false);
+        RTF->ApplyReportVariables();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    RTF->SetModified(false);
+    RTF->SetViewMode(3, 0);
+    ApplyZoom();
+    RTF->GotoStart();
+    RTF->setFocus();
+    UpdateToolBar();
+    UpdateStatus();
+    if (failure)
+        HandleError(failure);
+}
+
+void TFormRTFEdit::SetStayOnTop(bool on)
+{
+    if (QWindow* window = windowHandle())
+        window->setFlag(Qt::WindowStaysOnTopHint, on);
+}
+
+void TFormRTFEdit::HandleError(std::exception_ptr error)
+{
+    SetStayOnTop(false);
+    common::ShowMsg(TVmrApplication::MessageOf(error), 1);
+    SetStayOnTop(true);
+}
+
+void TFormRTFEdit::RunCommand(int command)
+{
+    const bool dialog = OpensDialog(command);
+    if (dialog)
+        SetStayOnTop(false);
+    try {
+        bool handled = false;
+        RTF->ExecuteCommand(command, handled);
+    } catch (...) {
+        SetStayOnTop(true);
+        throw;
+    }
+    SetStayOnTop(true);
+    if (command == 116)
+        ApplyZoom();
+    if (command == 506)
+        for (QAction* action : FTableActions)
+            action->setVisible(!action->isVisible());
+    UpdateToolBar();
+    UpdateStatus();
+}
+
+bool TFormRTFEdit::Save()
+{
+    try {
+        TabSet1->setCurrentIndex(0);
+        RTF->SaveAs(FFilePath, 0, QString());
+        RTF->SetModified(false);
+        FSaved = true;
+        UpdateStatus();
+        return true;
+    } catch (...) {
+        HandleError(std::current_exception());
+        return false;
+    }
+}
+
+void TFormRTFEdit::SaveAndExit()
+{
+    if (Save())
+        done(QDialog::Accepted);
+}
+
+void TFormRTFEdit::Exit()
+{
+    done(QDialog::Rejected);
+}
+
+void TFormRTFEdit::PlayAudio()
+{
+    // Fetching the dictation needs the server's request documents; without a job there is none.
+    if (FDictationJob.isEmpty())
+        return;
+}
+
+void TFormRTFEdit::done(int result)
+{
+    if (RTF->Report().Modified()) {
+        SetStayOnTop(false);
+        const common::TYesNoCancel answer
+            = common::AskYesNoCancel(QStringLiteral("Report modified.  Save before closing ?"));
+        SetStayOnTop(true);
+        if (answer == common::TYesNoCancel::Cancel)
+            return;
+        if (answer == common::TYesNoCancel::Yes && !Save())
+            return;
+    }
+    try {
+        SavePlacement(common::UserIniFileName(), Section, this);
+        common::OpenUserIni();
+        common::gUserIni->WriteInteger(Section, QStringLiteral("zooming"), FZoom);
+        common::CloseUserIni();
+    } catch (...) {
+        HandleError(std::current_exception());
+    }
+    QDialog::done(result);
+}
+
+// Menu shortcuts win over the text component's own keys.
+bool TFormRTFEdit::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == RTF && event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const QKeySequence pressed(key->keyCombination());
+        if (FShortcuts.contains(pressed) || key->key() == Qt::Key_Escape) {
+            event->ignore();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+} // namespace vmr::ui

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "ui/TVmrRTFBase.h"
+
+#include <QDialog>
+#include <QList>
+#include <exception>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QFontComboBox;
+class QLabel;
+class QMenu;
+class QMenuBar;
+class QPushButton;
+class QTabBar;
+class QToolBar;
+class QToolButton;
+
+namespace vmr::ui {
+
+class TExceptionHandlerScope;
+class TPageBreakMarks;
+class TRuler;
+
+// The report editor: one report file edited in its own report document and saved back.
+// While it exists it handles the errors that escape its commands itself.
+class TFormRTFEdit : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit TFormRTFEdit(QWidget* parent = nullptr);
+    ~TFormRTFEdit() override;
+
+    // The window that exists, nullptr when none.
+    static TFormRTFEdit* FormRTFEdit();
+
+    void SetFilePath(const QString& path) { FFilePath = path; }
+    const QString& FilePath() const { return FFilePath; }
+    bool Saved() const { return FSaved; }
+
+    // Play Audio's request needs these; an empty job number leaves it unavailable.
+    QString FServerAddress;
+    QString FUser;
+    QString FPassword;
+    QString FDictationJob;
+
+    int Zoom() const { return FZoom; }
+    void SetZoom(int percent);
+
+    // F2: saves the report to its file; false when that failed (the error is shown).
+    bool Save();
+    void SaveAndExit();
+    void Exit();
+    void PlayAudio();
+    // Runs one editing command of a menu item, dropping "stay on top" around its dialog.
+    void RunCommand(int command);
+    void HandleError(std::exception_ptr error);
+    void SetStayOnTop(bool on);
+
+    QMenuBar* MainMenu1;
+    QToolBar* WPToolBar1;
+    TRuler* WPRuler1;
+    QTabBar* TabSet1;
+    QWidget* PanelBottom;
+    QPushButton* BitBtnSave;
+    QPushButton* BitBtnExit;
+    QPushButton* ButtonPlayAudio;
+    TVmrRTFBase* RTF;
+    QLabel* lblStatus;
+
+    QFontComboBox* cboFontName;
+    QComboBox* cboFontSize;
+    QAction* actZoomIn;
+    QAction* actZoomOut;
+    QAction* actSave;
+    QAction* actPlayAudio;
+    QList<QAction*> FTableActions;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void done(int result) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void CreateMenus();
+    void CreateToolBar();
+    QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut, int command);
+    void FirstShow();
+    void UpdateToolBar();
+    void ApplyZoom();
+    void UpdateStatus();
+
+    QString FFilePath;
+    bool FSaved = false;
+    bool FShown = false;
+    int FZoom = 100;
+    QList<QKeySequence> FShortcuts;
+    std::unique_ptr<TExceptionHandlerScope> FHandlerScope;
+    TPageBreakMarks* FPageMarks = nullptr;
+    QImage FZoomDevice;
+};
+
+} // namespace vmr::ui
