@@ -1,4 +1,5 @@
 #include "TChildProcess.h"
+#include "TPrivateCups.h"
 
 #include "app/Startup.h"
 #include "common/ProcessEnd.h"
@@ -104,15 +105,17 @@ private:
         return lines;
     }
 
-    vmr::testing::TChildResult Start(
-        const QString& program, const QString& screen, const QStringList& parameters)
+    vmr::testing::TChildResult Start(const QString& program, const QString& screen,
+        const QStringList& parameters, const QString& cupsServer = QString())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         environment.insert(QStringLiteral("TMPDIR"), Path(QStringLiteral("tmp")));
         environment.insert(QStringLiteral("AppData"), Path(QStringLiteral("appdata")));
         environment.insert(QStringLiteral("PATH"), QStringLiteral("/usr/bin:/bin"));
-        environment.insert(QStringLiteral("CUPS_SERVER"), Path(QStringLiteral("no-cups.sock")));
+        environment.insert(QStringLiteral("HOME"), Path(QStringLiteral("home")));
+        environment.insert(QStringLiteral("CUPS_SERVER"),
+            cupsServer.isEmpty() ? Path(QStringLiteral("no-cups.sock")) : cupsServer);
         QDir().mkpath(Path(QStringLiteral("tmp")));
         QDir().mkpath(Path(QStringLiteral("cwd")));
         QStringList arguments{kChildSwitch, Path(program), screen};
@@ -310,6 +313,34 @@ private slots:
         QFile updated(Path(QStringLiteral("velmora/bin/qvsoft")));
         QVERIFY(updated.open(QIODevice::ReadOnly));
         QCOMPARE(updated.readAll(), QByteArray("new version"));
+    }
+
+    void faxPrinterAsDefaultStopsTheProgram_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<bool>("starts");
+        // Print-system names hold no blanks: "Print to Fax" is installed as Print_to_Fax.
+        QTest::newRow("Print to Fax") << QStringLiteral("Print_to_Fax") << false;
+        QTest::newRow("Print to Fax 2") << QStringLiteral("Print_to_Fax_2") << true;
+    }
+
+    void faxPrinterAsDefaultStopsTheProgram()
+    {
+        QFETCH(QString, printer);
+        QFETCH(bool, starts);
+        vmr::testing::TPrivateCups cups;
+        QVERIFY2(cups.Start(), qPrintable(cups.ErrorText()));
+        QVERIFY2(
+            cups.AddPrinterWithoutTrays(printer) && cups.SetDefault(printer), qPrintable(cups.ErrorText()));
+        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni);
+
+        const auto result = Start(QStringLiteral("velmora/bin/velmora-print"), kNoScreen, {}, cups.Server());
+        QVERIFY2(result.Finished, qPrintable(result.Errors));
+        QCOMPARE(result.Lines.contains(QStringLiteral("STARTED")), starts);
+        QCOMPARE(result.Lines.contains(
+                     QStringLiteral("MESSAGE: Cannot have \"Print to Fax\" as your default printer")),
+            !starts);
+        QCOMPARE(result.ExitCode, 0);
     }
 
     void hostURLSwitchSavesTheLocalSettings()
