@@ -319,7 +319,8 @@ void TRTFBuilder::EmitParagraph(QTextCursor& cursor, bool& fresh, TParagraph& pa
     fresh = false;
     FCellStart = false;
     if (paragraph.List.Key >= 0) {
-        QTextList*& list = FLists[{cursor.document(), paragraph.List.Key}];
+        // Qt deletes a list that loses its last block; the guarded pointer notices.
+        QPointer<QTextList>& list = FLists[{cursor.document(), paragraph.List.Key}];
         if (list)
             list->add(cursor.block());
         else
@@ -471,7 +472,13 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
     for (const TPlacement& place : placements) {
         QTextTableCell cell = qtable->cellAt(place.Row, place.Column);
         QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-        const TRTFBorder* borders = place.Def->Borders;
+        TRTFBorder borders[4];
+        for (int b = 0; b < 4; ++b) {
+            // A border without a style is no border.
+            borders[b] = place.Def->Borders[b];
+            if (borders[b].Style == QTextFrameFormat::BorderStyle_None)
+                borders[b].Width = 0;
+        }
         cellFormat.setTopBorder(TwipsToPoints(borders[0].Width));
         cellFormat.setLeftBorder(TwipsToPoints(borders[1].Width));
         cellFormat.setBottomBorder(TwipsToPoints(borders[2].Width));

@@ -1,13 +1,13 @@
 #pragma once
 
 #include <QColor>
+#include <QPointer>
 #include <QTextCursor>
 #include <QTextFormat>
+#include <QTextList>
 #include <map>
 #include <memory>
 #include <vector>
-
-class QTextList;
 
 namespace vmr::reports {
 
@@ -100,7 +100,7 @@ private:
     void EmitTextBox(QTextCursor& cursor, bool& fresh, TTextBox& box);
 
     std::vector<std::unique_ptr<TStory>> FStories;
-    std::map<std::pair<QTextDocument*, int>, QTextList*> FLists;
+    std::map<std::pair<QTextDocument*, int>, QPointer<QTextList>> FLists;
     bool FJoinBlock = false;
     bool FCellStart = false;
 };

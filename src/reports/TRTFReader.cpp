@@ -985,6 +985,7 @@ void TReaderRun::EndDestination(const TState& ended)
 {
     switch (ended.Dest) {
     case TDest::FontEntry:
+        FFontEntry.Name = FFontEntry.Name.trimmed();
         if (FFontNumber >= 0 && !FFonts.contains(FFontNumber) && FFonts.size() < TRTFReader::MaxFonts)
             FFonts.insert(FFontNumber, FFontEntry);
         FFontNumber = -1;
@@ -1124,6 +1125,7 @@ void TReaderRun::Text(const QString& text)
     case TDest::FontEntry: {
         for (const QChar c : text) {
             if (c == QLatin1Char(';')) {
+                FFontEntry.Name = FFontEntry.Name.trimmed();
                 if (FFontNumber >= 0 && !FFonts.contains(FFontNumber) && FFonts.size() < TRTFReader::MaxFonts)
                     FFonts.insert(FFontNumber, FFontEntry);
                 FFontEntry.Name.clear();
@@ -1132,7 +1134,6 @@ void TReaderRun::Text(const QString& text)
                 FFontEntry.Name.append(c);
             }
         }
-        FFontEntry.Name = FFontEntry.Name.trimmed();
         break;
     }
     case TDest::ColorTable:
@@ -1199,9 +1200,14 @@ QTextCharFormat TReaderRun::CharFormat()
     const TCharProps& c = state.Char;
     QTextCharFormat format;
     if (!FOptions.IgnoreFonts) {
-        const auto it = FFonts.constFind(c.Font >= 0 ? c.Font : FDefaultFont);
+        // Text always names its font: the one asked for, else the default one.
+        auto it = FFonts.constFind(c.Font >= 0 ? c.Font : FDefaultFont);
+        if (it == FFonts.cend() || it->Name.isEmpty())
+            it = FFonts.constFind(FDefaultFont);
         if (it != FFonts.cend() && !it->Name.isEmpty())
             format.setFontFamilies({it->Name});
+        else
+            format.setFontFamilies({FDocument.DefaultFont().family()});
     }
     if (!FOptions.IgnoreFontSize)
         format.setFontPointSize(c.Size / 2.0);

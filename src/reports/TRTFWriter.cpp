@@ -337,7 +337,7 @@ void TWriterRun::WriteRuns(const QTextBlock& block)
         }
         if (format.boolProperty(Prop::FieldPlaceholder))
             continue;
-        FOut += '{' + CharProps(format) + ' ' + Escape(fragment.text()) + '}';
+        FOut += "{\\plain" + CharProps(format) + ' ' + Escape(fragment.text()) + '}';
     }
     closeField();
 }
@@ -503,9 +503,7 @@ void TWriterRun::WriteTable(QTextTable* table, int level)
                     } else {
                         const QTextBlock block = it.currentBlock();
                         const bool nextIsFrame = !last && items[i + 1].currentFrame();
-                        const bool afterFrame = i > 0 && items[i - 1].currentFrame();
-                        if (!last && block.length() <= 1 && nextIsFrame && (i == 0 || afterFrame)
-                            && !block.textList())
+                        if (!last && block.length() <= 1 && nextIsFrame && i == 0 && !block.textList())
                             continue;
                         WriteBlock(block, level, last ? cellEnd : "\\par");
                     }
@@ -561,7 +559,8 @@ void TWriterRun::WriteFrame(QTextFrame* frame, int level, bool inCell)
         const bool empty = block.length() <= 1 && !block.textList()
             && !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
         // Qt keeps a paragraph before and after every table and frame; those carry nothing.
-        if (empty && nextIsFrame && (i == 0 || afterFrame))
+        // One between two tables stays: it keeps them apart.
+        if (empty && nextIsFrame && i == 0)
             continue;
         if (empty && last && afterFrame && FPendingBoxes.empty() && !inCell)
             continue;
