@@ -97,7 +97,7 @@ std::optional<QString> MakeFolderInside(const QString& root, const QStringList& 
         const QFileInfo info(folder);
         if (info.exists() || info.isSymLink()) {
             if (!info.isDir() || !Inside(root, info.canonicalFilePath())) {
-                problem = info.isDir() ? QString() : QStringLiteral("not a folder");
+                problem = info.isDir() ? QString() : QStringLiteral("is not a folder");
                 return std::nullopt;
             }
         } else if (!QDir().mkdir(folder)) {
