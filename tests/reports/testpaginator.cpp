@@ -59,10 +59,14 @@ int PageOfBlock(const TPaginator& pages, const QString& text, bool end = false)
     return 0;
 }
 
-QString PdfText(const QString& pdf)
+QString PdfText(const QString& pdf, int page = 0)
 {
+    QStringList args{pdf, QStringLiteral("-")};
+    if (page > 0)
+        args << QStringLiteral("-f") << QString::number(page) << QStringLiteral("-l")
+             << QString::number(page);
     QProcess process;
-    process.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    process.start(QStringLiteral("pdftotext"), args);
     process.waitForFinished(60000);
     return QString::fromUtf8(process.readAllStandardOutput());
 }
@@ -298,7 +302,7 @@ private slots:
         TReportDocument document;
         ReadRtf(document,
             Report("\\pard Visible {\\v SECRETWORD }text\\par{\\v\\pard HIDDENLINE\\par}\\pard "
-                   "{\\protect Protected} end\\par",
+                   "{\\protect Protected} end\\par\\page\\pard SECONDPAGE\\par",
                 headerAndFooter));
         TReportRules rules;
         const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
@@ -309,6 +313,11 @@ private slots:
         QVERIFY(text.contains(QLatin1String("HEADTEXT")));
         QVERIFY(!text.contains(QLatin1String("SECRETWORD")));
         QVERIFY(!text.contains(QLatin1String("HIDDENLINE")));
+        // A page holds no text of its neighbours, not even clipped away.
+        const QString second = PdfText(pdf, 2);
+        QVERIFY2(second.contains(QLatin1String("SECONDPAGE")), qPrintable(second));
+        QVERIFY2(!second.contains(QLatin1String("end")), qPrintable(second));
+        QVERIFY(!PdfText(pdf, 1).contains(QLatin1String("SECONDPAGE")));
         // The report itself keeps its hidden text.
         QVERIFY(document.Body().toPlainText().contains(QLatin1String("SECRETWORD")));
 
@@ -318,7 +327,7 @@ private slots:
         const QString details = QString::fromUtf8(info.readAllStandardOutput());
         QVERIFY2(details.contains(QLatin1String("Producer:        Velmora https://")), qPrintable(details));
         QVERIFY(details.contains(QLatin1String("Author:          Velmora")));
-        QVERIFY(details.contains(QLatin1String("Pages:           1")));
+        QVERIFY(details.contains(QLatin1String("Pages:           2")));
         QVERIFY(details.contains(QLatin1String("612 x 792 pts")));
     }
 
