@@ -40,18 +40,19 @@ def pages(pdf):
 
 
 def text_of(pdf):
-    """The text pdftotext reads, without white space: line breaks and spacing differ between
-    any two renderers of the same pages, the characters and their order should not."""
+    """The words pdftotext reads: line breaks and spacing differ between any two renderers
+    of the same pages, the words and their order should not."""
     if not os.path.exists(pdf):
-        return ""
+        return []
     out = subprocess.run(["pdftotext", "-q", pdf, "-"], capture_output=True, timeout=60)
-    return "".join(out.stdout.decode("utf-8", "replace").split())
+    return out.stdout.decode("utf-8", "replace").split()
 
 
 def similarity(a, b):
     if not a and not b:
         return 1.0
-    return difflib.SequenceMatcher(None, a, b).ratio()
+    # No junk heuristic: in a long report every common word would count as junk.
+    return difflib.SequenceMatcher(None, a, b, autojunk=False).ratio()
 
 
 def timed(command, timeout):
