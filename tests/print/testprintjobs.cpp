@@ -85,6 +85,9 @@ private slots:
         for (const char* name : {"Desk", "Output", "Stopped", "Closed", "Removed"})
             QVERIFY2(FCups.AddTwoTrayPrinter(QLatin1String(name)), qPrintable(FCups.ErrorText()));
         QVERIFY2(FCups.AddPrinterWithoutTrays(QStringLiteral("Plain")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddTwoTrayPrinter(QStringLiteral("Relay")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddIppEverywherePrinter(QStringLiteral("Network"), QStringLiteral("Relay")),
+            qPrintable(FCups.ErrorText()));
     }
 
     // Each expected job is "page-ranges|InputSlot|copies".
@@ -213,6 +216,31 @@ private slots:
                      + QStringLiteral(") does not answer.")),
             qPrintable(error));
         QVERIFY2(error.contains(QStringLiteral("(CUPS: ")), qPrintable(error));
+    }
+
+    // A driverless queue of a network IPP printer: the tray chosen here comes out of the
+    // network printer's tray.
+    void driverlessQueueReachesTheNetworkPrinter()
+    {
+        const TPrinterTrays trays = PrinterTrays(QStringLiteral("Network"));
+        QCOMPARE(trays.Bins.size(), 2);
+        QFile::remove(FCups.OutputFile(QStringLiteral("Relay")));
+        TPrintRequest request = Request(QStringLiteral("Network"), 2, 2);
+        request.PdfFile = OnePage;
+        request.PageCount = 1;
+        const QList<int> ids = PrintPdfFile(request);
+        QCOMPARE(ids.size(), 1);
+        QVERIFY(FCups.WaitForJob(ids.first(), 60000));
+        TPrivateCups::TJob forwarded;
+        for (const TPrivateCups::TJob& job : FCups.Jobs())
+            if (job.Printer == QLatin1String("Relay"))
+                forwarded = job;
+        // The relay sees the tray as its own option or inside media-col.
+        QVERIFY2(
+            forwarded.InputSlot == QLatin1String("Tray2") || forwarded.MediaSource == QLatin1String("tray-2"),
+            qPrintable(forwarded.InputSlot + QLatin1Char('/') + forwarded.MediaSource));
+        QVERIFY(FCups.WaitForJob(forwarded.Id, 60000));
+        QVERIFY(ReadAll(FCups.OutputFile(QStringLiteral("Relay"))).contains("<</MediaPosition 2>>"));
     }
 
     // What reaches the device: CUPS 2.4 honours InputSlot and a media-source inside

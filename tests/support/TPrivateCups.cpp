@@ -240,6 +240,14 @@ bool TPrivateCups::AddPrinter(const QString& name, const QString& ppdFile)
             QStringLiteral("file://") + OutputFile(name), QStringLiteral("-P"), ppd});
 }
 
+bool TPrivateCups::AddIppEverywherePrinter(const QString& name, const QString& target)
+{
+    return Run(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+            QStringLiteral("ipp://") + Server() + QStringLiteral("/printers/") + target, QStringLiteral("-m"),
+            QStringLiteral("everywhere")});
+}
+
 bool TPrivateCups::RemovePrinter(const QString& name)
 {
     return Run(QStringLiteral("lpadmin"), {QStringLiteral("-x"), name});

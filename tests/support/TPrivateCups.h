@@ -45,6 +45,9 @@ public:
     {
         return AddPrinter(name, QStringLiteral("notray.ppd"));
     }
+    // A driverless (IPP Everywhere) queue whose device is the IPP printer behind another
+    // queue of this scheduler, as a network printer would be; no avahi needed.
+    bool AddIppEverywherePrinter(const QString& name, const QString& target);
     bool RemovePrinter(const QString& name);
     bool SetDefault(const QString& name);
     bool StopPrinter(const QString& name, const QString& reason);
