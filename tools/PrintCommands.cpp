@@ -1,8 +1,13 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
+#include "common/FileUtils.h"
+#include "common/TextUtils.h"
 #include "print/EPrinterError.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
+#include "reports/DocumentFiles.h"
+#include "reports/TReportPrinter.h"
+#include "reports/TReportRules.h"
 
 #include <cstdio>
 
@@ -44,6 +49,76 @@ const TToolCommand::TRegistrar traysCommand(QStringLiteral("trays"), QStringLite
             Out(QString::number(bin.Number) + QLatin1Char('\t') + bin.Name + QLatin1Char('\n'));
         return 0;
     });
+
+const QString printUsage = QStringLiteral(
+    "Usage: velmora print REPORT.rtf... --printer NAME [--tray1 NAME] [--tray2 NAME] [--copies N]");
+
+// The value after option, removed with it from args; false when the option is absent.
+bool TakeOption(QStringList& args, const QString& option, QString& value)
+{
+    const qsizetype at = args.indexOf(option);
+    if (at < 0)
+        return false;
+    if (at + 1 >= args.size() || args.at(at + 1).startsWith(QLatin1String("--")))
+        throw common::EVmrError(option + QStringLiteral(" needs a value. ") + printUsage);
+    value = args.at(at + 1);
+    args.remove(at, 2);
+    if (args.contains(option))
+        throw common::EVmrError(option + QStringLiteral(" is given twice. ") + printUsage);
+    return true;
+}
+
+// The reports in the order given, each as the main window prints it; the first failure ends
+// the run with its message.
+int PrintReports(QStringList args)
+{
+    QString printer;
+    QString tray1;
+    QString tray2;
+    QString copiesText = QStringLiteral("1");
+    if (!TakeOption(args, QStringLiteral("--printer"), printer))
+        throw common::EVmrError(printUsage);
+    TakeOption(args, QStringLiteral("--tray1"), tray1);
+    TakeOption(args, QStringLiteral("--tray2"), tray2);
+    TakeOption(args, QStringLiteral("--copies"), copiesText);
+    bool isNumber = false;
+    int copies = copiesText.toInt(&isNumber);
+    if (!isNumber || copies > 99)
+        throw common::EVmrError(QStringLiteral("--copies needs a whole number up to 99. ") + printUsage);
+    if (copies == 0)
+        copies = 1;
+    if (args.isEmpty())
+        throw common::EVmrError(printUsage);
+    for (const QString& report : std::as_const(args))
+        if (report.startsWith(QLatin1String("--")))
+            throw common::EVmrError(
+                QStringLiteral("Unknown option ") + report + QStringLiteral(". ") + printUsage);
+
+    SelectPrinter(printer);
+    for (const QString& report : std::as_const(args)) {
+        if (!common::FileFound(report))
+            throw common::EVmrError(QStringLiteral("File not found- ") + report);
+        reports::TReportDocument document;
+        reports::LoadDocumentFile(report, document, QStringLiteral("RTF"), true);
+        reports::TReportRules rules;
+        rules.ApplyReportVariables(document);
+        document.PrintParameter.PrintTitle = common::FileNameOnly(report);
+        reports::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
+        reports::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
+        const QList<int> jobs = reports::TReportPrinter::PrintDocument(document, rules, copies);
+        QStringList ids;
+        for (int id : jobs)
+            ids.append(QString::number(id));
+        Out(report + QStringLiteral("\t") + ids.join(QLatin1Char(' ')) + QLatin1Char('\n'));
+    }
+    return 0;
+}
+
+const TToolCommand::TRegistrar printCommand(QStringLiteral("print"),
+    QStringLiteral("REPORT.rtf... --printer NAME [--tray1 NAME] [--tray2 NAME] [--copies N]"),
+    QStringLiteral("print reports as the main window does: page 1 from tray1, the other pages from "
+                   "tray2 (empty: the first tray); prints each report's CUPS job ids"),
+    PrintReports);
 
 } // namespace
 
