@@ -400,6 +400,12 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         return static_cast<int>(std::lower_bound(bounds.begin(), bounds.end(), position) - bounds.begin());
     };
 
+    // Merged-away cells usually hold one empty paragraph; only real content joins the cell.
+    const auto blank = [](const TContent* content) {
+        return !content || content->IsTable.empty()
+            || (content->IsTable.size() == 1 && !content->IsTable[0] && content->Paragraphs[0]->Runs.empty()
+                && content->Paragraphs[0]->Boxes.empty());
+    };
     std::vector<TPlacement> placements;
     std::vector<int> verticalOrigin(columns, -1);
     for (size_t r = 0; r < table.Rows.size(); ++r) {
@@ -415,7 +421,7 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
             span = std::min(span, columns - column);
             if (def.Merged && previous) {
                 previous->Columns = column + span - previous->Column;
-                if (content)
+                if (!blank(content))
                     previous->Contents.push_back(content);
                 continue;
             }
@@ -423,7 +429,7 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
                 TPlacement& origin = placements[verticalOrigin[column]];
                 if (origin.Columns == span && origin.Row + origin.Rows == static_cast<int>(r)) {
                     ++origin.Rows;
-                    if (content)
+                    if (!blank(content))
                         origin.Contents.push_back(content);
                     continued[column] = true;
                     previous = nullptr;

@@ -945,10 +945,6 @@ void TReaderRun::PushGroup()
         state.Dest = TDest::DocVarPart;
         ++FDocVarParts;
         break;
-    case TDest::Picture:
-        // Groups inside a picture (\*\picprop, \*\blipuid) hold no picture data.
-        SkipGroup(nullptr);
-        break;
     case TDest::FontTable:
         state.Dest = TDest::FontEntry;
         FFontNumber = -1;

@@ -347,14 +347,15 @@ void TWriterRun::WritePict(const QTextImageFormat& format, const QTextDocument* 
     QByteArray data = format.property(Prop::ImageData).toByteArray();
     QByteArray blip = format.stringProperty(Prop::ImageBlipType).toLatin1();
     const QImage image = owner->resource(QTextDocument::ImageResource, QUrl(format.name())).value<QImage>();
-    if (data.isEmpty() || blip.isEmpty()) {
-        if (image.isNull() || format.boolProperty(Prop::ImagePlaceholder))
-            return;
+    if (blip.isEmpty())
+        blip = "pngblip";
+    if (data.isEmpty() && !image.isNull() && !format.boolProperty(Prop::ImagePlaceholder)) {
         QBuffer buffer(&data);
         buffer.open(QIODevice::WriteOnly);
         image.save(&buffer, "PNG");
         blip = "pngblip";
     }
+    // A placeholder without data is written as one, so its size is kept.
     int width = PointsToTwips(format.width());
     int height = PointsToTwips(format.height());
     if (width <= 0 && !image.isNull())
