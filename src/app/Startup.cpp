@@ -50,10 +50,17 @@ const QString kExecutableSuffix;
     ReportAndEnd(message, message);
 }
 
+// A switch's value is at most 99 characters.
+bool SwitchValue(const QString& key, QString& value, const QStringList& parameters)
+{
+    const bool found = CommandLineValue(key, value, parameters);
+    value.truncate(99);
+    return found;
+}
+
 QString FolderSetting(const TIniFile& ini, const QString& key)
 {
-    const QString value = ini.ReadString(kVelmora, key, QString());
-    return value.isEmpty() ? value : AddBackslash(value);
+    return AddBackslash(ini.ReadString(kVelmora, key, QString()));
 }
 
 QString NormalizedDataDictionary(const QString& name)
@@ -164,7 +171,7 @@ void ModuleSetUp()
 
 void StartUp(const TStartupOptions& options)
 {
-    // 1-2
+    // Who is running.
     gSource = QStringLiteral("4");
     gServerType = TServerType::Unset;
     gTextLineWidth = DefaultTextLineWidth;
@@ -177,13 +184,13 @@ void StartUp(const TStartupOptions& options)
         return;
     gHosted = IsHostProcessName(gProgramName);
 
-    // 3-4
+    // The error handler first, so that every later failure reaches it.
     SetStandardFormats();
     SetProcessCleanup(ui::CleanupProcess);
     if (!gHosted && ui::TVmrApplication::Instance())
         ui::CreateAppExceptionHandler();
 
-    // 5-8: Linux file names keep their case.
+    // The installation; Linux file names keep their case.
     gBinPath = AddBackslash(DirectoryOf(programPath));
     gRootPath = RootFromBinPath(gBinPath);
     gAdsIniPath = FindAdsIni(gBinPath);
@@ -210,10 +217,10 @@ void StartUp(const TStartupOptions& options)
     }
     PassOnInstallationSettings(adsIni);
 
-    // 9-12
+    // The root and its folders.
     QString value;
-    if (CommandLineValue(QStringLiteral("/RootPath="), value, options.Parameters))
-        gRootPath = value.isEmpty() ? value : AddBackslash(value);
+    if (SwitchValue(QStringLiteral("/RootPath="), value, options.Parameters))
+        gRootPath = AddBackslash(value);
     if (gRootPath.isEmpty())
         ReportAndEnd(QStringLiteral("uGlobal.Initialization: No RootPath specified in the ADS.INI file"));
     BuildFolderTable();
@@ -224,7 +231,7 @@ void StartUp(const TStartupOptions& options)
                                                                                      : TServerType::Local;
     }
 
-    // 13-16
+    // Program update, printer, screen and maintenance checks.
     UpdateProgram();
     if (!gHosted) {
         CheckDefaultPrinter();
@@ -233,7 +240,7 @@ void StartUp(const TStartupOptions& options)
     if (!IsExemptFromSystemDown(gProgramName))
         TVelmoraSystem::CheckSystemDown();
 
-    // 17-19
+    // System settings, then the switches that override them.
     gVelmoraSystem = std::make_unique<TVelmoraSystem>();
     if (gHosted) {
         gSource = QStringLiteral("1");
@@ -243,12 +250,12 @@ void StartUp(const TStartupOptions& options)
         gVelmoraSystem->LoadSystemIni();
         gVelmoraSystem->LoadLocalSettings();
     }
-    if (CommandLineValue(QStringLiteral("/HostURL="), value, options.Parameters)) {
+    if (SwitchValue(QStringLiteral("/HostURL="), value, options.Parameters)) {
         gHostURL = AddSlash(value);
         gVelmoraSystem->SetHostURL(gHostURL);
         gVelmoraSystem->SaveLocalSettings();
     }
-    if (CommandLineValue(QStringLiteral("/Source="), value, options.Parameters))
+    if (SwitchValue(QStringLiteral("/Source="), value, options.Parameters))
         gSource = value.isEmpty() ? QStringLiteral("3") : value.left(1);
 }
 

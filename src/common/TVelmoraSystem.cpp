@@ -36,11 +36,6 @@ bool MarkerExists(const QString& name)
     return !QDir(gSharedPath).entryList({name}, QDir::Files).isEmpty();
 }
 
-QString WithSlash(const QString& url)
-{
-    return url.isEmpty() ? url : AddSlash(url);
-}
-
 } // namespace
 
 TVelmoraSystem::TVelmoraSystem()
@@ -75,9 +70,9 @@ void TVelmoraSystem::LoadLocalSettings()
 {
     const TIniFile ini(LocalSettingsIniFilename());
     FLastUserCode = ShortText(ini.ReadString(kSettings, QStringLiteral("LastUserCode"), QString()));
-    FHostURL = ShortText(WithSlash(ini.ReadString(kSettings, QStringLiteral("HostURL"), QString())));
+    FHostURL = ShortText(AddSlash(ini.ReadString(kSettings, QStringLiteral("HostURL"), QString())));
     FComponentsRegistered = ini.ReadBool(kSettings, QStringLiteral("ComponentsRegistered"), false);
-    gHostURL = WithSlash(FHostURL);
+    gHostURL = AddSlash(FHostURL);
 }
 
 void TVelmoraSystem::SaveLocalSettings() const
@@ -126,7 +121,7 @@ void TVelmoraSystem::SetLastUserCode(const QString& code)
 
 void TVelmoraSystem::SetHostURL(const QString& url)
 {
-    FHostURL = ShortText(WithSlash(url));
+    FHostURL = ShortText(AddSlash(url));
 }
 
 void TVelmoraSystem::SetSerialNo(const QString& serialNo)
