@@ -213,6 +213,8 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
 
 TFormRTFEdit::~TFormRTFEdit()
 {
+    // The component tells of its last changes while it goes, after this window has gone.
+    disconnect(RTF, nullptr, this, nullptr);
     FHandlerScope.reset();
     if (gFormRTFEdit == this)
         gFormRTFEdit = nullptr;

@@ -1,0 +1,267 @@
+#include "TScriptedUserInterface.h"
+#include "common/Exception.h"
+#include "common/MachineInfo.h"
+#include "common/TIniFile.h"
+#include "reports/DocumentFiles.h"
+#include "reports/DocumentProperties.h"
+#include "ui/ReportFileActions.h"
+#include "ui/TFormRTFEdit.h"
+#include "ui/TRuler.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+
+using vmr::common::TYesNoCancel;
+using vmr::testing::TScriptedUserInterface;
+using vmr::ui::TFormRTFEdit;
+
+namespace {
+
+const QString Question = QStringLiteral("Report modified.  Save before closing ?");
+
+QByteArray ReadAll(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString ReadBack(const QString& path)
+{
+    vmr::reports::TReportDocument document;
+    vmr::reports::LoadDocumentFile(path, document, QString());
+    return vmr::reports::VisibleText(document.Body());
+}
+
+} // namespace
+
+class TestRTFEdit : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FReport;
+    std::unique_ptr<TScriptedUserInterface> FUI;
+
+    std::unique_ptr<TFormRTFEdit> Open()
+    {
+        auto form = std::make_unique<TFormRTFEdit>();
+        form->SetFilePath(FReport);
+        form->show();
+        form->activateWindow();
+        if (!QTest::qWaitForWindowActive(form.get()))
+            qWarning("editor window not active");
+        return form;
+    }
+
+private slots:
+    void init()
+    {
+        FDir = std::make_unique<QTemporaryDir>();
+        qputenv("AppData", FDir->path().toLocal8Bit());
+        FReport = FDir->filePath(QStringLiteral("report.rtf"));
+        QFile file(FReport);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 Findings normal.\\par"
+                   "IMPRESSION: {\\v\\cf1 ^}\\par}");
+        file.close();
+        FUI = std::make_unique<TScriptedUserInterface>();
+    }
+
+    void cleanup() { FUI.reset(); }
+
+    void opensTheReportInEditingMode()
+    {
+        auto form = Open();
+        QCOMPARE(form->windowTitle(), QStringLiteral("RTF Edit"));
+        QVERIFY(form->windowFlags() & Qt::WindowStaysOnTopHint);
+        QCOMPARE(form->RTF->ViewMode(), 3);
+        QVERIFY(form->RTF->ShowInvisibleText());
+        QVERIFY(form->RTF->document()->toPlainText().startsWith(QStringLiteral("Findings normal.")));
+        QCOMPARE(form->RTF->textCursor().position(), 0);
+        QVERIFY(!form->RTF->Report().Modified());
+        QVERIFY(!form->ButtonPlayAudio->isEnabled());
+        QCOMPARE(form->BitBtnSave->text(), QStringLiteral("&Save and Exit (F10)"));
+        QCOMPARE(form->TabSet1->count(), 3);
+        QCOMPARE(TFormRTFEdit::FormRTFEdit(), form.get());
+        QTest::keyClick(form->RTF, Qt::Key_F12);
+        QVERIFY(form->isVisible());
+    }
+
+    void closeWithoutChangeAsksNothing()
+    {
+        const QByteArray before = ReadAll(FReport);
+        auto form = Open();
+        QTest::keyClick(form->RTF, Qt::Key_Escape);
+        QVERIFY(!form->isVisible());
+        QVERIFY(FUI->Questions.isEmpty());
+        QCOMPARE(ReadAll(FReport), before);
+    }
+
+    void exitThenCancelKeepsTextAndWindow()
+    {
+        const QByteArray before = ReadAll(FReport);
+        auto form = Open();
+        QTest::keyClicks(form->RTF, QStringLiteral("Dear "));
+        FUI->Answers = {TYesNoCancel::Cancel};
+        form->BitBtnExit->click();
+        QCOMPARE(FUI->Questions, QStringList{Question});
+        QVERIFY(form->isVisible());
+        QVERIFY(form->RTF->document()->toPlainText().startsWith(QStringLiteral("Dear Findings")));
+        QCOMPARE(ReadAll(FReport), before);
+    }
+
+    void saveThenTypeThenEscapeNoKeepsTheSavedState()
+    {
+        auto form = Open();
+        QTest::keyClicks(form->RTF, QStringLiteral("Seen. "));
+        QTest::keyClick(form->RTF, Qt::Key_F2);
+        QVERIFY(form->Saved());
+        QVERIFY(!form->RTF->Report().Modified());
+        QTest::keyClicks(form->RTF, QStringLiteral("Later. "));
+        FUI->Answers = {TYesNoCancel::No};
+        QTest::keyClick(form->RTF, Qt::Key_Escape);
+        QCOMPARE(FUI->Questions, QStringList{Question});
+        QVERIFY(!form->isVisible());
+        const QString text = ReadBack(FReport);
+        QVERIFY2(text.startsWith(QStringLiteral("Seen. Findings normal.")), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Later.")));
+        // The hidden placeholder is still in the file, hidden.
+        QVERIFY(!text.contains(QLatin1Char('^')));
+        QVERIFY(ReadAll(FReport).contains("\\v"));
+    }
+
+    void closingQuestionYesSaves()
+    {
+        auto form = Open();
+        QTest::keyClicks(form->RTF, QStringLiteral("Yes. "));
+        FUI->Answers = {TYesNoCancel::Yes};
+        form->close();
+        QVERIFY(!form->isVisible());
+        QVERIFY(ReadBack(FReport).startsWith(QStringLiteral("Yes. Findings")));
+    }
+
+    void zoomIsRestoredNextTime()
+    {
+        {
+            auto form = Open();
+            QCOMPARE(form->Zoom(), 100);
+            form->actZoomIn->trigger();
+            form->actZoomIn->trigger();
+            form->actZoomOut->trigger();
+            form->actZoomIn->trigger();
+            QCOMPARE(form->Zoom(), 110);
+            form->BitBtnExit->click();
+        }
+        vmr::common::TIniFile ini(vmr::common::UserIniFileName());
+        QCOMPARE(ini.ReadInteger(QStringLiteral("rtfedit"), QStringLiteral("Zooming"), 0), 110);
+        QVERIFY(ini.ValueExists(QStringLiteral("rtfedit"), QStringLiteral("width")));
+        auto again = Open();
+        QCOMPARE(again->Zoom(), 110);
+    }
+
+    void headerTabKeepsTheCursorInTheBody()
+    {
+        auto form = Open();
+        form->RTF->moveCursor(QTextCursor::End);
+        const int position = form->RTF->textCursor().position();
+        QTest::mouseClick(form->TabSet1, Qt::LeftButton, {}, form->TabSet1->tabRect(1).center());
+        QCOMPARE(form->RTF->document(), &form->RTF->Report().Body());
+        QCOMPARE(QApplication::focusWidget(), form->RTF);
+        QCOMPARE(form->RTF->textCursor().position(), position);
+        QTest::keyClicks(form->RTF, QStringLiteral("x"));
+        QVERIFY(form->RTF->Report().Body().toPlainText().endsWith(QLatin1Char('x')));
+    }
+
+    void menuShortcutsRunTheirCommands()
+    {
+        auto form = Open();
+        QTest::keyClicks(form->RTF, QStringLiteral("abc "));
+        form->RTF->moveCursor(QTextCursor::Start);
+        form->RTF->moveCursor(QTextCursor::NextWord, QTextCursor::KeepAnchor);
+        QTest::keyClick(form->RTF, Qt::Key_Up, Qt::ControlModifier);
+        QVERIFY(form->RTF->document()->toPlainText().startsWith(QStringLiteral("ABC ")));
+        form->RTF->moveCursor(QTextCursor::Start);
+        QTest::keyClick(form->RTF, Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(form->RTF->textCursor().blockFormat().leftMargin(),
+            vmr::reports::TwipsToPoints(form->RTF->Report().Header.DefaultTabstop));
+        QTest::keyClick(form->RTF, Qt::Key_E, Qt::ControlModifier);
+        QCOMPARE(
+            form->RTF->textCursor().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+        FUI->Answers = {TYesNoCancel::No};
+    }
+
+    void rulerShowsAndSetsTabStops()
+    {
+        auto form = Open();
+        vmr::ui::TRuler* ruler = form->WPRuler1;
+        const double x = ruler->XOfPoints(72);
+        QTest::mouseClick(ruler, Qt::LeftButton, {}, QPoint(qRound(x), ruler->height() / 2));
+        const QList<QTextOption::Tab> tabs = form->RTF->textCursor().blockFormat().tabPositions();
+        QCOMPARE(tabs.size(), 1);
+        QVERIFY(std::abs(tabs.first().position - 72) <= 4.5);
+        FUI->Answers = {TYesNoCancel::No};
+    }
+
+    void editReportFileMissingFileNeedsNoEditor()
+    {
+        vmr::ui::TVmrRTFBase document;
+        document.Init(false);
+        const QString missing = FDir->filePath(QStringLiteral("gone.rtf"));
+        try {
+            vmr::ui::LoadReportFile(document, missing);
+            QFAIL("no error");
+        } catch (const vmr::common::Exception& error) {
+            QCOMPARE(error.Message(), QStringLiteral("File not found- ") + missing);
+        }
+    }
+
+    void editReportFileShowsTheEditorModally()
+    {
+        vmr::ui::TVmrRTFBase document;
+        document.Init(false);
+        bool seen = false;
+        QTimer::singleShot(0, qApp, [&] {
+            TFormRTFEdit* form = TFormRTFEdit::FormRTFEdit();
+            QVERIFY(form);
+            seen = form->isModal() || form->windowModality() != Qt::NonModal;
+            QTest::keyClicks(form->RTF, QStringLiteral("Edited "));
+            form->SaveAndExit();
+        });
+        vmr::ui::EditReportFile(document, FReport);
+        QVERIFY(seen);
+        QVERIFY(!TFormRTFEdit::FormRTFEdit());
+        QVERIFY(ReadBack(FReport).startsWith(QStringLiteral("Edited Findings")));
+    }
+
+    void screenshot()
+    {
+        QFile file(FReport);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times New Roman;}{\\f1\\fswiss Arial;}}"
+                   "{\\colortbl;\\red255\\green0\\blue0;}\\paperw12240\\paperh15840\\margl1440\\margr1440"
+                   "\\f1\\fs28\\qc\\b Radiology Report\\b0\\par\\pard\\fs22\\par"
+                   "\\b PATIENT:\\b0\\tab Jane Doe\\par\\b DATE OF EXAM:\\b0\\tab 03/14/2026\\par"
+                   "\\b EXAM:\\b0\\tab Chest, two views\\par\\par"
+                   "\\b FINDINGS:\\b0\\par\\li360 The lungs are clear. The heart is normal in size. "
+                   "No pleural effusion or pneumothorax. The bony structures are intact.\\par\\li0\\par"
+                   "\\b IMPRESSION:\\b0 {\\v\\cf1 ^}\\par\\li360\\fi-360 1.\\tab No acute disease.\\par"
+                   "\\li0\\fi0\\par{\\v\\cf1 *START*}Electronically signed by Dr Ann Lee\\par}");
+        file.close();
+        auto form = Open();
+        form->resize(900, 640);
+        QTest::qWait(600);
+        const QImage image = form->grab().toImage();
+        QVERIFY(image.save(QStringLiteral("/tmp/velmora-editor.png")));
+        FUI->Answers = {TYesNoCancel::No};
+    }
+};
+
+QTEST_MAIN(TestRTFEdit)
+#include "testrtfedit.moc"
