@@ -130,6 +130,7 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
     QPalette sheet = RTF->palette();
     sheet.setColor(QPalette::Window, sheet.color(QPalette::Base));
     RTF->setPalette(sheet);
+    RTF->setBackgroundRole(QPalette::Base);
     RTF->setAutoFillBackground(true);
     FPageMarks = new TPageBreakMarks(*RTF);
 
@@ -151,6 +152,7 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
     TabSet1->setObjectName(QStringLiteral("TabSet1"));
     TabSet1->setShape(QTabBar::RoundedSouth);
     TabSet1->setDrawBase(false);
+    TabSet1->setExpanding(false);
     TabSet1->setFocusPolicy(Qt::NoFocus);
     TabSet1->addTab(QStringLiteral("Body"));
     TabSet1->addTab(QStringLiteral("Header"));
@@ -545,6 +547,10 @@ void TFormRTFEdit::ApplyZoom()
     RTF->setMaximumWidth(pixels(width - page.LeftMargin - page.RightMargin)
         + qRound((page.LeftMargin + page.RightMargin) / 1440.0 * dpi)
         + RTF->verticalScrollBar()->sizeHint().width() + 2);
+    // Tabs without a stop of their own go to the report's default stops.
+    QTextOption option = RTF->document()->defaultTextOption();
+    option.setTabStopDistance(std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop)));
+    RTF->document()->setDefaultTextOption(option);
     RTF->document()->markContentsDirty(0, RTF->document()->characterCount());
     FPageMarks->Update();
     WPRuler1->update();
