@@ -6,9 +6,12 @@
 #include "common/TextUtils.h"
 #include "intake/Cipher.h"
 #include "ui/Icons.h"
+#include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
 #include "ui/TFolderList.h"
+#include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
+#include "ui/TfrmPrintDialog.h"
 #include "ui/TfrmZipForge.h"
 
 #include <QApplication>
@@ -26,6 +29,7 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <memory>
 #include <unistd.h>
 
@@ -88,6 +92,11 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     cxShellReports->SetFolder(FReportsPath);
     cxShellEmail->SetFolder(FInboxPath);
     CopyProgramImages();
+    // A hidden print engine, owned by the window.
+    FReportFile = new TVmrRTFFile(this);
+    FReportFile->hide();
+    FReportFile->Init(false);
+    FReportFile->OnPreviewPrint = [this](const reports::TPaginator& pages) { PrintPreviewedPages(pages); };
 
     setMinimumSize(700, 550);
     resize(948, 521);
@@ -115,6 +124,18 @@ QString TFormQVPrint::DefaultRootPath()
 void TFormQVPrint::SetAboutWindow(TfrmAbout* about)
 {
     FAbout = about;
+}
+
+void TFormQVPrint::SetPrintDialog(TfrmPrintDialog* dialog)
+{
+    FPrintDialog = dialog;
+}
+
+TfrmPrintDialog& TFormQVPrint::PrintDialog()
+{
+    if (!FPrintDialog)
+        FPrintDialog = new TfrmPrintDialog(this);
+    return *FPrintDialog;
 }
 
 void TFormQVPrint::CreateControls()
@@ -371,7 +392,28 @@ void TFormQVPrint::PrintReports()
         ShowStatusBar(QStringLiteral("No reports selected for printing"));
         return;
     }
-    ShowStatusBar(QStringLiteral("Printing is not available in this version yet"));
+    TfrmPrintDialog& dialog = PrintDialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    QStringList paths = SelectedReportPaths();
+    std::reverse(paths.begin(), paths.end());
+    try {
+        for (const QString& path : std::as_const(paths)) {
+            PrintReportFile(*FReportFile, path, FileNameOnly(path), dialog.PaperSource1(),
+                dialog.PaperSource2(), dialog.Copies());
+            ShowStatusBar(QStringLiteral("Printing:  ") + path);
+        }
+    } catch (...) {
+        ShowStatusBar(QString());
+        throw;
+    }
+    ShowStatusBar(QString());
+    // The list stays usable while printing: a report selected meanwhile was not printed and
+    // must not be moved with the others.
+    QStringList selected = SelectedReportPaths();
+    std::reverse(selected.begin(), selected.end());
+    if (!paths.isEmpty() && selected == paths)
+        BackupReports();
 }
 
 void TFormQVPrint::EditReport()
@@ -380,7 +422,8 @@ void TFormQVPrint::EditReport()
         ShowStatusBar(QStringLiteral("No reports selected for editing"));
         return;
     }
-    ShowStatusBar(QStringLiteral("Editing is not available in this version yet"));
+    // Only the first selected report; the paths run from the end of the list.
+    EditReportFile(*FReportFile, SelectedReportPaths().last());
 }
 
 void TFormQVPrint::PreviewReport()
@@ -389,7 +432,19 @@ void TFormQVPrint::PreviewReport()
         ShowStatusBar(QStringLiteral("No reports selected for preview"));
         return;
     }
-    ShowStatusBar(QStringLiteral("Preview is not available in this version yet"));
+    FPreviewPath = SelectedReportPaths().constLast();
+    PreviewReportFile(*FReportFile, FPreviewPath);
+}
+
+void TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
+{
+    TfrmPrintDialog& dialog = PrintDialog();
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    FReportFile->Report().PrintParameter.PrintTitle = FileNameOnly(FPreviewPath);
+    FReportFile->SetPaperBin(1, dialog.PaperSource1());
+    FReportFile->SetPaperBin(2, dialog.PaperSource2());
+    FReportFile->PrintPages(pages, dialog.Copies());
 }
 
 void TFormQVPrint::DeleteReports()

@@ -11,11 +11,17 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
+namespace vmr::reports {
+class TPaginator;
+}
+
 namespace vmr::ui {
 
 class TBreadcrumbBar;
 class TFolderList;
 class TfrmAbout;
+class TfrmPrintDialog;
+class TVmrRTFFile;
 
 // The program's working window: the encrypted attachments of the inbox above, the reports
 // below, and the commands on them. Every command works on the folder its list shows.
@@ -33,6 +39,12 @@ public:
 
     // The about window to show; without one the window makes its own when first asked.
     void SetAboutWindow(TfrmAbout* about);
+    // The printer selection dialog to show; without one the window makes its own when first
+    // asked. It is reused, so it keeps the last choices.
+    void SetPrintDialog(TfrmPrintDialog* dialog);
+    TfrmPrintDialog& PrintDialog();
+    // The one report document that every print, preview and edit uses.
+    TVmrRTFFile& ReportFile() { return *FReportFile; }
 
     const QString& RootPath() const { return FRootPath; }
     const QString& ReportsPath() const { return FReportsPath; }
@@ -97,6 +109,8 @@ private:
     static void GoUp(TFolderList* list);
     // Copies, replacing the target, and returns only when the copy is complete on disk.
     static bool CopyAndFlush(const QString& source, const QString& target);
+    // The preview's Print button: the previewed pages through the printer selection dialog.
+    void PrintPreviewedPages(const reports::TPaginator& pages);
 
     QString FRootPath;
     QString FReportsPath;
@@ -104,6 +118,9 @@ private:
     QString FBackupPath;
     QString FTempPath;
     TfrmAbout* FAbout = nullptr;
+    TfrmPrintDialog* FPrintDialog = nullptr;
+    TVmrRTFFile* FReportFile = nullptr;
+    QString FPreviewPath;
     QLabel* FStatusText;
 };
 
