@@ -34,10 +34,12 @@ TFolderList::TFolderList(QString mask, QWidget* parent)
     setFlow(QListView::TopToBottom);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
     setSpacing(1);
     setSortingEnabled(false);
     setContextMenuPolicy(Qt::CustomContextMenu);
+    const QFileIconProvider icons;
+    FFolderIcon = icons.icon(QFileIconProvider::Folder);
+    FFileIcon = icons.icon(QFileIconProvider::File);
 
     FRefreshTimer->setSingleShot(true);
     FRefreshTimer->setInterval(kFollowDelayMs);
@@ -65,9 +67,17 @@ void TFolderList::SetAcceptFileDrops(bool accept)
     viewport()->setAcceptDrops(accept);
 }
 
+void TFolderList::SetFileIcon(const QIcon& icon)
+{
+    FFileIcon = icon;
+    Refresh();
+}
+
 void TFolderList::Refresh()
 {
     FRefreshTimer->stop();
+    if (FFolder.isEmpty())
+        return;
     if (FSuspended > 0) {
         FChangedWhileSuspended = true;
         return;
@@ -85,13 +95,10 @@ void TFolderList::Refresh()
     const QFileInfoList entries = dir.entryInfoList({FMask},
         QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
 
-    static const QFileIconProvider icons;
     const bool blocked = blockSignals(true);
     clear();
     for (const QFileInfo& entry : entries) {
-        auto* item = new QListWidgetItem(
-            entry.isDir() ? icons.icon(QFileIconProvider::Folder) : icons.icon(QFileIconProvider::File),
-            entry.fileName(), this);
+        auto* item = new QListWidgetItem(entry.isDir() ? FFolderIcon : FFileIcon, entry.fileName(), this);
         item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
         item->setData(kIsFolderRole, entry.isDir());
         item->setToolTip(QDir::toNativeSeparators(entry.filePath()));

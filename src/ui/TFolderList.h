@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <QListWidget>
 #include <QString>
 #include <QStringList>
@@ -25,6 +26,8 @@ public:
     QString Folder() const { return FFolder; }
 
     void SetAcceptFileDrops(bool accept);
+    // The icon of the files (folders have the folder icon).
+    void SetFileIcon(const QIcon& icon);
 
     void Refresh();
 
@@ -53,6 +56,8 @@ private:
     void FolderChangedOnDisk();
 
     QString FMask;
+    QIcon FFileIcon;
+    QIcon FFolderIcon;
     QString FFolder;
     bool FAcceptFileDrops = false;
     int FSuspended = 0;

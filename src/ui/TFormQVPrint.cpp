@@ -152,6 +152,7 @@ void TFormQVPrint::CreateControls()
     cxShellEmail->setObjectName(QStringLiteral("cxShellEmail"));
     cxShellEmail->setSelectionMode(QAbstractItemView::SingleSelection);
     cxShellEmail->SetAcceptFileDrops(true);
+    cxShellEmail->SetFileIcon(ThemeIcon(QStringLiteral("mail-attachment"), QStyle::SP_FileIcon));
     btnEmailProcess = CommandButton(QStringLiteral("Pr&ocess"), QStringLiteral("btnEmailProcess"),
         ThemeIcon(QStringLiteral("mail-read"), QStyle::SP_ArrowForward), grpEmail);
     btnEmailDelete = CommandButton(QStringLiteral("&Delete"), QStringLiteral("btnEmailDelete"),
@@ -180,10 +181,11 @@ void TFormQVPrint::CreateControls()
     cxShellReports = new TFolderList(QStringLiteral("*.rtf"), grpReports);
     cxShellReports->setObjectName(QStringLiteral("cxShellReports"));
     cxShellReports->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    cxShellReports->SetFileIcon(ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon));
     btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
         ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
     btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
-        ThemeIcon(QStringLiteral("document-edit"), QStyle::SP_FileDialogContentsView), grpReports);
+        ThemeIcon(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogContentsView), grpReports);
     btnReportPreview = CommandButton(QStringLiteral("Pre&view"), QStringLiteral("btnReportPreview"),
         ThemeIcon(QStringLiteral("document-print-preview"), QStyle::SP_FileDialogInfoView), grpReports);
     btnReportRefresh = CommandButton(QStringLiteral("Re&fresh"), QStringLiteral("btnReportRefresh"),

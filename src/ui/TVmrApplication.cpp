@@ -2,6 +2,9 @@
 
 #include "common/Exception.h"
 #include "common/Messages.h"
+#include "ui/Icons.h"
+
+#include <QIcon>
 
 namespace vmr::ui {
 
@@ -11,6 +14,10 @@ TVmrApplication::TVmrApplication(int& argc, char** argv) : QApplication(argc, ar
     setApplicationDisplayName(QStringLiteral("Velmora"));
     setApplicationVersion(QStringLiteral(VELMORA_VERSION_TEXT));
     setOrganizationName(QStringLiteral("Velmora"));
+    // Without a desktop (a bare X server) Qt knows no icon theme; the common one will do.
+    if (QIcon::themeName().isEmpty() || QIcon::themeName() == QLatin1String("hicolor"))
+        QIcon::setThemeName(QStringLiteral("Adwaita"));
+    setWindowIcon(ProgramIcon());
 }
 
 TVmrApplication::TExceptionHandler TVmrApplication::SetExceptionHandler(TExceptionHandler handler)
