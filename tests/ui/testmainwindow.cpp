@@ -415,10 +415,10 @@ private slots:
         QCOMPARE(FWindow->cxShellReports->Folder(), FDir->path());
     }
 
-    void notYetAvailableCommands_data()
+    void reportCommandsWithoutSelection_data()
     {
         QTest::addColumn<QString>("command");
-        QTest::addColumn<QString>("nothingSelected");
+        QTest::addColumn<QString>("status");
         QTest::newRow("print") << QStringLiteral("PrintReports")
                                << QStringLiteral("No reports selected for printing");
         QTest::newRow("preview") << QStringLiteral("PreviewReport")
@@ -427,18 +427,15 @@ private slots:
                               << QStringLiteral("No reports selected for editing");
     }
 
-    void notYetAvailableCommands()
+    void reportCommandsWithoutSelection()
     {
         QFETCH(QString, command);
-        QFETCH(QString, nothingSelected);
-        QMetaObject::invokeMethod(FWindow.get(), qPrintable(command));
-        QCOMPARE(FWindow->StatusBarText(), nothingSelected);
-        Write(Reports() + QStringLiteral("a.rtf"), Report("a"));
+        QFETCH(QString, status);
+        QDir().mkpath(Reports() + QStringLiteral("sub.rtf"));
         FWindow->cxShellReports->Refresh();
-        FWindow->SelectAllReports();
+        Select(FWindow->cxShellReports, {QStringLiteral("sub.rtf")});
         QMetaObject::invokeMethod(FWindow.get(), qPrintable(command));
-        QVERIFY(FWindow->StatusBarText().contains(QStringLiteral("not available")));
-        QVERIFY(QFile::exists(Reports() + QStringLiteral("a.rtf")));
+        QCOMPARE(FWindow->StatusBarText(), status);
     }
 
     void droppedAttachmentsAreCopiedIntoTheInbox()
