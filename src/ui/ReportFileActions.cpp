@@ -14,7 +14,8 @@ void LoadReportFile(TVmrRTFBase& document, const QString& path)
     if (!common::FileFound(path))
         throw common::EVmrError(QStringLiteral("File not found- ") + path);
     document.ClearReport();
-    document.LoadWithOptions(path, QString(), false);
+    // A whole load: page set-up and variables come with the text.
+    document.LoadWithOptions(path, QString(), true);
     document.ApplyReportVariables();
 }
 

@@ -577,7 +577,7 @@ void TFormRTFEdit::FirstShow()
     std::exception_ptr failure;
     try {
         RTF->ClearReport();
-        RTF->LoadWithOptions(FFilePath, QString(), false);
+        RTF->LoadWithOptions(FFilePath, QString(), true);
         RTF->ApplyReportVariables();
     } catch (...) {
         failure = std::current_exception();

@@ -15,6 +15,7 @@
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <memory>
 
@@ -255,6 +256,9 @@ private slots:
                    "\\li0\\fi0\\par{\\v\\cf1 *START*}Electronically signed by Dr Ann Lee\\par}");
         file.close();
         auto form = Open();
+        QCOMPARE(form->RTF->Report().Header.LeftMargin, 1440);
+        QCOMPARE(form->RTF->document()->firstBlock().blockFormat().alignment() & Qt::AlignHorizontal_Mask,
+            Qt::AlignHCenter);
         form->resize(900, 640);
         QTest::qWait(600);
         const QImage image = form->grab().toImage();
