@@ -68,6 +68,8 @@ bool TakeOption(QStringList& args, const QString& option, QString& value)
     return true;
 }
 
+void PrintReport(const QString& report, const QString& tray1, const QString& tray2, int copies);
+
 // The reports in the order given, each as the main window prints it; the first failure ends
 // the run with its message.
 int PrintReports(QStringList args)
@@ -94,24 +96,38 @@ int PrintReports(QStringList args)
             throw common::EVmrError(
                 QStringLiteral("Unknown option ") + report + QStringLiteral(". ") + printUsage);
 
-    SelectPrinter(printer);
-    for (const QString& report : std::as_const(args)) {
-        if (!common::FileFound(report))
-            throw common::EVmrError(QStringLiteral("File not found- ") + report);
-        reports::TReportDocument document;
-        reports::LoadDocumentFile(report, document, QStringLiteral("RTF"), true);
-        reports::TReportRules rules;
-        rules.ApplyReportVariables(document);
-        document.PrintParameter.PrintTitle = common::FileNameOnly(report);
-        reports::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
-        reports::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
-        const QList<int> jobs = reports::TReportPrinter::PrintDocument(document, rules, copies);
-        QStringList ids;
-        for (int id : jobs)
-            ids.append(QString::number(id));
-        Out(report + QStringLiteral("\t") + ids.join(QLatin1Char(' ')) + QLatin1Char('\n'));
+    try {
+        SelectPrinter(printer);
+        for (const QString& report : std::as_const(args))
+            PrintReport(report, tray1, tray2, copies);
+    } catch (const common::Exception& e) {
+        // The tray list is laid out with bare carriage returns, which a terminal overwrites.
+        QString message = e.Message();
+        message.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        while (message.endsWith(QLatin1Char('\n')))
+            message.chop(1);
+        throw common::EVmrError(message);
     }
     return 0;
+}
+
+// One report as the main window prints it.
+void PrintReport(const QString& report, const QString& tray1, const QString& tray2, int copies)
+{
+    if (!common::FileFound(report))
+        throw common::EVmrError(QStringLiteral("File not found- ") + report);
+    reports::TReportDocument document;
+    reports::LoadDocumentFile(report, document, QStringLiteral("RTF"), true);
+    reports::TReportRules rules;
+    rules.ApplyReportVariables(document);
+    document.PrintParameter.PrintTitle = common::FileNameOnly(report);
+    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
+    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
+    const QList<int> jobs = reports::TReportPrinter::PrintDocument(document, rules, copies);
+    QStringList ids;
+    for (int id : jobs)
+        ids.append(QString::number(id));
+    Out(report + QStringLiteral("\t") + ids.join(QLatin1Char(' ')) + QLatin1Char('\n'));
 }
 
 const TToolCommand::TRegistrar printCommand(QStringLiteral("print"),
