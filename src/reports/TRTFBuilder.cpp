@@ -121,6 +121,11 @@ void TRTFBuilder::AddImage(int index, const QTextImageFormat& format)
     FStories[index]->Pending.Runs.push_back({QString(QChar::ObjectReplacementCharacter), format});
 }
 
+void TRTFBuilder::CancelPageBreak(int index)
+{
+    FStories[index]->PageBreakPending = false;
+}
+
 bool TRTFBuilder::HasPendingText(int index) const
 {
     const TStory& story = *FStories[index];

@@ -75,6 +75,8 @@ public:
     void EndRow(int story, int level, const TRTFRowDef& row);
     // The next paragraph or table starts on a new page.
     void PageBreak(int story);
+    // Takes back a page break not yet given to a paragraph or table.
+    void CancelPageBreak(int story);
     bool HasPendingText(int story) const;
     // Ends every story: open paragraphs and tables are written out.
     void Finish();

@@ -1731,12 +1731,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::SbkNone:
     case TWord::SbkCol:
-        if (FSectionBreak && !FBuilder.HasPendingText(FBodyStory)) {
+        if (FSectionBreak) {
             // A continuous section break: no new page after all.
-            TRTFBuilder& builder = FBuilder;
-            (void)builder;
+            FBuilder.CancelPageBreak(FBodyStory);
             FSectionBreak = false;
-            FReport.Note(QStringLiteral("continuous section breaks read as page breaks"));
         }
         break;
     case TWord::SectD:

@@ -219,20 +219,27 @@ private slots:
         QTest::addColumn<QString>("dumpLine");
         QTest::newRow("bold italic") << QByteArray("{\\rtf1\\b\\i x\\b0\\i0 y}")
                                      << QStringLiteral("\"x\" font=Times New Roman size=12 b i");
-        QTest::newRow("plain resets")
-            << QByteArray("{\\rtf1\\b\\fs40 x\\plain y}") << QStringLiteral("\"y\" font=Times New Roman size=12");
-        QTest::newRow("group restores") << QByteArray("{\\rtf1{\\ul x}y}") << QStringLiteral("\"y\" font=Times New Roman size=12");
-        QTest::newRow("underline") << QByteArray("{\\rtf1\\ul x}") << QStringLiteral("\"x\" font=Times New Roman size=12 ul");
-        QTest::newRow("strike") << QByteArray("{\\rtf1\\strike x}") << QStringLiteral("\"x\" font=Times New Roman size=12 strike");
-        QTest::newRow("super") << QByteArray("{\\rtf1\\super x}") << QStringLiteral("\"x\" font=Times New Roman size=12 super");
-        QTest::newRow("sub") << QByteArray("{\\rtf1\\sub x}") << QStringLiteral("\"x\" font=Times New Roman size=12 sub");
-        QTest::newRow("hidden") << QByteArray("{\\rtf1\\v x}") << QStringLiteral("\"x\" font=Times New Roman size=12 hidden");
+        QTest::newRow("plain resets") << QByteArray("{\\rtf1\\b\\fs40 x\\plain y}")
+                                      << QStringLiteral("\"y\" font=Times New Roman size=12");
+        QTest::newRow("group restores")
+            << QByteArray("{\\rtf1{\\ul x}y}") << QStringLiteral("\"y\" font=Times New Roman size=12");
+        QTest::newRow("underline") << QByteArray("{\\rtf1\\ul x}")
+                                   << QStringLiteral("\"x\" font=Times New Roman size=12 ul");
+        QTest::newRow("strike") << QByteArray("{\\rtf1\\strike x}")
+                                << QStringLiteral("\"x\" font=Times New Roman size=12 strike");
+        QTest::newRow("super") << QByteArray("{\\rtf1\\super x}")
+                               << QStringLiteral("\"x\" font=Times New Roman size=12 super");
+        QTest::newRow("sub") << QByteArray("{\\rtf1\\sub x}")
+                             << QStringLiteral("\"x\" font=Times New Roman size=12 sub");
+        QTest::newRow("hidden") << QByteArray("{\\rtf1\\v x}")
+                                << QStringLiteral("\"x\" font=Times New Roman size=12 hidden");
         QTest::newRow("protected") << QByteArray("{\\rtf1\\protect x}")
                                    << QStringLiteral("\"x\" font=Times New Roman size=12 protected");
         QTest::newRow("colours") << QByteArray("{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cf1\\chcbpat1 x}")
-                                 << QStringLiteral("\"x\" font=Times New Roman size=12 color=#010203 back=#010203");
-        QTest::newRow("font size saturates")
-            << QByteArray("{\\rtf1\\fs99999999999999 x}") << QStringLiteral("\"x\" font=Times New Roman size=1638");
+                                 << QStringLiteral(
+                                        "\"x\" font=Times New Roman size=12 color=#010203 back=#010203");
+        QTest::newRow("font size saturates") << QByteArray("{\\rtf1\\fs99999999999999 x}")
+                                             << QStringLiteral("\"x\" font=Times New Roman size=1638");
         QTest::newRow("colour index out of range")
             << QByteArray("{\\rtf1{\\colortbl;\\red1\\green2\\blue3;}\\cf7 x}")
             << QStringLiteral("\"x\" font=Times New Roman size=12");
@@ -398,6 +405,11 @@ private slots:
         block = block.next();
         QCOMPARE(block.text(), QStringLiteral("c"));
         QVERIFY(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+
+        const auto continuous = Read("{\\rtf1 a\\par\\sect\\sectd\\sbknone b\\par}");
+        QCOMPARE(continuous->Body().lastBlock().text(), QStringLiteral("b"));
+        QVERIFY(!(continuous->Body().lastBlock().blockFormat().pageBreakPolicy()
+            & QTextFormat::PageBreak_AlwaysBefore));
     }
 
     void readerOptions_data()
