@@ -9,6 +9,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -131,6 +132,16 @@ void TFormPreview::keyPressEvent(QKeyEvent* event)
     default:
         QDialog::keyPressEvent(event);
     }
+}
+
+void TFormPreview::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    // The page width is known only once the layout has sized the scroll area.
+    QTimer::singleShot(0, this, [this] {
+        if (FZoom == 0)
+            Redraw();
+    });
 }
 
 void TFormPreview::resizeEvent(QResizeEvent* event)
