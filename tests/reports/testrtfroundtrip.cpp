@@ -79,9 +79,13 @@ private slots:
     {
         QTest::addColumn<QString>("path");
         const QDir dir(QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public"));
-        for (const QString& name :
-            dir.entryList({QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files))
+        const QStringList names
+            = dir.entryList({QStringLiteral("*.rtf"), QStringLiteral("*.RTF")}, QDir::Files);
+        for (const QString& name : names)
             QTest::newRow(qPrintable(name)) << dir.filePath(name);
+        // Without the corpus beside the checkout the test skips instead of having no rows.
+        if (names.isEmpty())
+            QTest::newRow("no corpus") << dir.filePath(QStringLiteral("absent.rtf"));
     }
     void corpus()
     {

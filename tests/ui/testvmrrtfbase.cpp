@@ -151,7 +151,7 @@ private slots:
         document.SetSecondPageMargins(0, 0, 2, 0);
         QVERIFY(document.Rules().FUseSecondPageMargins);
         bool handled = true;
-        document.ExecuteCommand(101, handled);
+        document.ExecuteCommand(9999, handled);
         QVERIFY(!handled);
         document.ClearReport();
         QVERIFY(document.Report().Modified());
