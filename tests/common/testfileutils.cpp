@@ -1,3 +1,4 @@
+#include "TestStrings.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 
@@ -13,16 +14,9 @@
 #include <unistd.h>
 
 using namespace vmr::common;
+using vmr::testing::Strings;
 
 namespace {
-
-QStringList Strings(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
 
 void WriteFile(const QString& path, const QByteArray& data)
 {

@@ -1,4 +1,5 @@
 #include "TScriptedUserInterface.h"
+#include "TestFiles.h"
 #include "common/Exception.h"
 #include "common/Messages.h"
 
@@ -11,17 +12,12 @@
 #include <QTest>
 
 using namespace vmr::common;
+using vmr::testing::ReadAll;
 using vmr::testing::TScriptedUserInterface;
 
 namespace {
 
 const char* const kChildVariable = "VELMORA_MESSAGES_CHILD";
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void Touch(const QString& path, int daysBack)
 {

@@ -1,3 +1,4 @@
+#include "TestStrings.h"
 #include "common/Exception.h"
 #include "common/TIniFile.h"
 #include "common/TextUtils.h"
@@ -5,18 +6,7 @@
 #include <QTest>
 
 using namespace vmr::common;
-
-namespace {
-
-QStringList Strings(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
-
-} // namespace
+using vmr::testing::Strings;
 
 class TestTextUtils : public QObject {
     Q_OBJECT

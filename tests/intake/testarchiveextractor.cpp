@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ZipFixture.h"
 #include "intake/IntakeErrors.h"
 #include "intake/TArchiveExtractor.h"
@@ -10,7 +11,9 @@
 
 using namespace vmr::intake;
 using vmr::testing::MakeZip;
+using vmr::testing::ReadAll;
 using vmr::testing::TZipEntry;
+using vmr::testing::WriteAll;
 
 Q_DECLARE_METATYPE(QList<TZipEntry>)
 
@@ -31,19 +34,6 @@ QStringList Tree(const QString& folder)
     }
     names.sort();
     return names;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
 }
 
 // A place with the archive beside the target folder, so that an escape would show.

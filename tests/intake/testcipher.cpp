@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "intake/BlowfishTables.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeErrors.h"
@@ -13,6 +14,8 @@
 #include <cmath>
 
 using namespace vmr::intake;
+using vmr::testing::ReadAll;
+using vmr::testing::WriteAll;
 
 namespace {
 
@@ -79,19 +82,6 @@ QByteArray Transform(const QByteArray& data, bool encrypt, const TCipherKey& key
     output.open(QIODevice::WriteOnly);
     CipherStream(input, output, key, encrypt);
     return out;
-}
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
 }
 
 const TCipherKey& TestKey()

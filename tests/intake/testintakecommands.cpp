@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "ZipFixture.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
@@ -10,22 +11,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+using vmr::testing::ReadAll;
+using vmr::testing::WriteAll;
+
 namespace {
 
 const QString TestData = QStringLiteral(VELMORA_TEST_DATA "/intake/");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
 
 struct TRun {
     int Status = -1;

@@ -1,4 +1,5 @@
 #include "TPrivateCups.h"
+#include "TestStrings.h"
 #include "common/MachineInfo.h"
 #include "print/EPrinterError.h"
 #include "print/Printers.h"
@@ -9,19 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-namespace {
-
-QStringList List(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
-
-} // namespace
-
 using namespace vmr::print;
+using vmr::testing::Strings;
 using vmr::testing::TPrivateCups;
 
 class TestPrinters : public QObject {
@@ -174,12 +164,12 @@ private slots:
         QTest::addColumn<QString>("printer");
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QStringList>("choices");
-        QTest::newRow("two trays") << "Alpha" << List({"Tray 1 (letterhead)", "Tray 2 (plain)"})
-                                   << List({"Tray1", "Tray2"});
+        QTest::newRow("two trays") << "Alpha" << Strings({"Tray 1 (letterhead)", "Tray 2 (plain)"})
+                                   << Strings({"Tray1", "Tray2"});
         QTest::newRow("no trays") << "Beta" << QStringList() << QStringList();
         QTest::newRow("long name cut to 24")
-            << "LongTrays" << List({"Tray 1 (letterhead)", "Tray 2 (plain)", "Large Capacity Feeder fo"})
-            << List({"Tray1", "Tray2", "LCF"});
+            << "LongTrays" << Strings({"Tray 1 (letterhead)", "Tray 2 (plain)", "Large Capacity Feeder fo"})
+            << Strings({"Tray1", "Tray2", "LCF"});
     }
 
     void paperBinNames()
@@ -205,11 +195,11 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output");
-        QTest::newRow("printers") << List({"printers"}) << 0 << "  Alpha\n* Beta\n  LongTrays\n";
-        QTest::newRow("trays") << List({"trays", "\\\\srv\\alpha on Ne01:"}) << 0
+        QTest::newRow("printers") << Strings({"printers"}) << 0 << "  Alpha\n* Beta\n  LongTrays\n";
+        QTest::newRow("trays") << Strings({"trays", "\\\\srv\\alpha on Ne01:"}) << 0
                                << "1\tTray 1 (letterhead)\n2\tTray 2 (plain)\n";
-        QTest::newRow("no trays") << List({"trays", "beta"}) << 0 << "";
-        QTest::newRow("unknown") << List({"trays", "gamma"}) << 1 << "";
+        QTest::newRow("no trays") << Strings({"trays", "beta"}) << 0 << "";
+        QTest::newRow("unknown") << Strings({"trays", "gamma"}) << 1 << "";
     }
 
     void toolListsPrintersAndTrays()

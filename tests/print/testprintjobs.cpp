@@ -1,4 +1,6 @@
 #include "TPrivateCups.h"
+#include "TestFiles.h"
+#include "TestStrings.h"
 #include "print/EPrinterError.h"
 #include "print/PrintJobs.h"
 #include "print/Printers.h"
@@ -7,31 +9,15 @@
 #include <QTest>
 #include <cups/cups.h>
 
-namespace {
-
-QStringList List(std::initializer_list<const char*> items)
-{
-    QStringList list;
-    for (const char* item : items)
-        list.append(QString::fromUtf8(item));
-    return list;
-}
-
-} // namespace
-
 using namespace vmr::print;
+using vmr::testing::ReadAll;
+using vmr::testing::Strings;
 using vmr::testing::TPrivateCups;
 
 namespace {
 
 const QString ThreePages = QStringLiteral(VELMORA_TEST_DATA "/print/three-pages.pdf");
 const QString OnePage = QStringLiteral(VELMORA_TEST_DATA "/print/one-page.pdf");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 } // namespace
 
@@ -99,18 +85,18 @@ private slots:
         QTest::addColumn<bool>("onePage");
         QTest::addColumn<int>("copies");
         QTest::addColumn<QStringList>("jobs");
-        QTest::newRow("no trays chosen") << "Desk" << 0 << 0 << false << 1 << List({"||1"});
+        QTest::newRow("no trays chosen") << "Desk" << 0 << 0 << false << 1 << Strings({"||1"});
         QTest::newRow("different trays: two jobs")
-            << "Desk" << 1 << 2 << false << 1 << List({"1-1|Tray1|1", "2-3|Tray2|1"});
-        QTest::newRow("same tray: one job") << "Desk" << 2 << 2 << false << 1 << List({"|Tray2|1"});
-        QTest::newRow("one page: first tray only") << "Desk" << 2 << 1 << true << 1 << List({"|Tray2|1"});
-        QTest::newRow("same tray, three copies") << "Desk" << 1 << 1 << false << 3 << List({"|Tray1|3"});
+            << "Desk" << 1 << 2 << false << 1 << Strings({"1-1|Tray1|1", "2-3|Tray2|1"});
+        QTest::newRow("same tray: one job") << "Desk" << 2 << 2 << false << 1 << Strings({"|Tray2|1"});
+        QTest::newRow("one page: first tray only") << "Desk" << 2 << 1 << true << 1 << Strings({"|Tray2|1"});
+        QTest::newRow("same tray, three copies") << "Desk" << 1 << 1 << false << 3 << Strings({"|Tray1|3"});
         QTest::newRow("different trays, three copies in order")
             << "Desk" << 1 << 2 << false << 3
-            << List({"1-1|Tray1|1", "2-3|Tray2|1", "1-1|Tray1|1", "2-3|Tray2|1", "1-1|Tray1|1",
+            << Strings({"1-1|Tray1|1", "2-3|Tray2|1", "1-1|Tray1|1", "2-3|Tray2|1", "1-1|Tray1|1",
                    "2-3|Tray2|1"});
         QTest::newRow("no copies") << "Desk" << 1 << 2 << false << 0 << QStringList();
-        QTest::newRow("printer without trays") << "Plain" << 1 << 2 << false << 1 << List({"||1"});
+        QTest::newRow("printer without trays") << "Plain" << 1 << 2 << false << 1 << Strings({"||1"});
     }
 
     void trays()

@@ -1,3 +1,4 @@
+#include "TestFiles.h"
 #include "common/Exception.h"
 #include "reports/DocumentProperties.h"
 #include "reports/TRTFReader.h"
@@ -11,16 +12,11 @@
 #include <QTextImageFormat>
 
 using namespace vmr::reports;
+using vmr::testing::ReadAll;
 
 Q_DECLARE_METATYPE(vmr::reports::TPrintHeaderFooter)
 
 namespace {
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 // "name|value|name|value"
 QStringList Pairs(const char* text)

@@ -1,4 +1,5 @@
 #include "TScriptedUserInterface.h"
+#include "TestFiles.h"
 #include "common/Exception.h"
 #include "common/MachineInfo.h"
 #include "common/TIniFile.h"
@@ -20,18 +21,13 @@
 #include <memory>
 
 using vmr::common::TYesNoCancel;
+using vmr::testing::ReadAll;
 using vmr::testing::TScriptedUserInterface;
 using vmr::ui::TFormRTFEdit;
 
 namespace {
 
 const QString Question = QStringLiteral("Report modified.  Save before closing ?");
-
-QByteArray ReadAll(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QString ReadBack(const QString& path)
 {

@@ -1,4 +1,5 @@
 #include "../intake/ZipFixture.h"
+#include "TestFiles.h"
 #include "intake/IntakeErrors.h"
 #include "ui/TfrmZipForge.h"
 
@@ -12,16 +13,10 @@
 
 using vmr::intake::EZipError;
 using vmr::testing::MakeZip;
+using vmr::testing::WriteAll;
 using vmr::ui::TfrmZipForge;
 
 namespace {
-
-void WriteAll(const QString& path, const QByteArray& data)
-{
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    QCOMPARE(file.write(data), data.size());
-}
 
 QString Extract(TfrmZipForge& form)
 {
