@@ -1,3 +1,4 @@
+#include "TestImages.h"
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TRTFReader.h"
@@ -11,6 +12,7 @@
 #include <QTextBlock>
 
 using namespace vmr::reports;
+using vmr::testing::SaveSolidImage;
 
 Q_DECLARE_METATYPE(vmr::reports::TPrintHeaderFooter)
 
@@ -334,10 +336,8 @@ private slots:
     void landscapeAndWatermark()
     {
         QTemporaryDir folder;
-        QImage mark(10, 10, QImage::Format_RGB32);
-        mark.fill(Qt::blue);
         const QString file = folder.filePath(QStringLiteral("mark.BMP"));
-        QVERIFY(mark.save(file, "BMP"));
+        QVERIFY(SaveSolidImage(file, QSize(10, 10), Qt::blue, "BMP"));
         TReportDocument document;
         ReadRtf(document, Report("\\pard x\\par"));
         document.Header.Landscape = true;

@@ -1,3 +1,4 @@
+#include "TestImages.h"
 #include "reports/DocumentDump.h"
 #include "reports/DocumentFiles.h"
 #include "reports/DocumentProperties.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace vmr::reports;
+using vmr::testing::SaveSolidImage;
 
 namespace {
 
@@ -363,9 +365,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("logo.png"));
-        QImage image(8, 4, QImage::Format_RGB32);
-        image.fill(Qt::red);
-        QVERIFY(image.save(path));
+        QVERIFY(SaveSolidImage(path, QSize(8, 4), Qt::red));
         QString escaped = path;
         const auto document = Read(
             "{\\rtf1{\\field{\\*\\fldinst INCLUDEPICTURE \\\\d \"" + escaped.toUtf8() + "\"}{\\fldrslt }}}");

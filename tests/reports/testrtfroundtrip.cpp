@@ -1,3 +1,4 @@
+#include "TestImages.h"
 #include "common/Exception.h"
 #include "reports/DocumentDump.h"
 #include "reports/DocumentFiles.h"
@@ -14,6 +15,7 @@
 #include <memory>
 
 using namespace vmr::reports;
+using vmr::testing::SaveSolidImage;
 
 namespace {
 
@@ -143,9 +145,7 @@ private slots:
     {
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("logo.png"));
-        QImage image(4, 4, QImage::Format_RGB32);
-        image.fill(Qt::green);
-        QVERIFY(image.save(path));
+        QVERIFY(SaveSolidImage(path, QSize(4, 4), Qt::green));
         const auto document = ReadRtf("{\\rtf1 x{\\field{\\*\\fldinst INCLUDEPICTURE \"" + path.toUtf8()
             + "\" \\\\d}{\\fldrslt }}y\\par}");
         const QByteArray linked = TRTFWriter(TWriteObjectMode::wobRTFNoBinary).Write(*document);

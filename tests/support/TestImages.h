@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QColor>
+#include <QSize>
+#include <QString>
+
+namespace vmr::testing {
+
+// Saves a picture of one colour to path; format as QImage::save takes it (none: from the suffix).
+bool SaveSolidImage(const QString& path, QSize size, const QColor& color, const char* format = nullptr);
+
+} // namespace vmr::testing
