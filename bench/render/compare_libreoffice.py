@@ -9,10 +9,12 @@ import argparse
 import difflib
 import glob
 import os
+import re
 import shutil
 import subprocess
 import sys
 import time
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.abspath(os.path.join(HERE, "..", ".."))
@@ -46,6 +48,19 @@ def text_of(pdf):
         return []
     out = subprocess.run(["pdftotext", "-q", pdf, "-"], capture_output=True, timeout=60)
     return out.stdout.decode("utf-8", "replace").split()
+
+
+# Runs of letters of the scripts that separate words by spaces, and digits, are one token;
+# every other visible character (punctuation, CJK, symbols) is a token of its own.
+TOKEN = re.compile(r"[0-9A-Za-z\u00aa\u00b5\u00ba\u00c0-\u00d6\u00d8-\u00f6\u00f8-\u02af"
+                   r"\u0370-\u03ff\u0400-\u052f\u0590-\u06ff\u1e00-\u1fff]+|\S")
+
+
+def tokens_of(words):
+    """The words as tokens that do not depend on where a renderer's glyph gaps made pdftotext
+    put spaces: "x,y" and "x, y" or CJK text with and without spaces give the same tokens.
+    NFKC turns ligature glyphs (U+FB01) back into their letters."""
+    return TOKEN.findall(unicodedata.normalize("NFKC", " ".join(words)))
 
 
 def similarity(a, b):
@@ -119,7 +134,7 @@ def main():
     files = sorted(f for f in os.listdir(args.corpus) if f.lower().endswith(".rtf"))
     if args.only:
         files = [f for f in files if args.only in f]
-    print(f"{'file':52} {'ours':>5} {'LO':>5} {'text':>6} {'ours s':>7} {'LO s':>7}")
+    print(f"{'file':52} {'ours':>5} {'LO':>5} {'text':>6} {'ours s':>7} {'LO s':>7} {'tokens':>6}")
     rows = []
     batch_time = args.reuse_lo
     if args.lo_batch and batch_time is None:
@@ -147,11 +162,15 @@ def main():
             lo_ok, lo_time = os.path.exists(lo_pdf), batch_time
         ours_pages = pages(ours_pdf) if ours_ok else 0
         lo_pages = pages(lo_pdf) if lo_ok and os.path.exists(lo_pdf) else 0
-        text = similarity(text_of(ours_pdf), text_of(lo_pdf))
-        rows.append((name, ours_pages, lo_pages, text, ours_time, lo_time, ours_ok, lo_ok))
+        ours_words, lo_words = text_of(ours_pdf), text_of(lo_pdf)
+        text = similarity(ours_words, lo_words)
+        tokens = similarity(tokens_of(ours_words), tokens_of(lo_words))
+        rows.append((name, ours_pages, lo_pages, text, ours_time, lo_time, ours_ok, lo_ok, tokens,
+                     bool(lo_words)))
         flag = "" if ours_ok else "  (velmora failed)"
         flag += "" if lo_ok else "  (LibreOffice failed)"
-        print(f"{name[:52]:52} {ours_pages:5} {lo_pages:5} {text:6.3f} {ours_time:7.2f} {lo_time:7.2f}{flag}",
+        print(f"{name[:52]:52} {ours_pages:5} {lo_pages:5} {text:6.3f} {ours_time:7.2f} {lo_time:7.2f} "
+              f"{tokens:6.3f}{flag}",
               flush=True)
 
     compared = [r for r in rows if r[7]]
@@ -165,6 +184,13 @@ def main():
     print(f"files compared: {len(compared)} (LibreOffice failed on {len(rows) - len(compared)})")
     print(f"page count equal: {equal}/{len(compared)} = {100.0 * equal / len(compared):.1f}% (goal 85%)")
     print(f"mean text similarity: {mean:.3f} (goal 0.95)")
+    mean_tokens = sum(r[8] for r in compared) / len(compared)
+    print(f"mean token similarity (spacing and ligatures left out): {mean_tokens:.3f}")
+    with_text = [r for r in compared if r[9]]
+    if len(with_text) < len(compared):
+        print(f"  over the {len(with_text)} files where LibreOffice's PDF has text: words "
+              f"{sum(r[3] for r in with_text) / len(with_text):.3f}, tokens "
+              f"{sum(r[8] for r in with_text) / len(with_text):.3f}")
     print(f"total time: velmora {ours_total:.1f} s, LibreOffice {lo_total:.1f} s")
     long = [r for r in compared if r[2] >= 15]
     for r in long:
