@@ -87,6 +87,48 @@ void RemoveHidden(QTextDocument& text)
     }
 }
 
+// Qt takes fixed and minimum line heights as 96-dpi lengths and scales them to the layout
+// device; this is that scale, measured once.
+qreal LineHeightScale()
+{
+    static const qreal scale = [] {
+        QTextDocument probe;
+        probe.setUseDesignMetrics(true);
+        probe.documentLayout()->setPaintDevice(LayoutDevice());
+        QTextBlockFormat format;
+        format.setLineHeight(100, QTextBlockFormat::FixedHeight);
+        QTextCursor cursor(&probe);
+        cursor.setBlockFormat(format);
+        cursor.insertText(QStringLiteral("x\u2028x"));
+        probe.documentLayout()->blockBoundingRect(probe.begin());
+        const QTextLayout* layout = probe.begin().layout();
+        if (!layout || layout->lineCount() < 2)
+            return 1.0;
+        const qreal step = layout->lineAt(1).y() - layout->lineAt(0).y();
+        return step > 1 ? step / 100 : 1.0;
+    }();
+    return scale;
+}
+
+// Makes the exact and at-least line heights of a layout copy come out in points.
+void ScaleLineHeights(QTextDocument& text)
+{
+    const qreal scale = LineHeightScale();
+    if (qFuzzyCompare(scale, 1.0))
+        return;
+    QTextCursor cursor(&text);
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const int type = format.lineHeightType();
+        if (type != QTextBlockFormat::FixedHeight && type != QTextBlockFormat::MinimumHeight
+            && type != QTextBlockFormat::LineDistanceHeight)
+            continue;
+        format.setLineHeight(format.lineHeight() / scale, type);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
 // One piece of the body that goes onto a page whole: a line, a table row, a frame.
 struct TItem {
     qreal Top = 0;
@@ -144,7 +186,12 @@ private:
             const QTextLine line = layout->lineAt(i);
             TItem item;
             item.Top = origin + line.y();
-            item.Bottom = item.Top + line.height();
+            // A line takes the room its spacing gives it, which an exact spacing can make less
+            // than its glyphs.
+            if (i + 1 < layout->lineCount())
+                item.Bottom = origin + layout->lineAt(i + 1).y();
+            else
+                item.Bottom = item.Top + format.lineHeight(line.height(), LineHeightScale());
             item.Position = block.position() + line.textStart();
             if (i == 0) {
                 item.ForceBreakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
@@ -386,6 +433,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     text->setDocumentMargin(0);
     if (leaveOutHidden)
         RemoveHidden(*text);
+    ScaleLineHeights(*text);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
     text->setTextWidth(std::max(width, MinimumExtent));

@@ -243,6 +243,33 @@ private slots:
         }
     }
 
+    void lineSpacingSetsLinesPerPage_data()
+    {
+        QTest::addColumn<QByteArray>("spacing");
+        QTest::addColumn<int>("perPage");
+        // 648 pt of body height; 12 pt text is about 13.8 pt a line.
+        QTest::newRow("exactly 24 pt") << QByteArray("\\sl-480\\slmult0") << 27;
+        QTest::newRow("exactly 8 pt") << QByteArray("\\sl-160\\slmult0") << 81;
+        QTest::newRow("at least 24 pt") << QByteArray("\\sl480\\slmult0") << 27;
+        QTest::newRow("at least 6 pt") << QByteArray("\\sl120\\slmult0") << 46;
+        QTest::newRow("double") << QByteArray("\\sl480\\slmult1") << 23;
+    }
+
+    void lineSpacingSetsLinesPerPage()
+    {
+        QFETCH(QByteArray, spacing);
+        QFETCH(int, perPage);
+        QByteArray body;
+        for (int i = 0; i < 200; ++i)
+            body += "\\pard" + spacing + " P" + QByteArray::number(i) + ".\\par\n";
+        TReportDocument document;
+        ReadRtf(document, Report(body));
+        const TPaginator pages(document);
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("P%1.").arg(perPage - 1)), 1);
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("P%1.").arg(perPage)), 2);
+        QCOMPARE(pages.PageCount(), (200 + perPage - 1) / perPage);
+    }
+
     void tableRowMovesWhole()
     {
         QByteArray rows;
