@@ -1,6 +1,7 @@
 #include "DocumentDump.h"
 
 #include "DocumentProperties.h"
+#include "TParagraphBorders.h"
 
 #include <QTextBlock>
 #include <QTextFrame>
@@ -80,6 +81,18 @@ public:
             head += QStringLiteral(" pagebreak");
         for (const QTextOption::Tab& tab : f.tabPositions())
             head += QStringLiteral(" tab=%1/%2").arg(Num(tab.position)).arg(int(tab.type));
+        for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+            const TParagraphBorders::TSide border = TParagraphBorders::Side(f, side);
+            if (border.Visible())
+                head += QStringLiteral(" border%1=%2/%3/%4/%5")
+                            .arg(side)
+                            .arg(Num(border.Width))
+                            .arg(int(border.Style))
+                            .arg(border.Color.isValid() ? border.Color.name() : QStringLiteral("auto"))
+                            .arg(border.Space);
+        }
+        if (f.background().style() != Qt::NoBrush)
+            head += QStringLiteral(" shading=") + f.background().color().name();
         if (QTextList* list = block.textList())
             head += QStringLiteral(" list=%1 level=%2 start=%3")
                         .arg(int(list->format().style()))
@@ -149,11 +162,14 @@ public:
         for (const QTextLength& length : f.columnWidthConstraints())
             widths << Num(length.rawValue());
         Line(depth,
-            QStringLiteral("table %1x%2 widths=%3 headers=%4")
+            QStringLiteral("table %1x%2 widths=%3 headers=%4 left=%5 gap=%6 align=%7")
                 .arg(table->rows())
                 .arg(table->columns())
                 .arg(widths.join(QLatin1Char(',')))
-                .arg(f.headerRowCount()));
+                .arg(f.headerRowCount())
+                .arg(f.intProperty(Prop::TableLeft))
+                .arg(f.intProperty(Prop::TableGap))
+                .arg(int(f.alignment())));
         for (int r = 0; r < table->rows(); ++r) {
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);
@@ -169,6 +185,20 @@ public:
                                        Num(cf.rightBorder()));
                 if (cf.background().style() != Qt::NoBrush)
                     head += QStringLiteral(" shading=") + cf.background().color().name();
+                head += QStringLiteral(" styles=%1,%2,%3,%4 padding=%5,%6,%7,%8 valign=%9")
+                            .arg(int(cf.topBorderStyle()))
+                            .arg(int(cf.leftBorderStyle()))
+                            .arg(int(cf.bottomBorderStyle()))
+                            .arg(int(cf.rightBorderStyle()))
+                            .arg(Num(cf.topPadding()), Num(cf.leftPadding()), Num(cf.bottomPadding()),
+                                Num(cf.rightPadding()))
+                            .arg(int(cf.verticalAlignment()));
+                if (cf.hasProperty(Prop::RowHeight))
+                    head += QStringLiteral(" height=%1").arg(cf.intProperty(Prop::RowHeight));
+                if (cf.hasProperty(Prop::CellWidthUnit))
+                    head += QStringLiteral(" width=%1/%2")
+                                .arg(cf.intProperty(Prop::CellWidth))
+                                .arg(cf.intProperty(Prop::CellWidthUnit));
                 Line(depth + 1, head);
                 QTextFrame::iterator it = cell.begin();
                 const QTextFrame::iterator end = cell.end();

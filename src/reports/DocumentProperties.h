@@ -38,13 +38,21 @@
 //   from the union of every row's cell boundaries; cells spanning several of those columns
 //   or rows are merged cells. TableLeft (twips) is the rows' left offset. Cell borders are
 //   Qt's QTextTableCellFormat borders (width in points, style, brush); shading is the cell's
-//   background brush. Nested tables are tables inside a cell.
+//   background brush. Nested tables are tables inside a cell. Cell paddings are the
+//   cell's four Qt paddings (points); TableGap (twips, \trgaph) is the row's default left
+//   and right padding. RowHeight (twips, > 0 at least, < 0 exactly) is on every cell of its
+//   row; CellWidth/CellWidthUnit and TableWidth/TableWidthUnit are the preferred widths
+//   the writing program stated (unit 1 auto, 2 fiftieths of a percent, 3 twips).
 // Lists: QTextList. QTextListFormat style and indent (level + 1); ListStart is the first
 //   number, ListLevel the level (0..8), ListId groups paragraphs of one list override.
 //   A bullet's character is ListBullet (a QString) when it is not Qt's disc.
 // Paragraphs: QTextBlockFormat margins (points), textIndent (first line), alignment, line
 //   height, tab positions (points), nonBreakableLines for keep-together,
-//   PageBreak_AlwaysBefore for a page break before, KeepWithNext for \keepn.
+//   PageBreak_AlwaysBefore for a page break before, KeepWithNext for \keepn. Shading is
+//   the block's background brush. Borders (Qt has none for blocks): ParaBorderWidth + side
+//   (points), ParaBorderStyle + side (a QTextFrameFormat::BorderStyle), ParaBorderColor +
+//   side (QColor, absent: automatic), ParaBorderSpace + side (twips between text and line);
+//   side 0 top, 1 left, 2 bottom, 3 right. TParagraphBorders reads and paints them.
 namespace vmr::reports::Prop {
 
 enum : int {
@@ -72,6 +80,19 @@ enum : int {
     ListBullet,
 
     KeepWithNext = QTextFormat::UserProperty + 100,
+
+    TableGap = QTextFormat::UserProperty + 160,
+    TableWidth,
+    TableWidthUnit,
+    RowHeight,
+    CellWidth,
+    CellWidthUnit,
+
+    // Each of these is the first of four, one per side: top, left, bottom, right.
+    ParaBorderWidth = QTextFormat::UserProperty + 180,
+    ParaBorderStyle = ParaBorderWidth + 4,
+    ParaBorderColor = ParaBorderStyle + 4,
+    ParaBorderSpace = ParaBorderColor + 4,
 };
 
 } // namespace vmr::reports::Prop

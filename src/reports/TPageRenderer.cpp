@@ -1,6 +1,7 @@
 #include "TPageRenderer.h"
 
 #include "PdfInfo.h"
+#include "TParagraphBorders.h"
 #include "common/Exception.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -23,6 +24,8 @@ void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origi
     painter.translate(origin);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
+    // A paragraph's top and bottom lines lie outside its text and may reach into the margin.
+    TParagraphBorders::Paint(painter, text, slice);
     if (!slice.isNull()) {
         painter.setClipRect(slice, Qt::IntersectClip);
         context.clip = slice.adjusted(0, EdgeSlack, 0, -EdgeSlack);

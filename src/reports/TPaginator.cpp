@@ -129,6 +129,48 @@ void ScaleLineHeights(QTextDocument& text)
     }
 }
 
+// Qt scales table column widths, cell paddings and cell borders by the same 96-dpi rule;
+// this makes them come out in points on the layout device.
+void ScaleTables(QTextDocument& text)
+{
+    const qreal scale = LineHeightScale();
+    if (qFuzzyCompare(scale, 1.0))
+        return;
+    std::vector<QTextFrame*> frames{text.rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        QTextTableFormat format = table->format();
+        QList<QTextLength> widths = format.columnWidthConstraints();
+        for (QTextLength& width : widths)
+            if (width.type() == QTextLength::FixedLength)
+                width = QTextLength(QTextLength::FixedLength, width.rawValue() / scale);
+        format.setColumnWidthConstraints(widths);
+        format.setCellPadding(format.cellPadding() / scale);
+        table->setFormat(format);
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+                for (const int property :
+                    {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
+                        QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding,
+                        QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
+                        QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder})
+                    if (cellFormat.hasProperty(property))
+                        cellFormat.setProperty(property, cellFormat.doubleProperty(property) / scale);
+                cell.setFormat(cellFormat);
+            }
+    }
+}
+
 // One piece of the body that goes onto a page whole: a line, a table row, a frame.
 struct TItem {
     qreal Top = 0;
@@ -434,6 +476,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     if (leaveOutHidden)
         RemoveHidden(*text);
     ScaleLineHeights(*text);
+    ScaleTables(*text);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
     text->setTextWidth(std::max(width, MinimumExtent));

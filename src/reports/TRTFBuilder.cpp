@@ -359,6 +359,9 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         int Rows;
         const TRTFCellDef* Def;
         std::vector<TContent*> Contents;
+        const TRTFRowDef* RowDef;
+        bool FirstInRow;
+        bool LastInRow;
     };
     static const TRTFCellDef plainCell;
 
@@ -424,8 +427,10 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
             int span = grid ? 1 : std::max(1, columnOf(edges[r][i].second) - column);
             column = std::min(column, columns - 1);
             span = std::min(span, columns - column);
+            const bool lastInRow = i + 1 == edges[r].size();
             if (def.Merged && previous) {
                 previous->Columns = column + span - previous->Column;
+                previous->LastInRow = lastInRow;
                 if (!blank(content))
                     previous->Contents.push_back(content);
                 continue;
@@ -441,7 +446,8 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
                     continue;
                 }
             }
-            placements.push_back({static_cast<int>(r), column, span, 1, &def, {}});
+            placements.push_back(
+                {static_cast<int>(r), column, span, 1, &def, {}, &row.Def, i == 0, lastInRow});
             if (content)
                 placements.back().Contents.push_back(content);
             previous = &placements.back();
@@ -465,9 +471,16 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
     format.setBorderCollapse(true);
     format.setCellSpacing(0);
     const TRTFRowDef& first = table.Rows.front().Def;
-    format.setCellPadding(TwipsToPoints(std::clamp(first.Gap, 0, 1440)));
-    format.setLeftMargin(TwipsToPoints(std::max(0, first.Left)));
+    format.setCellPadding(0);
+    format.setProperty(Prop::TableGap, first.Gap);
+    // The rows' left edge may lie left of the margin: Word's default tables start half a
+    // gap to the left so that the text of the first cell lines up with the margin.
+    format.setLeftMargin(TwipsToPoints(first.Left));
     format.setProperty(Prop::TableLeft, first.Left);
+    if (first.Width.Unit != 0) {
+        format.setProperty(Prop::TableWidth, first.Width.Value);
+        format.setProperty(Prop::TableWidthUnit, first.Width.Unit);
+    }
     format.setAlignment(first.Alignment);
     int headers = 0;
     while (headers < static_cast<int>(table.Rows.size()) && table.Rows[headers].Def.IsHeader)
@@ -483,12 +496,41 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
     for (const TPlacement& place : placements) {
         QTextTableCell cell = qtable->cellAt(place.Row, place.Column);
         QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
+        const TRTFRowDef& rowDef = *place.RowDef;
+        // Where a cell names no border of its own the row's border is used: the outer one at
+        // the table's edge, the inside one between cells.
+        const bool edge[4] = {place.Row == 0, place.FirstInRow,
+            place.Row + place.Rows == static_cast<int>(table.Rows.size()), place.LastInRow};
         TRTFBorder borders[4];
         for (int b = 0; b < 4; ++b) {
+            if (place.Def->HasBorder[b])
+                borders[b] = place.Def->Borders[b];
+            else
+                borders[b] = rowDef.Borders[edge[b] ? b : (b == SideTop || b == SideBottom ? 4 : 5)];
             // A border without a style is no border.
-            borders[b] = place.Def->Borders[b];
             if (borders[b].Style == QTextFrameFormat::BorderStyle_None)
                 borders[b].Width = 0;
+        }
+        // Paddings: the cell's own, else the row's, else the gap at the sides and none above
+        // and below.
+        double padding[4];
+        for (int b = 0; b < 4; ++b) {
+            int twips = b == SideLeft || b == SideRight ? rowDef.Gap : 0;
+            if (place.Def->PaddingUnit[b] == 3)
+                twips = place.Def->Padding[b];
+            else if (rowDef.PaddingUnit[b] == 3)
+                twips = rowDef.Padding[b];
+            padding[b] = TwipsToPoints(std::clamp(twips, 0, 1440));
+        }
+        cellFormat.setTopPadding(padding[SideTop]);
+        cellFormat.setLeftPadding(padding[SideLeft]);
+        cellFormat.setBottomPadding(padding[SideBottom]);
+        cellFormat.setRightPadding(padding[SideRight]);
+        if (rowDef.Height != 0)
+            cellFormat.setProperty(Prop::RowHeight, rowDef.Height);
+        if (place.Def->Width.Unit != 0) {
+            cellFormat.setProperty(Prop::CellWidth, place.Def->Width.Value);
+            cellFormat.setProperty(Prop::CellWidthUnit, place.Def->Width.Unit);
         }
         cellFormat.setTopBorder(TwipsToPoints(borders[0].Width));
         cellFormat.setLeftBorder(TwipsToPoints(borders[1].Width));

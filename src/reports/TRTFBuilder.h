@@ -15,6 +15,16 @@ struct TRTFBorder {
     int Width = 0; // twips
     QTextFrameFormat::BorderStyle Style = QTextFrameFormat::BorderStyle_None;
     QColor Color;
+    int Space = 0; // twips between a paragraph's text and its border (\brsp)
+};
+
+// Sides of borders and paddings, in this order everywhere.
+enum TRTFSide : int { SideTop, SideLeft, SideBottom, SideRight };
+
+// A preferred width (\clwWidth/\clftsWidth, \trwWidth/\trftsWidth): kept for writing back.
+struct TRTFWidth {
+    int Value = 0;
+    int Unit = 0; // 0 none, 1 auto, 2 fiftieths of a percent, 3 twips
 };
 
 // One cell of a table row definition (\clXXX ... \cellx).
@@ -24,17 +34,26 @@ struct TRTFCellDef {
     bool Merged = false;
     bool VMergeFirst = false;
     bool VMerged = false;
-    TRTFBorder Borders[4]; // top, left, bottom, right
+    TRTFBorder Borders[4]; // by TRTFSide
+    bool HasBorder[4] = {}; // a \clbrdrX was given, even \brdrnone: the row's border is not used
+    int Padding[4] = {}; // twips by TRTFSide, used where PaddingUnit is 3 (else the row's)
+    int PaddingUnit[4] = {};
     QColor Shading;
     Qt::Alignment VAlign = Qt::AlignTop;
+    TRTFWidth Width;
 };
 
 // A table row definition (\trowd ...).
 struct TRTFRowDef {
     int Left = 0;
-    int Gap = 0;
+    int Gap = 0; // half the space between cells: each cell's left and right padding
+    int Padding[4] = {}; // twips by TRTFSide, used where PaddingUnit is 3 (else gap or 0)
+    int PaddingUnit[4] = {};
+    int Height = 0; // \trrh: > 0 at least, < 0 exactly
     bool IsHeader = false;
     Qt::Alignment Alignment = Qt::AlignLeft;
+    TRTFBorder Borders[6]; // by TRTFSide, then inside horizontal, inside vertical
+    TRTFWidth Width;
     std::vector<TRTFCellDef> Cells;
 };
 

@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "DocumentProperties.h"
+#include "TParagraphBorders.h"
 #include "TRTFBuilder.h"
 #include "TRTFTokenizer.h"
 
@@ -275,7 +276,25 @@ enum class TWord {
     BrdrL,
     BrdrR,
     Box,
-    TrBrdr,
+    BrSp,
+    TrBrdrT,
+    TrBrdrL,
+    TrBrdrB,
+    TrBrdrR,
+    TrBrdrH,
+    TrBrdrV,
+    TrPadd,
+    TrPaddUnit,
+    ClPad,
+    ClPadUnit,
+    TrRh,
+    TrwWidth,
+    TrftsWidth,
+    ClwWidth,
+    ClftsWidth,
+    CbPat,
+    CfPat,
+    Shading,
     // font table, colour table, lists
     FCharset,
     Red,
@@ -565,12 +584,37 @@ constexpr TWordEntry WordTable[] = {
     {"brdrl", TWord::BrdrL},
     {"brdrr", TWord::BrdrR},
     {"box", TWord::Box},
-    {"trbrdrt", TWord::TrBrdr},
-    {"trbrdrl", TWord::TrBrdr},
-    {"trbrdrb", TWord::TrBrdr},
-    {"trbrdrr", TWord::TrBrdr},
-    {"trbrdrh", TWord::TrBrdr},
-    {"trbrdrv", TWord::TrBrdr},
+    {"brsp", TWord::BrSp},
+    {"trbrdrt", TWord::TrBrdrT},
+    {"trbrdrl", TWord::TrBrdrL},
+    {"trbrdrb", TWord::TrBrdrB},
+    {"trbrdrr", TWord::TrBrdrR},
+    {"trbrdrh", TWord::TrBrdrH},
+    {"trbrdrv", TWord::TrBrdrV},
+    {"trpaddt", TWord::TrPadd},
+    {"trpaddl", TWord::TrPadd},
+    {"trpaddb", TWord::TrPadd},
+    {"trpaddr", TWord::TrPadd},
+    {"trpaddft", TWord::TrPaddUnit},
+    {"trpaddfl", TWord::TrPaddUnit},
+    {"trpaddfb", TWord::TrPaddUnit},
+    {"trpaddfr", TWord::TrPaddUnit},
+    {"clpadt", TWord::ClPad},
+    {"clpadl", TWord::ClPad},
+    {"clpadb", TWord::ClPad},
+    {"clpadr", TWord::ClPad},
+    {"clpadft", TWord::ClPadUnit},
+    {"clpadfl", TWord::ClPadUnit},
+    {"clpadfb", TWord::ClPadUnit},
+    {"clpadfr", TWord::ClPadUnit},
+    {"trrh", TWord::TrRh},
+    {"trwWidth", TWord::TrwWidth},
+    {"trftsWidth", TWord::TrftsWidth},
+    {"clwWidth", TWord::ClwWidth},
+    {"clftsWidth", TWord::ClftsWidth},
+    {"cbpat", TWord::CbPat},
+    {"cfpat", TWord::CfPat},
+    {"shading", TWord::Shading},
     {"fcharset", TWord::FCharset},
     {"red", TWord::Red},
     {"green", TWord::Green},
@@ -607,6 +651,21 @@ constexpr TWordEntry WordTable[] = {
     {"shpright", TWord::ShpRight},
     {"shpbottom", TWord::ShpBottom},
 };
+
+// The side a word ending in t, l, b or r names (\trpaddl, \clpadfb, ...).
+int SideOfLetter(char letter)
+{
+    switch (letter) {
+    case 'l':
+        return SideLeft;
+    case 'b':
+        return SideBottom;
+    case 'r':
+        return SideRight;
+    default:
+        return SideTop;
+    }
+}
 
 TWord LookUp(const QByteArray& word)
 {
@@ -656,6 +715,10 @@ struct TParaProps {
     bool PageBreakBefore = false;
     bool InTable = false;
     int Itap = 1;
+    TRTFBorder Borders[4]; // by TRTFSide
+    QColor Background; // \cbpat
+    QColor Pattern; // \cfpat
+    int Shading = 0; // \shading, hundredths of a percent of Pattern over Background
     int ListOverride = 0;
     int ListLevel = 0;
     TPnProps Pn;
@@ -833,7 +896,8 @@ private:
     std::vector<TRTFRowDef> FRowDefs = std::vector<TRTFRowDef>(TRTFBuilder::MaxTableDepth + 1);
     int FRowLevel = 1;
     TRTFCellDef FCellDef;
-    TRTFBorder* FBorder = nullptr;
+    TRTFBorder* FBorder = nullptr; // a cell's or row's border
+    int FParaBorder = -1; // the side of the paragraph border words go to; 4 is all four (\box)
     TRTFBorder FIgnoredBorder;
 
     bool FFirstSection = true;
@@ -1287,6 +1351,20 @@ QTextBlockFormat TReaderRun::BlockFormat() const
         block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (!p.Tabs.isEmpty())
         block.setTabPositions(p.Tabs);
+    for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+        const TRTFBorder& border = p.Borders[side];
+        TParagraphBorders::SetSide(
+            block, side, {TwipsToPoints(border.Width), border.Style, border.Color, border.Space});
+    }
+    if (p.Background.isValid() || p.Shading > 0) {
+        // \shading lays the pattern colour (black by default) over the background (white).
+        const QColor back = p.Background.isValid() ? p.Background : QColor(Qt::white);
+        const QColor front = p.Pattern.isValid() ? p.Pattern : QColor(Qt::black);
+        const double f = p.Shading / 10000.0;
+        const auto mix = [f](int a, int b) { return qRound(a * (1 - f) + b * f); };
+        block.setBackground(QColor(
+            mix(back.red(), front.red()), mix(back.green(), front.green()), mix(back.blue(), front.blue())));
+    }
     return block;
 }
 
@@ -1559,6 +1637,18 @@ void TReaderRun::SetRowDefLevel()
 
 void TReaderRun::Border(TWord word, int param)
 {
+    if (FParaBorder >= 0 && !FBorder) {
+        // \box: the same border on all four sides.
+        TRTFBorder* sides = Top().Para.Borders;
+        const int first = FParaBorder == 4 ? 0 : FParaBorder;
+        const int last = FParaBorder == 4 ? 3 : FParaBorder;
+        for (int side = first; side <= last; ++side) {
+            FBorder = &sides[side];
+            Border(word, param);
+        }
+        FBorder = nullptr;
+        return;
+    }
     TRTFBorder& border = FBorder ? *FBorder : FIgnoredBorder;
     switch (word) {
     case TWord::BrdrS:
@@ -1590,6 +1680,9 @@ void TReaderRun::Border(TWord word, int param)
         break;
     case TWord::BrdrCf:
         border.Color = ColorAt(param);
+        break;
+    case TWord::BrSp:
+        border.Space = std::clamp(param, 0, 1440);
         break;
     default:
         break;
@@ -1960,6 +2053,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::Pard: {
         const TPnProps keep;
         p = TParaProps();
+        FParaBorder = -1;
         (void)keep;
         break;
     }
@@ -2067,6 +2161,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         RowDef() = TRTFRowDef();
         FCellDef = TRTFCellDef();
         FBorder = nullptr;
+        FParaBorder = -1;
         break;
     case TWord::TrGaph:
         RowDef().Gap = Clamp(param, 0, 31680);
@@ -2093,6 +2188,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         }
         FCellDef = TRTFCellDef();
         FBorder = nullptr;
+        FParaBorder = -1;
         break;
     case TWord::ClMgf:
         FCellDef.MergeFirst = true;
@@ -2108,15 +2204,23 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::ClBrdrT:
         FBorder = &FCellDef.Borders[0];
+        FCellDef.HasBorder[0] = true;
+        FParaBorder = -1;
         break;
     case TWord::ClBrdrL:
         FBorder = &FCellDef.Borders[1];
+        FCellDef.HasBorder[1] = true;
+        FParaBorder = -1;
         break;
     case TWord::ClBrdrB:
         FBorder = &FCellDef.Borders[2];
+        FCellDef.HasBorder[2] = true;
+        FParaBorder = -1;
         break;
     case TWord::ClBrdrR:
         FBorder = &FCellDef.Borders[3];
+        FCellDef.HasBorder[3] = true;
+        FParaBorder = -1;
         break;
     case TWord::ClCbPat:
         if (!FOptions.IgnoreColorTable)
@@ -2132,13 +2236,76 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         FCellDef.VAlign = Qt::AlignBottom;
         break;
     case TWord::BrdrT:
-    case TWord::BrdrB:
-    case TWord::BrdrL:
-    case TWord::BrdrR:
-    case TWord::Box:
-    case TWord::TrBrdr:
-        // Paragraph and row borders are not kept; their attributes must not reach a cell.
         FBorder = nullptr;
+        FParaBorder = SideTop;
+        break;
+    case TWord::BrdrL:
+        FBorder = nullptr;
+        FParaBorder = SideLeft;
+        break;
+    case TWord::BrdrB:
+        FBorder = nullptr;
+        FParaBorder = SideBottom;
+        break;
+    case TWord::BrdrR:
+        FBorder = nullptr;
+        FParaBorder = SideRight;
+        break;
+    case TWord::Box:
+        FBorder = nullptr;
+        FParaBorder = 4;
+        break;
+    case TWord::TrBrdrT:
+    case TWord::TrBrdrL:
+    case TWord::TrBrdrB:
+    case TWord::TrBrdrR:
+    case TWord::TrBrdrH:
+    case TWord::TrBrdrV:
+        FBorder = &RowDef().Borders[static_cast<int>(id) - static_cast<int>(TWord::TrBrdrT)];
+        FParaBorder = -1;
+        break;
+    case TWord::TrPadd:
+    case TWord::TrPaddUnit:
+    case TWord::ClPad:
+    case TWord::ClPadUnit: {
+        int side = SideOfLetter(word.back());
+        // Word writes a cell's top padding as \clpadl and its left one as \clpadt.
+        if (id == TWord::ClPad || id == TWord::ClPadUnit)
+            side = side == SideTop ? SideLeft : side == SideLeft ? SideTop : side;
+        const bool row = id == TWord::TrPadd || id == TWord::TrPaddUnit;
+        int* values = row ? RowDef().Padding : FCellDef.Padding;
+        int* units = row ? RowDef().PaddingUnit : FCellDef.PaddingUnit;
+        if (id == TWord::TrPaddUnit || id == TWord::ClPadUnit)
+            units[side] = Clamp(param, 0, 3);
+        else
+            values[side] = Clamp(param, 0, 31680);
+        break;
+    }
+    case TWord::TrRh:
+        RowDef().Height = Clamp(param, -31680, 31680);
+        break;
+    case TWord::TrwWidth:
+        RowDef().Width.Value = Clamp(param, -31680 * 4, 31680 * 4);
+        break;
+    case TWord::TrftsWidth:
+        RowDef().Width.Unit = Clamp(param, 0, 3);
+        break;
+    case TWord::ClwWidth:
+        FCellDef.Width.Value = Clamp(param, -31680 * 4, 31680 * 4);
+        break;
+    case TWord::ClftsWidth:
+        FCellDef.Width.Unit = Clamp(param, 0, 3);
+        break;
+    case TWord::CbPat:
+        if (!FOptions.IgnoreColorTable)
+            p.Background = ColorAt(param);
+        break;
+    case TWord::CfPat:
+        if (!FOptions.IgnoreColorTable)
+            p.Pattern = ColorAt(param);
+        break;
+    case TWord::Shading:
+        p.Shading = Clamp(param, 0, 10000);
         break;
     case TWord::BrdrS:
     case TWord::BrdrTh:
@@ -2148,6 +2315,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::BrdrNone:
     case TWord::BrdrW:
     case TWord::BrdrCf:
+    case TWord::BrSp:
         Border(id, param);
         break;
 

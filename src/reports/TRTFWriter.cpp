@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "DocumentProperties.h"
+#include "TParagraphBorders.h"
 #include "common/Exception.h"
 
 #include <QBuffer>
@@ -107,6 +108,8 @@ private:
     void WriteTable(QTextTable* table, int level);
     void WriteTextBox(QTextFrame* frame);
     QByteArray RowDef(QTextTable* table, int row, const std::vector<int>& bounds);
+    // \brdrs\brdrwN\brdrcfN...; an invalid colour is automatic.
+    QByteArray BorderWords(QTextFrameFormat::BorderStyle style, double width, const QColor& color);
     QByteArray Lists();
 
     const TReportDocument& FDocument;
@@ -280,6 +283,17 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
         }
         FOut += Number("tx", PointsToTwips(tab.position));
     }
+    static const char* const sides[] = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr"};
+    for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+        const TParagraphBorders::TSide border = TParagraphBorders::Side(format, side);
+        if (!border.Visible())
+            continue;
+        FOut += sides[side] + BorderWords(border.Style, border.Width, border.Color);
+        if (border.Space != 0)
+            FOut += Number("brsp", border.Space);
+    }
+    if (format.background().style() != Qt::NoBrush)
+        FOut += Number("cbpat", ColorIndex(format.background().color()));
     if (QTextList* list = block.textList()) {
         const auto it = std::find(FLists.begin(), FLists.end(), list);
         if (it != FLists.end()) {
@@ -388,11 +402,36 @@ void TWriterRun::WriteImage(const QTextImageFormat& format, const QTextDocument*
     FOut += "}}";
 }
 
+QByteArray TWriterRun::BorderWords(QTextFrameFormat::BorderStyle style, double width, const QColor& color)
+{
+    QByteArray out;
+    switch (style) {
+    case QTextFrameFormat::BorderStyle_Double:
+        out += "\\brdrdb";
+        break;
+    case QTextFrameFormat::BorderStyle_Dotted:
+        out += "\\brdrdot";
+        break;
+    case QTextFrameFormat::BorderStyle_Dashed:
+        out += "\\brdrdash";
+        break;
+    default:
+        out += "\\brdrs";
+        break;
+    }
+    out += Number("brdrw", PointsToTwips(width));
+    if (color.isValid())
+        out += Number("brdrcf", ColorIndex(color));
+    return out;
+}
+
 QByteArray TWriterRun::RowDef(QTextTable* table, int row, const std::vector<int>& bounds)
 {
     const QTextTableFormat format = table->format();
     QByteArray out = "\\trowd";
-    out += Number("trgaph", PointsToTwips(format.cellPadding()));
+    const int gap = format.hasProperty(Prop::TableGap) ? format.intProperty(Prop::TableGap)
+                                                       : PointsToTwips(format.cellPadding());
+    out += Number("trgaph", gap);
     out += Number("trleft", bounds.front());
     if (row < format.headerRowCount())
         out += "\\trhdr";
@@ -400,7 +439,17 @@ QByteArray TWriterRun::RowDef(QTextTable* table, int row, const std::vector<int>
         out += "\\trqc";
     else if (format.alignment() & Qt::AlignRight)
         out += "\\trqr";
+    if (format.hasProperty(Prop::TableWidthUnit))
+        out += Number("trftsWidth", format.intProperty(Prop::TableWidthUnit))
+            + Number("trwWidth", format.intProperty(Prop::TableWidth));
     const int columns = table->columns();
+    for (int c = 0; c < columns; ++c) {
+        const QTextTableCell cell = table->cellAt(row, c);
+        if (cell.row() == row && cell.format().hasProperty(Prop::RowHeight)) {
+            out += Number("trrh", cell.format().intProperty(Prop::RowHeight));
+            break;
+        }
+    }
     for (int c = 0; c < columns;) {
         const QTextTableCell cell = table->cellAt(row, c);
         const int span = std::max(1, cell.columnSpan());
@@ -427,27 +476,35 @@ QByteArray TWriterRun::RowDef(QTextTable* table, int row, const std::vector<int>
         for (const auto& border : borders) {
             if (border.Style == QTextFrameFormat::BorderStyle_None || border.Width <= 0)
                 continue;
-            out += border.Word;
-            switch (border.Style) {
-            case QTextFrameFormat::BorderStyle_Double:
-                out += "\\brdrdb";
-                break;
-            case QTextFrameFormat::BorderStyle_Dotted:
-                out += "\\brdrdot";
-                break;
-            case QTextFrameFormat::BorderStyle_Dashed:
-                out += "\\brdrdash";
-                break;
-            default:
-                out += "\\brdrs";
-                break;
-            }
-            out += Number("brdrw", PointsToTwips(border.Width));
-            if (border.Brush.style() != Qt::NoBrush && border.Brush.color() != QColor(Qt::black))
-                out += Number("brdrcf", ColorIndex(border.Brush.color()));
+            const bool colored
+                = border.Brush.style() != Qt::NoBrush && border.Brush.color() != QColor(Qt::black);
+            out += border.Word
+                + BorderWords(border.Style, border.Width, colored ? border.Brush.color() : QColor());
         }
         if (cf.background().style() != Qt::NoBrush)
             out += Number("clcbpat", ColorIndex(cf.background().color()));
+        // Word's words for the top and left paddings are each other's.
+        const struct {
+            const char* Unit;
+            const char* Word;
+            int Property;
+            int Default;
+        } paddings[] = {
+            {"clpadfl", "clpadl", QTextFormat::TableCellTopPadding, 0},
+            {"clpadft", "clpadt", QTextFormat::TableCellLeftPadding, gap},
+            {"clpadfb", "clpadb", QTextFormat::TableCellBottomPadding, 0},
+            {"clpadfr", "clpadr", QTextFormat::TableCellRightPadding, gap},
+        };
+        for (const auto& padding : paddings) {
+            if (!cf.hasProperty(padding.Property))
+                continue;
+            const int twips = PointsToTwips(cf.doubleProperty(padding.Property));
+            if (twips != padding.Default)
+                out += Number(padding.Unit, 3) + Number(padding.Word, twips);
+        }
+        if (cf.hasProperty(Prop::CellWidthUnit))
+            out += Number("clftsWidth", cf.intProperty(Prop::CellWidthUnit))
+                + Number("clwWidth", cf.intProperty(Prop::CellWidth));
         const int last = std::min(columns, cell.column() + span);
         out += Number("cellx", bounds[last]);
         c = last > c ? last : c + 1;
