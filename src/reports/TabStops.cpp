@@ -1,0 +1,191 @@
+#include "TabStops.h"
+
+#include "DocumentProperties.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+#include <QTextList>
+#include <algorithm>
+#include <cmath>
+
+namespace vmr::reports {
+
+namespace {
+
+constexpr qreal QtDpi = 96.0; // the resolution Qt scales tab positions and indent levels from
+constexpr int MaxStops = 128;
+
+struct TStop {
+    QTextOption::Tab Tab;
+    QChar Leader;
+};
+
+qreal DeviceDpi(const QTextDocument& text)
+{
+    const QPaintDevice* device = text.documentLayout()->paintDevice();
+    return device ? device->logicalDpiY() : QtDpi;
+}
+
+// Where the first line of the block starts, in layout units from the text area's edge, as
+// Qt's document layout places it.
+qreal FirstLineStart(const QTextDocument& text, const QTextBlock& block)
+{
+    const QTextBlockFormat format = block.blockFormat();
+    qreal levels = format.indent();
+    if (const QTextList* list = block.textList())
+        levels += list->format().indent();
+    const qreal indent = levels * text.indentWidth() * DeviceDpi(text) / QtDpi;
+    return format.leftMargin() + indent + format.textIndent();
+}
+
+std::vector<TStop> LayoutStops(const QTextBlockFormat& format, qreal origin, qreal defaultTab, qreal width)
+{
+    const QString leaders = format.stringProperty(Prop::TabLeaders);
+    std::vector<TStop> stops;
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    for (qsizetype i = 0; i < tabs.size(); ++i)
+        if (tabs[i].position > origin)
+            stops.push_back({tabs[i], i < leaders.size() ? leaders[i] : QLatin1Char(' ')});
+    std::stable_sort(stops.begin(), stops.end(),
+        [](const TStop& a, const TStop& b) { return a.Tab.position < b.Tab.position; });
+
+    const qreal leftIndent = format.leftMargin();
+    if (format.textIndent() < 0 && leftIndent > origin
+        && (stops.empty() || stops.front().Tab.position > leftIndent))
+        stops.insert(stops.begin(), {QTextOption::Tab(leftIndent, QTextOption::LeftTab), QLatin1Char(' ')});
+
+    if (defaultTab > 0) {
+        const qreal last = stops.empty() ? origin : std::max(origin, stops.back().Tab.position);
+        qreal next = (std::floor(last / defaultTab) + 1) * defaultTab;
+        while (next <= width && stops.size() < MaxStops) {
+            stops.push_back({QTextOption::Tab(next, QTextOption::LeftTab), QLatin1Char(' ')});
+            next += defaultTab;
+        }
+    }
+    if (stops.size() > MaxStops)
+        stops.resize(MaxStops);
+    return stops;
+}
+
+// font is the text's font; the painter's coordinates are layout units of device.
+void PaintLeader(QPainter& painter, QChar leader, QFont font, const QPaintDevice* device, qreal x1, qreal x2,
+    qreal baseline)
+{
+    const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    const qreal gap = metrics.horizontalAdvance(QLatin1Char(' ')) / 2;
+    x1 += gap;
+    x2 -= gap;
+    if (x2 <= x1)
+        return;
+    if (leader == QLatin1Char('.') || leader == QLatin1Char('-')) {
+        // Characters, so the leader is text in a PDF as it is in the writer's own output.
+        const qreal step = metrics.horizontalAdvance(leader);
+        if (step <= 0)
+            return;
+        const int count = static_cast<int>(std::floor((x2 - x1) / step));
+        if (count <= 0)
+            return;
+        // The painter's device scales the font by its own resolution; the layout's is wanted.
+        if (device && painter.device() && font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * device->logicalDpiY() / painter.device()->logicalDpiY());
+        painter.setFont(font);
+        painter.drawText(QPointF(x2 - count * step, baseline), QString(count, leader));
+        return;
+    }
+    const qreal thickness = std::max<qreal>(0.5, metrics.lineWidth()) * (leader == QLatin1Char('T') ? 2 : 1);
+    painter.setPen(QPen(Qt::black, thickness));
+    const qreal y = baseline + metrics.underlinePos();
+    painter.drawLine(QLineF(x1, y, x2, y));
+    if (leader == QLatin1Char('='))
+        painter.drawLine(QLineF(x1, y - 2 * thickness - 1, x2, y - 2 * thickness - 1));
+}
+
+} // namespace
+
+void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width)
+{
+    const qreal dpi = DeviceDpi(text);
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        if (!block.text().contains(QLatin1Char('\t')))
+            continue;
+        QTextBlockFormat format = block.blockFormat();
+        const qreal origin = FirstLineStart(text, block);
+        QList<QTextOption::Tab> tabs;
+        QString leaders;
+        for (TStop& stop : LayoutStops(format, origin, defaultTab, width)) {
+            // A right stop past the right margin would push its text onto a line of its own.
+            if (stop.Tab.type == QTextOption::RightTab)
+                stop.Tab.position = std::min(stop.Tab.position, width);
+            stop.Tab.position = (stop.Tab.position - origin) * QtDpi / dpi;
+            tabs.append(stop.Tab);
+            leaders.append(stop.Leader);
+        }
+        format.setTabPositions(tabs);
+        if (leaders.trimmed().isEmpty())
+            format.clearProperty(Prop::TabLeaders);
+        else
+            format.setProperty(Prop::TabLeaders, leaders);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+}
+
+void PaintTabLeaders(QPainter& painter, const QTextDocument& text, const QRectF& slice)
+{
+    const qreal dpi = DeviceDpi(text);
+    const QPaintDevice* device = text.documentLayout()->paintDevice();
+    painter.save();
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        const QString leaders = format.stringProperty(Prop::TabLeaders);
+        const QTextLayout* layout = block.layout();
+        if (leaders.isEmpty() || !layout)
+            continue;
+        const QRectF box = text.documentLayout()->blockBoundingRect(block);
+        if (!slice.isNull() && (box.bottom() < slice.top() || box.top() > slice.bottom()))
+            continue;
+        const QList<QTextOption::Tab> tabs = format.tabPositions();
+        const QString content = block.text();
+        for (int n = 0; n < layout->lineCount(); ++n) {
+            const QTextLine line = layout->lineAt(n);
+            const qreal top = box.top() + line.y();
+            if (!slice.isNull() && (top + line.height() <= slice.top() || top >= slice.bottom()))
+                continue;
+            const int end = line.textStart() + line.textLength();
+            for (int i = line.textStart(); i < end && i < content.size(); ++i) {
+                if (content[i] != QLatin1Char('\t'))
+                    continue;
+                const qreal x1 = line.cursorToX(i);
+                const qreal x2 = line.cursorToX(i + 1);
+                // The stop this tab went to is the first one at or after its end.
+                const auto stop = std::find_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab& tab) {
+                    return tab.position * dpi / QtDpi + line.x() >= x2 - 0.5;
+                });
+                const qsizetype index = stop - tabs.begin();
+                if (stop == tabs.end() || index >= leaders.size() || leaders[index] == QLatin1Char(' '))
+                    continue;
+                const QTextCharFormat charFormat = [&] {
+                    for (auto it = block.begin(); !it.atEnd(); ++it)
+                        if (it.fragment().contains(block.position() + i))
+                            return it.fragment().charFormat();
+                    return block.charFormat();
+                }();
+                painter.setPen(charFormat.foreground().style() == Qt::NoBrush
+                        ? QPen(Qt::black)
+                        : QPen(charFormat.foreground(), 0));
+                PaintLeader(painter, leaders[index], charFormat.font(), device, box.left() + x1,
+                    box.left() + x2, top + line.ascent());
+            }
+        }
+    }
+    painter.restore();
+}
+
+} // namespace vmr::reports

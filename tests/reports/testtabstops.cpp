@@ -1,0 +1,122 @@
+#include "reports/TPageRenderer.h"
+#include "reports/TPaginator.h"
+#include "reports/TRTFReader.h"
+#include "reports/TRTFWriter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace vmr::reports;
+
+namespace {
+
+void ReadRtf(TReportDocument& document, const QByteArray& rtf)
+{
+    QBuffer buffer;
+    buffer.setData(rtf);
+    buffer.open(QIODevice::ReadOnly);
+    TRTFReader().Read(buffer, document);
+}
+
+// Letter paper, 1" margins, a 12 pt font, default stops every half inch.
+QByteArray Report(const QByteArray& body)
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Liberation Serif;}}\\deftab720\\paperw12240\\paperh15840"
+           "\\margl1440\\margr1440\\margt1440\\margb1440\\fs24 "
+        + body + "}";
+}
+
+// Points from the text area's left edge to the start (or the end) of the last occurrence
+// of word in the first page's body.
+qreal XOf(const TPaginator& pages, const QString& word, bool end = false)
+{
+    const QTextDocument& body = *pages.Page(1).Body;
+    for (QTextBlock block = body.begin(); block.isValid(); block = block.next()) {
+        const int at = block.text().lastIndexOf(word);
+        if (at < 0)
+            continue;
+        const int position = end ? at + static_cast<int>(word.size()) : at;
+        const QTextLine line = block.layout()->lineForTextPosition(position);
+        return body.documentLayout()->blockBoundingRect(block).left() + line.cursorToX(position);
+    }
+    return -1;
+}
+
+} // namespace
+
+class TestTabStops : public QObject {
+    Q_OBJECT
+
+private slots:
+    // Stops count from the text area's edge, whatever the paragraph's indents, and at
+    // full size: the layout used to place them at three quarters of their distance from
+    // the indented line start.
+    void StopsLandWhereTheReportSays_data()
+    {
+        QTest::addColumn<QByteArray>("paragraph");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<bool>("end");
+        QTest::addColumn<qreal>("x");
+        QTest::newRow("left stop") << QByteArray("\\pard\\tx2880 a\\tab WORD\\par") << "WORD" << false
+                                   << 144.0;
+        QTest::newRow("left stop, indented")
+            << QByteArray("\\pard\\li1440\\tx2880 a\\tab WORD\\par") << "WORD" << false << 144.0;
+        QTest::newRow("hanging indent, no stop")
+            << QByteArray("\\pard\\li1440\\fi-720 1.\\tab WORD\\par") << "WORD" << false << 72.0;
+        QTest::newRow("hanging indent, stop before the indent")
+            << QByteArray("\\pard\\li1440\\fi-720\\tx1080 1.\\tab WORD\\par") << "WORD" << false << 54.0;
+        QTest::newRow("default stops")
+            << QByteArray("\\pard a\\tab b\\tab WORD\\par") << "WORD" << false << 72.0;
+        QTest::newRow("default stop after the indent")
+            << QByteArray("\\pard\\li1440\\fi-720 1.\\tab two\\tab WORD\\par") << "WORD" << false << 108.0;
+        QTest::newRow("right stop") << QByteArray("\\pard\\tqr\\tx4320 a\\tab WORD\\par") << "WORD" << true
+                                    << 216.0;
+        QTest::newRow("centre stop") << QByteArray("\\pard\\tqc\\tx4320 a\\tab WIDE\\par") << "WI" << true
+                                     << 216.0;
+        QTest::newRow("right stop past the margin")
+            << QByteArray("\\pard\\tqr\\tx10000 a\\tab WORD\\par") << "WORD" << true << 468.0;
+    }
+    void StopsLandWhereTheReportSays()
+    {
+        QFETCH(QByteArray, paragraph);
+        QFETCH(QString, word);
+        QFETCH(bool, end);
+        QFETCH(qreal, x);
+        TReportDocument document;
+        ReadRtf(document, Report(paragraph));
+        TPaginator pages(document);
+        QVERIFY2(qAbs(XOf(pages, word, end) - x) < 1.5, qPrintable(QString::number(XOf(pages, word, end))));
+    }
+
+    // A leader fills the gap before its stop on every output and survives saving.
+    void LeadersArePaintedAndKept()
+    {
+        const QByteArray rtf = Report("\\pard\\tqr\\tldot\\tx9360 Heading\\tab 7\\par");
+        TReportDocument document;
+        ReadRtf(document, rtf);
+        TPaginator pages(document);
+        const QImage page = TPageRenderer(pages).PageImage(1, 144);
+        // Columns with ink in the gap between "Heading" and "7", over the first line's height.
+        int inked = 0;
+        for (int x = 2 * (72 + 100); x < 2 * (72 + 400); ++x)
+            for (int y = 2 * 72; y < 2 * (72 + 16); ++y)
+                if (qGray(page.pixel(x, y)) < 128) {
+                    ++inked;
+                    break;
+                }
+        QVERIFY2(inked > 100, qPrintable(QString::number(inked)));
+
+        const QByteArray saved = TRTFWriter().Write(document);
+        QVERIFY(saved.contains("\\tldot\\tqr\\tx9360"));
+
+        TReportDocument again;
+        ReadRtf(again, saved);
+        QCOMPARE(TPageRenderer(TPaginator(again)).PageImage(1, 144), page);
+    }
+};
+
+QTEST_MAIN(TestTabStops)
+#include "testtabstops.moc"
