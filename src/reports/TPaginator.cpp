@@ -1,6 +1,9 @@
 #include "TPaginator.h"
 
 #include "DocumentProperties.h"
+#include "TListLabels.h"
+#include "TPictureObject.h"
+#include "TabStops.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
@@ -224,6 +227,9 @@ private:
         const QRectF rect = FLayout.blockBoundingRect(block);
         const qreal origin = rect.top() - layout->boundingRect().top();
         const bool together = format.boolProperty(KeepTogether);
+        // No first line alone at a page's foot, no last line alone at its head.
+        const bool widows = format.boolProperty(Prop::WidowControl);
+        const int lines = layout->lineCount();
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             TItem item;
@@ -238,7 +244,7 @@ private:
             if (i == 0) {
                 item.ForceBreakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
             } else {
-                item.CanBreakBefore = !together;
+                item.CanBreakBefore = !together && !(widows && (i == 1 || i == lines - 1));
             }
             Push(item);
         }
@@ -385,7 +391,7 @@ public:
                 continue;
             }
             const QTextBlock block = it.currentBlock();
-            QTextBlockFormat format = block.blockFormat();
+            QTextBlockFormat format = TListLabels::LabelledFormat(block, block.blockFormat());
             if (format.nonBreakableLines()) {
                 format.setNonBreakableLines(false);
                 format.setProperty(KeepTogether, true);
@@ -397,12 +403,14 @@ public:
                 cursor.insertBlock(format, block.charFormat());
             }
             reuse = false;
-            if (QTextList* list = block.textList()) {
-                auto found = FLists.find(list);
-                if (found == FLists.end())
-                    FLists.emplace(list, cursor.createList(list->format()));
-                else
-                    found->second->add(cursor.block());
+            // The copy shows list labels as text, so every output draws the same labels.
+            if (const QString label = FLabels.Next(block); !label.isEmpty()) {
+                QTextCharFormat labelFormat = block.charFormat();
+                for (const int property : {int(Prop::FieldId), int(Prop::FieldInstruction),
+                         int(Prop::FieldKind), int(Prop::FieldPlaceholder), int(QTextFormat::IsAnchor),
+                         int(QTextFormat::AnchorHref)})
+                    labelFormat.clearProperty(property);
+                cursor.insertText(label, labelFormat);
             }
             for (auto part = block.begin(); !part.atEnd(); ++part)
                 cursor.insertText(part.fragment().text(), part.fragment().charFormat());
@@ -429,12 +437,13 @@ private:
         cursor.movePosition(QTextCursor::NextBlock);
     }
 
-    std::map<QTextList*, QTextList*> FLists;
+    TListLabels FLabels;
 };
 
 std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
 {
     auto copy = std::make_unique<QTextDocument>();
+    TPictureObject::Install(*copy);
     copy->setDefaultFont(source.defaultFont());
     copy->setDefaultTextOption(source.defaultTextOption());
     copy->setIndentWidth(source.indentWidth());
@@ -467,7 +476,7 @@ struct TPaginator::TBodyPage {
 };
 
 std::unique_ptr<QTextDocument> PrepareText(
-    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount)
+    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab)
 {
     std::unique_ptr<QTextDocument> text = CopyText(source);
     text->setUseDesignMetrics(true);
@@ -477,6 +486,7 @@ std::unique_ptr<QTextDocument> PrepareText(
         RemoveHidden(*text);
     ScaleLineHeights(*text);
     ScaleTables(*text);
+    ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
     text->setTextWidth(std::max(width, MinimumExtent));
@@ -529,7 +539,7 @@ bool FillPageFields(QTextDocument& text, const std::function<int(int position)>&
 }
 
 TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
-    : FLeaveOutHidden(options.LeaveOutHidden)
+    : FLeaveOutHidden(options.LeaveOutHidden), FDefaultTab(TwipsToPoints(document.Header.DefaultTabstop))
 {
     int width = std::max(document.Header.PageWidth, 720);
     int height = std::max(document.Header.PageHeight, 720);
@@ -540,7 +550,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
     const TPageMargins first{document.Header.LeftMargin, document.Header.RightMargin,
         document.Header.TopMargin, document.Header.BottomMargin};
     const qreal firstWidth = FPageSize.width() - TwipsToPoints(first.Left) - TwipsToPoints(first.Right);
-    auto body = PrepareText(document.Body(), firstWidth, FLeaveOutHidden, 0, 0);
+    auto body = PrepareText(document.Body(), firstWidth, FLeaveOutHidden, 0, 0, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
     std::unique_ptr<QTextDocument> again;
     if (FillPageFields(
@@ -583,13 +593,13 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         const qreal areaWidth = FPageSize.width() - left - TwipsToPoints(body.Margins.Right);
         page.BodyOrigin = QPointF(left, body.AreaTop);
         if (body.HeaderSource) {
-            page.HeaderText
-                = Keep(PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count));
+            page.HeaderText = Keep(
+                PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
             page.HeaderOrigin = QPointF(left, TwipsToPoints(document.Header.MarginHeader));
         }
         if (body.FooterSource) {
-            page.FooterText
-                = Keep(PrepareText(*body.FooterSource, areaWidth, FLeaveOutHidden, page.Number, count));
+            page.FooterText = Keep(
+                PrepareText(*body.FooterSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
             page.FooterOrigin = QPointF(left,
                 FPageSize.height() - TwipsToPoints(document.Header.MarginFooter)
                     - TextHeight(*page.FooterText));
@@ -633,8 +643,10 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         const auto key = std::make_pair(source, qRound64(width * 100));
         auto found = heights.find(key);
         if (found == heights.end())
-            found
-                = heights.emplace(key, TextHeight(*PrepareText(*source, width, FLeaveOutHidden, 1, 1))).first;
+            found = heights
+                        .emplace(
+                            key, TextHeight(*PrepareText(*source, width, FLeaveOutHidden, 1, 1, FDefaultTab)))
+                        .first;
         return found->second;
     };
 

@@ -2,6 +2,8 @@
 
 #include "CodePages.h"
 #include "DocumentProperties.h"
+#include "TListLabels.h"
+#include "TMetafile.h"
 #include "TParagraphBorders.h"
 #include "TRTFBuilder.h"
 #include "TRTFTokenizer.h"
@@ -14,7 +16,10 @@
 #include <QTextList>
 #include <QUrl>
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cmath>
+#include <optional>
 #include <vector>
 
 namespace vmr::reports {
@@ -55,8 +60,10 @@ enum class TDest {
     ListEntry,
     ListLevel,
     LevelText,
+    LevelNumbers,
     ListOverrideTable,
     ListOverride,
+    LfoLevel,
     Field,
     FieldInst,
     Picture,
@@ -83,8 +90,10 @@ enum class TWord {
     DList,
     DListLevel,
     DLevelText,
+    DLevelNumbers,
     DListOverrideTable,
     DListOverride,
+    DLfoLevel,
     DInfo,
     DHeader,
     DHeaderL,
@@ -118,6 +127,13 @@ enum class TWord {
     DResult,
     DFootnote,
     DUd,
+    FtnAlt,
+    Chftn,
+    FacingP,
+    FtnStart,
+    AftnStart,
+    FtnNumbering,
+    AftnNumbering,
     // document and section
     AnsiCpg,
     Ansi,
@@ -227,6 +243,9 @@ enum class TWord {
     SlMult,
     Keep,
     KeepN,
+    WidCtlPar,
+    NoWidCtlPar,
+    WidowCtrl,
     PageBB,
     InTbl,
     Itap,
@@ -303,9 +322,12 @@ enum class TWord {
     LevelNfc,
     LevelNfcN,
     LevelStartAt,
+    LevelFollow,
+    ListOverrideStartAt,
     ListId,
     PnLvlBlt,
     PnLvlBody,
+    PnLvlCont,
     PnLvl,
     PnDec,
     PnUcRm,
@@ -314,6 +336,7 @@ enum class TWord {
     PnLcLtr,
     PnStart,
     PnIndent,
+    PnF,
     // pictures and shapes
     PngBlip,
     JpegBlip,
@@ -347,6 +370,8 @@ constexpr TWordEntry WordTable[] = {
     {"list", TWord::DList},
     {"listlevel", TWord::DListLevel},
     {"leveltext", TWord::DLevelText},
+    {"levelnumbers", TWord::DLevelNumbers},
+    {"lfolevel", TWord::DLfoLevel},
     {"listoverridetable", TWord::DListOverrideTable},
     {"listoverride", TWord::DListOverride},
     {"info", TWord::DInfo},
@@ -395,7 +420,6 @@ constexpr TWordEntry WordTable[] = {
     {"txe", TWord::DSkip},
     {"rxe", TWord::DSkip},
     {"listname", TWord::DSkip},
-    {"levelnumbers", TWord::DSkip},
     {"picprop", TWord::DSkip},
     {"objdata", TWord::DSkip},
     {"objclass", TWord::DSkip},
@@ -448,6 +472,21 @@ constexpr TWordEntry WordTable[] = {
     {"headery", TWord::HeaderY},
     {"footery", TWord::FooterY},
     {"titlepg", TWord::TitlePg},
+    {"facingp", TWord::FacingP},
+    {"chftn", TWord::Chftn},
+    {"ftnalt", TWord::FtnAlt},
+    {"ftnstart", TWord::FtnStart},
+    {"aftnstart", TWord::AftnStart},
+    {"ftnnar", TWord::FtnNumbering},
+    {"ftnnruc", TWord::FtnNumbering},
+    {"ftnnrlc", TWord::FtnNumbering},
+    {"ftnnauc", TWord::FtnNumbering},
+    {"ftnnalc", TWord::FtnNumbering},
+    {"aftnnar", TWord::AftnNumbering},
+    {"aftnnruc", TWord::AftnNumbering},
+    {"aftnnrlc", TWord::AftnNumbering},
+    {"aftnnauc", TWord::AftnNumbering},
+    {"aftnnalc", TWord::AftnNumbering},
     {"binfsxn", TWord::BinFSxn},
     {"binsxn", TWord::BinSxn},
     {"sect", TWord::Sect},
@@ -536,6 +575,9 @@ constexpr TWordEntry WordTable[] = {
     {"slmult", TWord::SlMult},
     {"keep", TWord::Keep},
     {"keepn", TWord::KeepN},
+    {"widctlpar", TWord::WidCtlPar},
+    {"nowidctlpar", TWord::NoWidCtlPar},
+    {"widowctrl", TWord::WidowCtrl},
     {"pagebb", TWord::PageBB},
     {"intbl", TWord::InTbl},
     {"itap", TWord::Itap},
@@ -622,9 +664,12 @@ constexpr TWordEntry WordTable[] = {
     {"levelnfc", TWord::LevelNfc},
     {"levelnfcn", TWord::LevelNfcN},
     {"levelstartat", TWord::LevelStartAt},
+    {"levelfollow", TWord::LevelFollow},
+    {"listoverridestartat", TWord::ListOverrideStartAt},
     {"listid", TWord::ListId},
     {"pnlvlblt", TWord::PnLvlBlt},
     {"pnlvlbody", TWord::PnLvlBody},
+    {"pnlvlcont", TWord::PnLvlCont},
     {"pnlvl", TWord::PnLvl},
     {"pndec", TWord::PnDec},
     {"pnucrm", TWord::PnUcRm},
@@ -633,6 +678,7 @@ constexpr TWordEntry WordTable[] = {
     {"pnlcltr", TWord::PnLcLtr},
     {"pnstart", TWord::PnStart},
     {"pnindent", TWord::PnIndent},
+    {"pnf", TWord::PnF},
     {"pngblip", TWord::PngBlip},
     {"jpegblip", TWord::JpegBlip},
     {"emfblip", TWord::EmfBlip},
@@ -697,6 +743,9 @@ struct TPnProps {
     int Style = 0; // 0 none, else a QTextListFormat::Style (those are negative)
     int Level = 0;
     int Start = 1;
+    int Indent = 0;
+    int Font = -1;
+    bool Continue = false; // \pnlvlcont: no label, the item goes on
     QString Before;
     QString After;
 };
@@ -712,6 +761,7 @@ struct TParaProps {
     Qt::Alignment Align = Qt::AlignLeft;
     bool Keep = false;
     bool KeepNext = false;
+    bool WidowControl = false;
     bool PageBreakBefore = false;
     bool InTable = false;
     int Itap = 1;
@@ -721,20 +771,47 @@ struct TParaProps {
     int Shading = 0; // \shading, hundredths of a percent of Pattern over Background
     int ListOverride = 0;
     int ListLevel = 0;
+    bool HasIndents = false; // \li or \fi given: a list level's indents do not apply
     TPnProps Pn;
     QList<QTextOption::Tab> Tabs;
     QTextOption::TabType TabType = QTextOption::LeftTab;
+    QString TabLeaders; // one per Tabs entry, see Prop::TabLeaders
+    QChar TabLeader = QLatin1Char(' ');
 };
 
 struct TState {
     TDest Dest = TDest::Text;
     int Story = 0;
     int Field = -1;
+    int Note = -1; // in FNotes
     int Uc = 1;
     bool Star = false;
     TCharProps Char;
     TParaProps Para;
 };
+
+// A note being read: its reference goes into Story when its group ends.
+struct TNoteRead {
+    int Index = 0; // in the document
+    int Story = 0;
+    bool AutoNumber = false;
+    QTextCharFormat Mark;
+    int Number = 0; // 0 until given
+};
+
+// The number format of a \ftnnXX or \aftnnXX word.
+int NoteFormatOfWord(const QByteArray& word)
+{
+    if (word.endsWith("ruc"))
+        return 1;
+    if (word.endsWith("rlc"))
+        return 2;
+    if (word.endsWith("auc"))
+        return 3;
+    if (word.endsWith("alc"))
+        return 4;
+    return 0;
+}
 
 struct TFontEntry {
     QString Name;
@@ -746,12 +823,27 @@ struct TListLevelDef {
     int Start = 1;
     int Left = 0;
     int First = 0;
+    int Follow = 0;
+    int Font = -1;
     QString Text; // the level text: first character the length, then text and placeholders
+    QString Numbers; // the positions of the placeholders in Text, one character each
+    bool HasNumbers = false;
 };
 
 struct TListDef {
     std::vector<TListLevelDef> Levels;
     int Id = 0;
+};
+
+// A list override (\listoverride): the list it uses and the levels it changes.
+struct TListOverrideDef {
+    int ListId = 0;
+    int Ls = 0;
+    int Levels = 0; // \lfolevel groups read
+    std::array<int, 9> Starts{-1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<bool, 9> Replaced{};
+    std::array<TListLevelDef, 9> Formats;
+    bool StartAt = false; // of the \lfolevel being read
 };
 
 struct TField {
@@ -788,10 +880,27 @@ QTextListFormat::Style StyleOfNfc(int nfc)
     case 4:
         return QTextListFormat::ListLowerAlpha;
     case 23:
-    case 255:
         return QTextListFormat::ListDisc;
+    case 255:
+        return QTextListFormat::ListStyleUndefined;
     default:
         return QTextListFormat::ListDecimal;
+    }
+}
+
+int NfcOfStyle(int style)
+{
+    switch (style) {
+    case QTextListFormat::ListUpperRoman:
+        return 1;
+    case QTextListFormat::ListLowerRoman:
+        return 2;
+    case QTextListFormat::ListUpperAlpha:
+        return 3;
+    case QTextListFormat::ListLowerAlpha:
+        return 4;
+    default:
+        return 0;
     }
 }
 
@@ -852,12 +961,18 @@ private:
     int CurrentCodePage();
     QTextCharFormat CharFormat();
     QTextBlockFormat BlockFormat() const;
-    TRTFListRef ListRef() const;
+    TRTFListRef ListRef(std::optional<std::pair<int, int>>& indents);
+    TListLevelDef* CurrentLevel();
     void Border(TWord word, int param);
     void SetRowDefLevel();
     TRTFRowDef& RowDef();
     void AddPicture();
     void OpenHeaderFooter(THeaderFooterKind kind);
+    void OpenNote();
+    void EndNote(const TState& ended);
+    QString NoteNumber(int note);
+    void NoteNumberMark();
+    void FlushNoteNumber();
     void EndField(const TState& ended);
     void AddLinkedPicture(const QString& file);
     QColor ColorAt(int index) const;
@@ -884,8 +999,12 @@ private:
     int FRed = 0, FGreen = 0, FBlue = 0;
     bool FColorSet = false;
     std::vector<TListDef> FLists;
-    QHash<int, int> FOverrides; // \ls -> list id
-    int FOverrideId = 0, FOverrideLs = 0;
+    QHash<int, TListOverrideDef> FOverrides; // by \ls
+    TListOverrideDef FOverride;
+    TListLevelDef* FLevel = nullptr; // the \listlevel being read
+    int FPnList = 0; // numbers the runs of old-style numbered paragraphs
+    bool FLastWasPn = false;
+    TPnProps FLastPn;
 
     std::vector<TField> FFields;
     TPicture FPicture;
@@ -901,11 +1020,19 @@ private:
     TRTFBorder FIgnoredBorder;
 
     bool FFirstSection = true;
+    bool FWidowControl = false; // \widowctrl: the paragraphs' default
     bool FSectionBreak = false;
     bool FCharDirty = true;
     bool FGroupStart = false;
     QTextCharFormat FCharFormat;
     int FBodyStory = 0;
+
+    std::vector<TNoteRead> FNotes;
+    std::array<int, 2> FNoteCounts{};
+    // A \chftn outside a note waits for the note that follows it.
+    bool FPendingNoteNumber = false;
+    int FPendingNoteStory = 0;
+    QTextCharFormat FPendingNoteFormat;
 };
 
 void TReaderRun::Run(QTextCursor cursor, bool insert)
@@ -982,6 +1109,7 @@ void TReaderRun::Run(QTextCursor cursor, bool insert)
         FReport.Note(QStringLiteral("input ended inside a group"));
     while (FStates.size() > 2)
         PopGroup();
+    FlushNoteNumber();
     if (FBuilder.HasPendingText(FBodyStory))
         EndParagraph();
     FBuilder.Finish();
@@ -1051,13 +1179,21 @@ void TReaderRun::EndDestination(const TState& ended)
         FFontNumber = -1;
         break;
     case TDest::ListLevel:
-    case TDest::LevelText:
+        if (FLevel && ended.Char.Font >= 0)
+            FLevel->Font = ended.Char.Font;
+        FLevel = nullptr;
         break;
+    case TDest::LevelText:
+    case TDest::LevelNumbers:
     case TDest::ListEntry:
         break;
+    case TDest::LfoLevel:
+        FOverride.StartAt = false;
+        break;
     case TDest::ListOverride:
-        if (FOverrides.size() < TRTFReader::MaxLists && FOverrideLs != 0)
-            FOverrides.insert(FOverrideLs, FOverrideId);
+        if (FOverrides.size() < TRTFReader::MaxLists && FOverride.Ls > 0)
+            FOverrides.insert(FOverride.Ls, FOverride);
+        FOverride = TListOverrideDef();
         break;
     case TDest::Picture:
         AddPicture();
@@ -1082,15 +1218,107 @@ void TReaderRun::EndDestination(const TState& ended)
         // A text box or a header or footer ends.
         if (FBuilder.HasPendingText(ended.Story)) {
             TState& top = Top();
+            // A note's last paragraph keeps the note's paragraph properties.
+            const bool note = ended.Note != top.Note;
             std::swap(top.Story, const_cast<TState&>(ended).Story);
+            if (note)
+                std::swap(top.Para, const_cast<TState&>(ended).Para);
             FBuilder.EndParagraph(top.Story, BlockFormat(), CharFormat(), TRTFListRef(), 0);
             std::swap(top.Story, const_cast<TState&>(ended).Story);
+            if (note)
+                std::swap(top.Para, const_cast<TState&>(ended).Para);
         }
         if (FBuilder.TextBoxDepth(ended.Story) > 0)
             FBuilder.EndTextBox(ended.Story);
     }
     if (ended.Field != Top().Field && ended.Field >= 0)
         EndField(ended);
+    if (ended.Note != Top().Note && ended.Note >= 0)
+        EndNote(ended);
+}
+
+void TReaderRun::OpenNote()
+{
+    TState& state = Top();
+    if (state.Dest != TDest::Text) {
+        SkipGroup(nullptr);
+        return;
+    }
+    if (state.Note >= 0)
+        return; // a note in a note is read as its text
+    if (FDocument.NoteCount() >= TRTFReader::MaxNotes) {
+        SkipGroup("notes beyond the limit left out");
+        return;
+    }
+    TNoteRead note;
+    note.Index = FDocument.AddNote(TNoteKind::Footnote);
+    note.Story = state.Story;
+    note.AutoNumber = FPendingNoteNumber && FPendingNoteStory == state.Story;
+    if (note.AutoNumber) {
+        note.Mark = FPendingNoteFormat;
+        FPendingNoteNumber = false;
+    } else {
+        FlushNoteNumber();
+        note.Mark = CharFormat();
+    }
+    FNotes.push_back(note);
+    state.Note = static_cast<int>(FNotes.size()) - 1;
+    state.Story = FBuilder.OpenStory(QTextCursor(&FDocument.Note(note.Index)), false);
+    state.Para = TParaProps();
+    FCharDirty = true;
+}
+
+QString TReaderRun::NoteNumber(int note)
+{
+    TNoteRead& read = FNotes[static_cast<size_t>(note)];
+    const bool end = FDocument.NoteKind(read.Index) == TNoteKind::Endnote;
+    if (read.Number == 0)
+        read.Number = ++FNoteCounts[end ? 1 : 0];
+    const TNoteNumbering& numbering = end ? FDocument.EndnoteNumbering : FDocument.FootnoteNumbering;
+    return NoteNumberText(read.Number + numbering.Start - 1, numbering.Format);
+}
+
+void TReaderRun::NoteNumberMark()
+{
+    TState& state = Top();
+    if (state.Dest != TDest::Text)
+        return;
+    if (state.Note >= 0 && FNotes[static_cast<size_t>(state.Note)].Story != state.Story) {
+        QTextCharFormat format = CharFormat();
+        format.setProperty(Prop::NoteAutoNumber, true);
+        FBuilder.AddText(state.Story, NoteNumber(state.Note), format);
+        return;
+    }
+    FlushNoteNumber();
+    FPendingNoteNumber = true;
+    FPendingNoteStory = state.Story;
+    FPendingNoteFormat = CharFormat();
+}
+
+void TReaderRun::FlushNoteNumber()
+{
+    // A \chftn no note follows shows the number the next footnote would get.
+    if (!FPendingNoteNumber)
+        return;
+    FPendingNoteNumber = false;
+    QTextCharFormat format = FPendingNoteFormat;
+    format.setProperty(Prop::NoteAutoNumber, true);
+    const TNoteNumbering& numbering = FDocument.FootnoteNumbering;
+    FBuilder.AddText(FPendingNoteStory,
+        NoteNumberText(FNoteCounts[0] + numbering.Start, numbering.Format), format);
+}
+
+void TReaderRun::EndNote(const TState& ended)
+{
+    TNoteRead& note = FNotes[static_cast<size_t>(ended.Note)];
+    QTextCharFormat format = note.Mark;
+    format.setProperty(Prop::NoteRef, note.Index);
+    QString mark(QChar(0x2060));
+    if (note.AutoNumber) {
+        format.setProperty(Prop::NoteAutoNumber, true);
+        mark = NoteNumber(ended.Note);
+    }
+    FBuilder.AddText(note.Story, mark, format);
 }
 
 void TReaderRun::EndField(const TState& ended)
@@ -1188,7 +1416,8 @@ void TReaderRun::Text(const QString& text)
                 FFontEntry.Name = FFontEntry.Name.trimmed();
                 if (FFontNumber >= 0 && !FFonts.contains(FFontNumber) && FFonts.size() < TRTFReader::MaxFonts)
                     FFonts.insert(FFontNumber, FFontEntry);
-                FFontEntry.Name.clear();
+                // Fonts listed without groups of their own: the next one starts afresh.
+                FFontEntry = TFontEntry();
                 FFontNumber = -1;
             } else if (FFontEntry.Name.size() < 256) {
                 FFontEntry.Name.append(c);
@@ -1207,8 +1436,12 @@ void TReaderRun::Text(const QString& text)
         }
         break;
     case TDest::LevelText:
-        if (!FLists.empty() && !FLists.back().Levels.empty() && FLists.back().Levels.back().Text.size() < 64)
-            FLists.back().Levels.back().Text += text;
+        if (TListLevelDef* level = CurrentLevel(); level && level->Text.size() < 64)
+            level->Text += text;
+        break;
+    case TDest::LevelNumbers:
+        if (TListLevelDef* level = CurrentLevel(); level && level->Numbers.size() < 16)
+            level->Numbers += text;
         break;
     case TDest::FieldInst:
         if (state.Field >= 0 && FFields[state.Field].Instruction.size() < 4096)
@@ -1319,6 +1552,7 @@ QTextCharFormat TReaderRun::CharFormat()
 
 void TReaderRun::StoryText(const QString& text)
 {
+    FlushNoteNumber();
     TState& state = Top();
     if (state.Field >= 0)
         FFields[state.Field].HadResult = true;
@@ -1347,10 +1581,14 @@ QTextBlockFormat TReaderRun::BlockFormat() const
         block.setNonBreakableLines(true);
     if (p.KeepNext)
         block.setProperty(Prop::KeepWithNext, true);
+    if (p.WidowControl)
+        block.setProperty(Prop::WidowControl, true);
     if (p.PageBreakBefore)
         block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     if (!p.Tabs.isEmpty())
         block.setTabPositions(p.Tabs);
+    if (!p.TabLeaders.trimmed().isEmpty())
+        block.setProperty(Prop::TabLeaders, p.TabLeaders);
     for (int side = 0; side < TParagraphBorders::Sides; ++side) {
         const TRTFBorder& border = p.Borders[side];
         TParagraphBorders::SetSide(
@@ -1362,74 +1600,160 @@ QTextBlockFormat TReaderRun::BlockFormat() const
         const QColor front = p.Pattern.isValid() ? p.Pattern : QColor(Qt::black);
         const double f = p.Shading / 10000.0;
         const auto mix = [f](int a, int b) { return qRound(a * (1 - f) + b * f); };
-        block.setBackground(QColor(
-            mix(back.red(), front.red()), mix(back.green(), front.green()), mix(back.blue(), front.blue())));
+        block.setBackground(QColor(mix(back.red(), front.red()), mix(back.green(), front.green()),
+            mix(back.blue(), front.blue())));
     }
     return block;
 }
 
-TRTFListRef TReaderRun::ListRef() const
+TListLevelDef* TReaderRun::CurrentLevel()
 {
-    const TParaProps& p = FStates.back().Para;
+    const TDest dest = Top().Dest;
+    if (dest == TDest::ListLevel || dest == TDest::LevelText || dest == TDest::LevelNumbers)
+        return FLevel;
+    return nullptr;
+}
+
+namespace {
+
+// The label text of a level with placeholders as U+0000..U+0008 (the level whose number
+// goes there); the length in front and the ";" behind are left out.
+QString LevelTemplate(const TListLevelDef& level, const QString& fontName)
+{
+    if (level.Text.isEmpty())
+        return QString();
+    const int length = level.Text.at(0).unicode();
+    QString text = level.Text.mid(1, std::min<qsizetype>(length, level.Text.size() - 1));
+    if (level.Nfc == 23)
+        return TListLabels::BulletText(text, fontName);
+    // \levelnumbers names the placeholders by their position in \leveltext (the length is
+    // position 0); without it every character below 9 is one.
+    QString result;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool listed = level.HasNumbers
+            ? std::any_of(level.Numbers.cbegin(), level.Numbers.cend(),
+                  [i](QChar n) { return n.unicode() == static_cast<char16_t>(i + 1); })
+            : c < 9;
+        if (listed && c < 9)
+            result += QChar(c);
+        else if (c >= 0x20 || c == u'\t')
+            result += QChar(c);
+    }
+    return result;
+}
+
+} // namespace
+
+TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
+{
+    TParaProps& p = Top().Para;
     TRTFListRef ref;
-    if (p.ListOverride > 0) {
-        const int level = std::clamp(p.ListLevel, 0, 8);
-        const int id = FOverrides.value(p.ListOverride, 0);
-        const TListDef* def = nullptr;
+    indents.reset();
+    const auto found = p.ListOverride > 0 ? FOverrides.constFind(p.ListOverride) : FOverrides.cend();
+    const TListDef* def = nullptr;
+    if (found != FOverrides.cend())
         for (const TListDef& list : FLists)
-            if (list.Id == id)
+            if (list.Id == found->ListId)
                 def = &list;
-        TListLevelDef levelDef;
-        if (def && level < static_cast<int>(def->Levels.size()))
-            levelDef = def->Levels[level];
+    if (def) {
+        const int level = std::clamp(p.ListLevel, 0, 8);
+        const TListOverrideDef& over = *found;
+        // Each level as the override leaves it.
+        std::array<TListLevelDef, 9> levels;
+        for (int i = 0; i <= level; ++i) {
+            if (over.Replaced[i])
+                levels[i] = over.Formats[i];
+            else if (i < static_cast<int>(def->Levels.size()))
+                levels[i] = def->Levels[i];
+            if (over.Starts[i] >= 0)
+                levels[i].Start = over.Starts[i];
+        }
+        const TListLevelDef& current = levels[level];
+        indents = std::pair(current.Left, current.First);
+        QList<int> formats, starts;
+        for (int i = 0; i <= level; ++i) {
+            formats.append(levels[i].Nfc);
+            starts.append(levels[i].Start);
+        }
+        const QString fontName = FFonts.value(current.Font).Name;
         ref.Key = p.ListOverride * 16 + level;
-        ref.Format.setStyle(StyleOfNfc(levelDef.Nfc));
+        ref.Format.setStyle(StyleOfNfc(current.Nfc));
         ref.Format.setIndent(0);
-        ref.Format.setProperty(Prop::ListStart, levelDef.Start);
+        ref.Format.setProperty(Prop::ListStart, current.Start);
         ref.Format.setProperty(Prop::ListLevel, level);
         ref.Format.setProperty(Prop::ListId, p.ListOverride);
-        if (levelDef.Nfc == 23 && levelDef.Text.size() >= 2) {
-            QChar bullet = levelDef.Text.at(1);
-            if (bullet.unicode() == 0xF0B7 || bullet.unicode() == 0xB7)
-                bullet = QChar(0x2022);
-            ref.Format.setProperty(Prop::ListBullet, QString(bullet));
-        } else if (levelDef.Nfc != 23 && levelDef.Nfc != 255 && levelDef.Text.size() >= 2) {
-            // "\'02\'00.;" : a length, then the text; the text after the last placeholder is
-            // the suffix.
-            const QString text = levelDef.Text.mid(1, levelDef.Text.at(0).unicode());
-            qsizetype last = -1;
-            for (qsizetype i = 0; i < text.size(); ++i)
-                if (text[i].unicode() < 9)
-                    last = i;
-            if (last >= 0) {
-                ref.Format.setNumberSuffix(text.mid(last + 1));
-                qsizetype first = 0;
-                while (first < text.size() && text[first].unicode() >= 9)
-                    ++first;
-                ref.Format.setNumberPrefix(text.left(first));
-            }
-        }
+        ref.Format.setProperty(Prop::ListNumberFormat, current.Nfc);
+        ref.Format.setProperty(Prop::ListLevelText, LevelTemplate(current, fontName));
+        ref.Format.setProperty(Prop::ListLevelFormats, QVariant::fromValue(formats));
+        ref.Format.setProperty(Prop::ListLevelStarts, QVariant::fromValue(starts));
+        ref.Format.setProperty(Prop::ListFollow, current.Follow);
+        if (current.Nfc == 23)
+            ref.Format.setProperty(Prop::ListBullet, ref.Format.stringProperty(Prop::ListLevelText));
         return ref;
     }
-    if (p.Pn.Style != 0) {
-        ref.Key = 0x40000000 + p.Pn.Level * 64 - p.Pn.Style;
-        ref.Format.setStyle(static_cast<QTextListFormat::Style>(p.Pn.Style));
-        ref.Format.setIndent(0);
-        ref.Format.setProperty(Prop::ListStart, p.Pn.Start);
-        ref.Format.setProperty(Prop::ListLevel, std::clamp(p.Pn.Level - 1, 0, 8));
-        if (p.Pn.Style != QTextListFormat::ListDisc) {
-            ref.Format.setNumberPrefix(p.Pn.Before);
-            ref.Format.setNumberSuffix(p.Pn.After);
-        }
+    const TPnProps& pn = p.Pn;
+    // A list override, even one the list table lacks, wins over the old form.
+    if (pn.Style == 0 || p.ListOverride > 0) {
+        FLastWasPn = false;
+        return ref;
     }
+    if (pn.Continue) {
+        // Without a label, between the items of a list.
+        if (pn.Indent > 0)
+            indents = std::pair(pn.Indent, 0);
+        return ref;
+    }
+    // Old-style numbered paragraphs count on while they follow one another alike.
+    if (!FLastWasPn || pn.Style != FLastPn.Style || pn.Level != FLastPn.Level || pn.Start != FLastPn.Start)
+        FPnList = (FPnList + 1) % 0x1000000;
+    FLastWasPn = true;
+    FLastPn = pn;
+    const int level = std::clamp(pn.Level - 1, 0, 8);
+    const bool bullet = pn.Style == QTextListFormat::ListDisc;
+    QString text;
+    int nfc = 23;
+    if (bullet) {
+        text = TListLabels::BulletText(pn.Before, FFonts.value(pn.Font).Name);
+        if (text.isEmpty())
+            text = QString(QChar(0x2022));
+    } else {
+        nfc = NfcOfStyle(pn.Style);
+        text = pn.Before + QChar(static_cast<char16_t>(level)) + pn.After;
+    }
+    ref.Key = 0x40000000 + FPnList * 16 + level;
+    ref.Format.setStyle(static_cast<QTextListFormat::Style>(pn.Style));
+    ref.Format.setIndent(0);
+    ref.Format.setProperty(Prop::ListStart, pn.Start);
+    ref.Format.setProperty(Prop::ListLevel, level);
+    ref.Format.setProperty(Prop::ListId, -FPnList);
+    ref.Format.setProperty(Prop::ListNumberFormat, nfc);
+    ref.Format.setProperty(Prop::ListLevelText, text);
+    if (bullet) {
+        ref.Format.setProperty(Prop::ListBullet, text);
+    } else {
+        ref.Format.setNumberPrefix(pn.Before);
+        ref.Format.setNumberSuffix(pn.After);
+    }
+    if (pn.Indent > 0)
+        indents = std::pair(pn.Indent, -pn.Indent);
     return ref;
 }
 
 void TReaderRun::EndParagraph()
 {
+    FlushNoteNumber();
     const TState& state = Top();
     const int level = state.Para.InTable ? std::max(1, state.Para.Itap) : 0;
-    FBuilder.EndParagraph(state.Story, BlockFormat(), CharFormat(), ListRef(), level);
+    std::optional<std::pair<int, int>> indents;
+    const TRTFListRef list = ListRef(indents);
+    QTextBlockFormat block = BlockFormat();
+    if (indents && !state.Para.HasIndents) {
+        // A list paragraph without indents of its own takes those of its level.
+        block.setLeftMargin(TwipsToPoints(indents->first));
+        block.setTextIndent(TwipsToPoints(indents->second));
+    }
+    FBuilder.EndParagraph(state.Story, block, CharFormat(), list, level);
 }
 
 void TReaderRun::OpenHeaderFooter(THeaderFooterKind kind)
@@ -1468,6 +1792,19 @@ void TReaderRun::Destination(TWord word)
         SetDest(TDest::ListEntry);
         break;
     case TWord::DListLevel:
+        if (state.Dest == TDest::LfoLevel) {
+            // A level the override formats anew.
+            const int at = FOverride.Levels - 1;
+            if (at < 0 || at >= 9) {
+                SkipGroup(nullptr);
+                return;
+            }
+            FOverride.Replaced[at] = true;
+            FOverride.Formats[at] = TListLevelDef();
+            FLevel = &FOverride.Formats[at];
+            SetDest(TDest::ListLevel);
+            break;
+        }
         if (state.Dest != TDest::ListEntry)
             break;
         if (FLists.back().Levels.size() >= 9) {
@@ -1475,13 +1812,27 @@ void TReaderRun::Destination(TWord word)
             return;
         }
         FLists.back().Levels.emplace_back();
+        FLevel = &FLists.back().Levels.back();
         SetDest(TDest::ListLevel);
         break;
     case TWord::DLevelText:
-        if (state.Dest == TDest::ListLevel)
-            SetDest(TDest::LevelText);
-        else
+    case TWord::DLevelNumbers:
+        if (state.Dest == TDest::ListLevel) {
+            SetDest(word == TWord::DLevelText ? TDest::LevelText : TDest::LevelNumbers);
+            if (word == TWord::DLevelNumbers && FLevel)
+                FLevel->HasNumbers = true;
+        } else {
             SkipGroup(nullptr);
+        }
+        break;
+    case TWord::DLfoLevel:
+        if (state.Dest != TDest::ListOverride) {
+            SkipGroup(nullptr);
+            return;
+        }
+        ++FOverride.Levels;
+        FOverride.StartAt = false;
+        SetDest(TDest::LfoLevel);
         break;
     case TWord::DListOverrideTable:
         SetDest(TDest::ListOverrideTable);
@@ -1489,18 +1840,22 @@ void TReaderRun::Destination(TWord word)
     case TWord::DListOverride:
         if (state.Dest != TDest::ListOverrideTable)
             break;
-        FOverrideId = FOverrideLs = 0;
+        FOverride = TListOverrideDef();
         SetDest(TDest::ListOverride);
         break;
     case TWord::DHeader:
-    case TWord::DHeaderL:
     case TWord::DHeaderR:
         OpenHeaderFooter(THeaderFooterKind::Header);
         break;
+    case TWord::DHeaderL:
+        OpenHeaderFooter(THeaderFooterKind::EvenHeader);
+        break;
     case TWord::DFooter:
-    case TWord::DFooterL:
     case TWord::DFooterR:
         OpenHeaderFooter(THeaderFooterKind::Footer);
+        break;
+    case TWord::DFooterL:
+        OpenHeaderFooter(THeaderFooterKind::EvenFooter);
         break;
     case TWord::DHeaderF:
         OpenHeaderFooter(THeaderFooterKind::FirstHeader);
@@ -1601,7 +1956,7 @@ void TReaderRun::Destination(TWord word)
         SkipGroup(nullptr);
         return;
     case TWord::DFootnote:
-        SkipGroup("footnotes left out");
+        OpenNote();
         return;
     case TWord::DPn:
         if (state.Dest == TDest::Text) {
@@ -1800,6 +2155,33 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::DefTab:
         if (!FInsert && !FOptions.IgnoreDefaultTabStop && param > 0)
             FDocument.Header.DefaultTabstop = Clamp(param, 1, 31680);
+        break;
+    case TWord::FacingP:
+        if (!FInsert)
+            FDocument.SetFacingPages(on);
+        break;
+    case TWord::FtnStart:
+        if (!FInsert)
+            FDocument.FootnoteNumbering.Start = Clamp(param, 1, 9999);
+        break;
+    case TWord::AftnStart:
+        if (!FInsert)
+            FDocument.EndnoteNumbering.Start = Clamp(param, 1, 9999);
+        break;
+    case TWord::FtnNumbering:
+        if (!FInsert)
+            FDocument.FootnoteNumbering.Format = NoteFormatOfWord(word);
+        break;
+    case TWord::AftnNumbering:
+        if (!FInsert)
+            FDocument.EndnoteNumbering.Format = NoteFormatOfWord(word);
+        break;
+    case TWord::FtnAlt:
+        if (state.Note >= 0 && FNotes[static_cast<size_t>(state.Note)].Number == 0)
+            FDocument.SetNoteKind(FNotes[static_cast<size_t>(state.Note)].Index, TNoteKind::Endnote);
+        break;
+    case TWord::Chftn:
+        NoteNumberMark();
         break;
     case TWord::TitlePg:
         if (!FInsert && FFirstSection)
@@ -2053,6 +2435,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::Pard: {
         const TPnProps keep;
         p = TParaProps();
+        p.WidowControl = FWidowControl;
         FParaBorder = -1;
         (void)keep;
         break;
@@ -2072,20 +2455,24 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::Li:
     case TWord::Lin:
-        if (state.Dest == TDest::ListLevel && !FLists.empty() && !FLists.back().Levels.empty())
-            FLists.back().Levels.back().Left = Clamp(param, -31680, 31680);
-        else
+        if (TListLevelDef* level = CurrentLevel())
+            level->Left = Clamp(param, -31680, 31680);
+        else {
             p.Left = Clamp(param, -31680, 31680);
+            p.HasIndents = true;
+        }
         break;
     case TWord::Ri:
     case TWord::Rin:
         p.Right = Clamp(param, -31680, 31680);
         break;
     case TWord::Fi:
-        if (state.Dest == TDest::ListLevel && !FLists.empty() && !FLists.back().Levels.empty())
-            FLists.back().Levels.back().First = Clamp(param, -31680, 31680);
-        else
+        if (TListLevelDef* level = CurrentLevel())
+            level->First = Clamp(param, -31680, 31680);
+        else {
             p.First = Clamp(param, -31680, 31680);
+            p.HasIndents = true;
+        }
         break;
     case TWord::Sb:
         p.Before = Clamp(param, 0, 31680);
@@ -2107,6 +2494,16 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::KeepN:
         p.KeepNext = on;
         break;
+    case TWord::WidCtlPar:
+        p.WidowControl = true;
+        break;
+    case TWord::NoWidCtlPar:
+        p.WidowControl = false;
+        break;
+    case TWord::WidowCtrl:
+        if (!FInsert)
+            FWidowControl = p.WidowControl = on;
+        break;
     case TWord::PageBB:
         p.PageBreakBefore = on;
         break;
@@ -2121,7 +2518,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::Ls:
         if (state.Dest == TDest::ListOverride)
-            FOverrideLs = param;
+            FOverride.Ls = Clamp(param, 0, 0xFFFFF);
         else
             p.ListOverride = Clamp(param, 0, 0xFFFFF);
         break;
@@ -2132,8 +2529,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         if (p.Tabs.size() < TRTFReader::MaxTabs) {
             const QChar delimiter = p.TabType == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
             p.Tabs.append(QTextOption::Tab(TwipsToPoints(Clamp(param, 0, 31680)), p.TabType, delimiter));
+            p.TabLeaders.append(p.TabLeader);
         }
         p.TabType = QTextOption::LeftTab;
+        p.TabLeader = QLatin1Char(' ');
         break;
     case TWord::Tqr:
         p.TabType = QTextOption::RightTab;
@@ -2146,13 +2545,22 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::Tb:
         p.TabType = QTextOption::LeftTab;
+        p.TabLeader = QLatin1Char(' ');
         break;
     case TWord::Tldot:
+        p.TabLeader = QLatin1Char('.');
+        break;
     case TWord::Tlhyph:
+        p.TabLeader = QLatin1Char('-');
+        break;
     case TWord::Tlul:
+        p.TabLeader = QLatin1Char('_');
+        break;
     case TWord::Tlth:
+        p.TabLeader = QLatin1Char('T');
+        break;
     case TWord::Tleq:
-        FReport.Note(QStringLiteral("tab leaders not kept"));
+        p.TabLeader = QLatin1Char('=');
         break;
 
     // tables
@@ -2334,18 +2742,28 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::LevelNfc:
     case TWord::LevelNfcN:
-        if (state.Dest == TDest::ListLevel && !FLists.empty() && !FLists.back().Levels.empty())
-            FLists.back().Levels.back().Nfc = param;
+        if (TListLevelDef* level = CurrentLevel())
+            level->Nfc = Clamp(param, 0, 255);
         break;
     case TWord::LevelStartAt:
-        if (state.Dest == TDest::ListLevel && !FLists.empty() && !FLists.back().Levels.empty())
-            FLists.back().Levels.back().Start = Clamp(param, 0, 32767);
+        if (TListLevelDef* level = CurrentLevel())
+            level->Start = Clamp(param, 0, 32767);
+        else if (state.Dest == TDest::LfoLevel && FOverride.StartAt && FOverride.Levels <= 9)
+            FOverride.Starts[FOverride.Levels - 1] = Clamp(param, 0, 32767);
+        break;
+    case TWord::LevelFollow:
+        if (TListLevelDef* level = CurrentLevel())
+            level->Follow = Clamp(param, 0, 2);
+        break;
+    case TWord::ListOverrideStartAt:
+        if (state.Dest == TDest::LfoLevel)
+            FOverride.StartAt = true;
         break;
     case TWord::ListId:
         if (state.Dest == TDest::ListEntry && !FLists.empty())
             FLists.back().Id = param;
         else if (state.Dest == TDest::ListOverride)
-            FOverrideId = param;
+            FOverride.ListId = param;
         break;
     case TWord::PnLvlBlt:
         p.Pn.Style = QTextListFormat::ListDisc;
@@ -2353,6 +2771,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::PnLvlBody:
         p.Pn.Level = 1;
+        break;
+    case TWord::PnLvlCont:
+        p.Pn.Level = 1;
+        p.Pn.Continue = true;
         break;
     case TWord::PnLvl:
         p.Pn.Level = Clamp(param, 1, 9);
@@ -2376,6 +2798,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         p.Pn.Start = Clamp(param, 0, 32767);
         break;
     case TWord::PnIndent:
+        p.Pn.Indent = Clamp(param, 0, 31680);
+        break;
+    case TWord::PnF:
+        p.Pn.Font = param;
         break;
 
     // pictures and shapes
@@ -2484,6 +2910,16 @@ QImage DecodeImage(const QByteArray& data)
     return reader.read();
 }
 
+// Twice the screen's 96 dpi, within a few million pixels.
+QSize MetafileRasterSize(int widthTwips, int heightTwips)
+{
+    qreal scale = 2 * 96.0 / 1440;
+    const qreal pixels = widthTwips * scale * heightTwips * scale;
+    if (pixels > 4e6)
+        scale *= std::sqrt(4e6 / pixels);
+    return QSize(std::max(1, qRound(widthTwips * scale)), std::max(1, qRound(heightTwips * scale)));
+}
+
 const char* BlipName(TWord type)
 {
     switch (type) {
@@ -2511,13 +2947,11 @@ const char* BlipName(TWord type)
 void TReaderRun::AddPicture()
 {
     QImage image;
-    if (FPicture.Type == TWord::PngBlip || FPicture.Type == TWord::JpegBlip)
+    const bool bitmap = FPicture.Type == TWord::PngBlip || FPicture.Type == TWord::JpegBlip;
+    const bool metafileType = FPicture.Type == TWord::WMetafile || FPicture.Type == TWord::EmfBlip;
+    if (bitmap)
         image = DecodeImage(FPicture.Data);
-    const bool placeholder = image.isNull();
-    if (placeholder && (FPicture.Type == TWord::PngBlip || FPicture.Type == TWord::JpegBlip))
-        FReport.Note(QStringLiteral("unreadable picture shown as a placeholder"));
-    else if (placeholder)
-        FReport.Note(QStringLiteral("picture in a format not shown (a placeholder instead)"));
+    const TMetafile metafile(metafileType ? FPicture.Data : QByteArray());
 
     // The size on the page: goal size and scale, else the picture's own size.
     int width = FPicture.GoalW;
@@ -2526,9 +2960,12 @@ void TReaderRun::AddPicture()
         if (!image.isNull()) {
             width = image.width() * 15;
             height = image.height() * 15;
-        } else if (FPicture.Type == TWord::PngBlip || FPicture.Type == TWord::JpegBlip) {
+        } else if (bitmap) {
             width = FPicture.PicW * 15;
             height = FPicture.PicH * 15;
+        } else if (FPicture.PicW <= 0 && FPicture.PicH <= 0 && !metafile.NaturalSize().isEmpty()) {
+            width = qRound(std::min(metafile.NaturalSize().width(), 3000.0) * 20);
+            height = qRound(std::min(metafile.NaturalSize().height(), 3000.0) * 20);
         } else {
             // Metafiles give \picw and \pich in hundredths of a millimetre.
             width = FPicture.PicW * 1440 / 2540;
@@ -2539,6 +2976,15 @@ void TReaderRun::AddPicture()
     height = std::clamp(height * FPicture.ScaleY / 100, 1, 31680);
     if (width <= 1 && height <= 1)
         width = height = 1440;
+
+    // The editor shows a metafile as a raster of it; paper and PDF play its records.
+    if (metafile.IsValid())
+        image = metafile.ToImage(MetafileRasterSize(width, height));
+    const bool placeholder = image.isNull();
+    if (placeholder && bitmap)
+        FReport.Note(QStringLiteral("unreadable picture shown as a placeholder"));
+    else if (placeholder)
+        FReport.Note(QStringLiteral("picture in a format not shown (a placeholder instead)"));
 
     TState& state = Top();
     QTextDocument* target = nullptr;
