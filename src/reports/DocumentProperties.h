@@ -48,7 +48,8 @@
 //   A bullet's character is ListBullet (a QString) when it is not Qt's disc.
 // Paragraphs: QTextBlockFormat margins (points), textIndent (first line), alignment, line
 //   height, tab positions (points), nonBreakableLines for keep-together,
-//   PageBreak_AlwaysBefore for a page break before, KeepWithNext for \keepn. Shading is
+//   PageBreak_AlwaysBefore for a page break before, KeepWithNext for \keepn,
+//   WidowControl (bool) for \widctlpar or the document's \widowctrl. Shading is
 //   the block's background brush. Borders (Qt has none for blocks): ParaBorderWidth + side
 //   (points), ParaBorderStyle + side (a QTextFrameFormat::BorderStyle), ParaBorderColor +
 //   side (QColor, absent: automatic), ParaBorderSpace + side (twips between text and line);
@@ -80,6 +81,7 @@ enum : int {
     ListBullet,
 
     KeepWithNext = QTextFormat::UserProperty + 100,
+    WidowControl,
 
     TableGap = QTextFormat::UserProperty + 160,
     TableWidth,

@@ -265,6 +265,8 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
         FOut += "\\keep";
     if (format.boolProperty(Prop::KeepWithNext))
         FOut += "\\keepn";
+    if (format.boolProperty(Prop::WidowControl))
+        FOut += "\\widctlpar";
     if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         FOut += "\\pagebb";
     for (const QTextOption::Tab& tab : format.tabPositions()) {

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 
 using namespace vmr::reports;
 using vmr::testing::SaveSolidImage;
@@ -57,6 +59,24 @@ int PageOfBlock(const TPaginator& pages, const QString& text, bool end = false)
             if (y >= page.BodyTop && y < page.BodyBottom)
                 return number;
         }
+    }
+    return 0;
+}
+
+// The page (from 1) whose body slice holds the line with text.
+int PageOfText(const TPaginator& pages, const QString& text)
+{
+    for (int number = 1; number <= pages.PageCount(); ++number) {
+        const TLaidOutPage& page = pages.Page(number);
+        const QTextCursor found = page.Body->find(text);
+        if (found.isNull())
+            continue;
+        const QTextBlock block = found.block();
+        const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
+        const qreal y = page.Body->documentLayout()->blockBoundingRect(block).top()
+            - block.layout()->boundingRect().top() + line.y() + 1;
+        if (y >= page.BodyTop && y < page.BodyBottom)
+            return number;
     }
     return 0;
 }
@@ -268,6 +288,43 @@ private slots:
         QCOMPARE(PageOfBlock(pages, QStringLiteral("P%1.").arg(perPage - 1)), 1);
         QCOMPARE(PageOfBlock(pages, QStringLiteral("P%1.").arg(perPage)), 2);
         QCOMPARE(pages.PageCount(), (200 + perPage - 1) / perPage);
+    }
+
+    void widowControlMovesLines_data()
+    {
+        QTest::addColumn<QByteArray>("document");
+        QTest::addColumn<QByteArray>("paragraph");
+        QTest::addColumn<int>("before");
+        QTest::addColumn<QString>("expected"); // the page of each of the four lines
+        // 46 lines of 13.8 pt fit in 648 pt.
+        QTest::newRow("orphan allowed") << QByteArray() << QByteArray() << 45 << QStringLiteral("1222");
+        QTest::newRow("orphan moved")
+            << QByteArray() << QByteArray("\\widctlpar") << 45 << QStringLiteral("2222");
+        QTest::newRow("widow allowed") << QByteArray() << QByteArray() << 43 << QStringLiteral("1112");
+        QTest::newRow("widow moved") << QByteArray() << QByteArray("\\widctlpar") << 43
+                                     << QStringLiteral("1122");
+        QTest::newRow("document default")
+            << QByteArray("\\widowctrl") << QByteArray() << 43 << QStringLiteral("1122");
+        QTest::newRow("paragraph turns it off")
+            << QByteArray("\\widowctrl") << QByteArray("\\nowidctlpar") << 43 << QStringLiteral("1112");
+        QTest::newRow("fits") << QByteArray() << QByteArray("\\widctlpar") << 40 << QStringLiteral("1111");
+    }
+
+    void widowControlMovesLines()
+    {
+        QFETCH(QByteArray, document);
+        QFETCH(QByteArray, paragraph);
+        QFETCH(int, before);
+        QFETCH(QString, expected);
+        TReportDocument report;
+        ReadRtf(report,
+            Report(
+                Paragraphs(before) + "\\pard" + paragraph + " W1\\line W2\\line W3\\line W4\\par", document));
+        const TPaginator pages(report);
+        QString found;
+        for (int line = 1; line <= 4; ++line)
+            found += QString::number(PageOfText(pages, QStringLiteral("W%1").arg(line)));
+        QCOMPARE(found, expected);
     }
 
     void tableRowMovesWhole()
