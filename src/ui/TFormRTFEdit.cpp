@@ -5,6 +5,7 @@
 #include "reports/DocumentProperties.h"
 #include "ui/TExceptionHandlerScope.h"
 #include "ui/TPageBreakMarks.h"
+#include "ui/TReportEditingCommands.h"
 #include "ui/TRuler.h"
 #include "ui/WindowPlacement.h"
 
@@ -325,6 +326,9 @@ void TFormRTFEdit::CreateToolBar()
     WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
     WPToolBar1->setIconSize(QSize(18, 18));
     WPToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    WPToolBar1->setMovable(false);
+    // 20 pixels between the icon groups.
+    WPToolBar1->setStyleSheet(QStringLiteral("QToolBar::separator { width: 20px; }"));
     auto command = [this](const QIcon& icon, const QString& tip, int number, bool checkable = false) {
         QAction* action = WPToolBar1->addAction(icon, tip);
         action->setCheckable(checkable);
@@ -454,8 +458,12 @@ void TFormRTFEdit::CreateToolBar()
         command(ToolIcon(QString(), QStringLiteral("\u2212\u2502")), QStringLiteral("Delete Column"), 505),
         command(ToolIcon(QString(), QStringLiteral("\u2715\u229e")), QStringLiteral("Delete Table"), 501),
     };
-    for (QAction* action : FTableActions)
-        action->setVisible(false);
+    // Create Table alone unless all table icons are asked for (command 506).
+    RTF->Commands().OnAllTableIcons = [this](bool all) {
+        for (QAction* action : FTableActions)
+            action->setVisible(all);
+    };
+    RTF->Commands().OnAllTableIcons(RTF->Commands().FAllTableIcons);
     // A right click on the table icon shows or hides the other table icons.
     if (QWidget* button = WPToolBar1->widgetForAction(create)) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -525,33 +533,15 @@ void TFormRTFEdit::SetZoom(int percent)
     UpdateStatus();
 }
 
-// The component lays the page out at real size; the zoom scales its layout device, its wrap
-// width and its page margins.
+// The component scales the whole page with the zoom; the window keeps the sheet as wide as
+// the page.
 void TFormRTFEdit::ApplyZoom()
 {
-    const int dpi = RTF->logicalDpiX();
-    const double scale = FZoom / 100.0;
-    if (FZoom == 100) {
-        RTF->document()->documentLayout()->setPaintDevice(nullptr);
-    } else {
-        FZoomDevice = QImage(1, 1, QImage::Format_RGB32);
-        const int zoomedDpi = std::max(8, static_cast<int>(dpi * scale));
-        FZoomDevice.setDotsPerMeterX(qRound(zoomedDpi / 0.0254));
-        FZoomDevice.setDotsPerMeterY(qRound(zoomedDpi / 0.0254));
-        RTF->document()->documentLayout()->setPaintDevice(&FZoomDevice);
-    }
+    RTF->SetZoom(FZoom);
     const reports::TPageHeader& page = RTF->Report().Header;
-    const auto pixels = [dpi, scale](int twips) { return qRound(twips / 1440.0 * dpi * scale); };
     const int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
-    RTF->setLineWrapColumnOrWidth(std::max(pixels(width - page.LeftMargin - page.RightMargin), 50));
-    RTF->setMaximumWidth(pixels(width - page.LeftMargin - page.RightMargin)
-        + qRound((page.LeftMargin + page.RightMargin) / 1440.0 * dpi)
-        + RTF->verticalScrollBar()->sizeHint().width() + 2);
-    // Tabs without a stop of their own go to the report's default stops.
-    QTextOption option = RTF->document()->defaultTextOption();
-    option.setTabStopDistance(std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop)));
-    RTF->document()->setDefaultTextOption(option);
-    RTF->document()->markContentsDirty(0, RTF->document()->characterCount());
+    RTF->setMaximumWidth(qRound(width / 1440.0 * RTF->PixelsPerInch())
+        + RTF->verticalScrollBar()->sizeHint().width() + 2 * RTF->frameWidth() + 2);
     FPageMarks->Update();
     WPRuler1->update();
 }
@@ -621,9 +611,6 @@ void TFormRTFEdit::RunCommand(int command)
     SetStayOnTop(true);
     if (command == 116)
         ApplyZoom();
-    if (command == 506)
-        for (QAction* action : FTableActions)
-            action->setVisible(!action->isVisible());
     UpdateToolBar();
     UpdateStatus();
 }

@@ -99,7 +99,6 @@ private:
     QList<QKeySequence> FShortcuts;
     std::unique_ptr<TExceptionHandlerScope> FHandlerScope;
     TPageBreakMarks* FPageMarks = nullptr;
-    QImage FZoomDevice;
 };
 
 } // namespace vmr::ui

@@ -71,9 +71,8 @@ void TPageBreakMarks::paintEvent(QPaintEvent*)
     QFont small = font();
     small.setPointSizeF(std::max(6.0, small.pointSizeF() * 0.8));
     painter.setFont(small);
-    const int dy = FEditor.verticalScrollBar()->value();
     for (int i = 0; i < FPageStarts.size(); ++i) {
-        const int y = FPageStarts.at(i) - dy - 1;
+        const int y = qRound(FEditor.MapToViewport(QPointF(0, FPageStarts.at(i))).y()) - 1;
         if (y < -20 || y > height() + 20)
             continue;
         painter.drawLine(0, y, width(), y);

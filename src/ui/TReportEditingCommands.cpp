@@ -290,7 +290,7 @@ bool TReportEditingCommands::KeyPress(const QString& text, int key)
 
 bool TReportEditingCommands::MouseDown(QPoint position)
 {
-    const QTextCursor at = FEditor.cursorForPosition(position);
+    const QTextCursor at = FEditor.CursorAt(position);
     for (QTextFrame* frame = at.currentFrame(); frame && frame != FEditor.document()->rootFrame();
          frame = frame->parentFrame()) {
         if (!frame->frameFormat().boolProperty(Prop::TextBox))
@@ -871,7 +871,8 @@ void TReportEditingCommands::TableCommand(int command)
         for (int i = 0; i < columns; ++i)
             widths.append(QTextLength(QTextLength::FixedLength, width / columns));
         format.setColumnWidthConstraints(widths);
-        cursor.insertTable(rows, columns, format);
+        QTextTable* created = cursor.insertTable(rows, columns, format);
+        FEditor.setTextCursor(created->cellAt(0, 0).firstCursorPosition());
         Modified();
         return;
     }

@@ -4,11 +4,9 @@
 #include "ui/TWPRichText.h"
 
 #include <QAbstractTextDocumentLayout>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
-#include <QScreen>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QToolButton>
@@ -85,32 +83,27 @@ void TRuler::SetTabKind(QTextOption::TabType kind)
 
 double TRuler::PixelsPerTwip() const
 {
-    return FEditor.logicalDpiX() / 1440.0;
+    return FEditor.Scale() / 20.0;
 }
 
-// The text layout scales indents and tab stops by its device's resolution against the screen's.
 double TRuler::PixelsPerPoint() const
 {
-    const QPaintDevice* device = FEditor.document()->documentLayout()->paintDevice();
-    if (!device)
-        return 1.0;
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    return device->logicalDpiY() / std::max(1.0, screen ? std::round(screen->logicalDotsPerInchY()) : 100.0);
+    return FEditor.Scale();
 }
 
 // The left edge of the text in the ruler's pixels.
 double TRuler::TextLeft() const
 {
     const QPoint viewport = FEditor.viewport()->mapTo(window(), QPoint(0, 0));
-    return viewport.x() - mapTo(window(), QPoint(0, 0)).x() - FEditor.horizontalScrollBar()->value()
-        + FEditor.document()->documentMargin() * PixelsPerPoint();
+    return viewport.x() - mapTo(window(), QPoint(0, 0)).x()
+        + (FEditor.document()->documentMargin() - FEditor.horizontalScrollBar()->value()) * PixelsPerPoint();
 }
 
 double TRuler::TextWidthPoints() const
 {
     const reports::TPageHeader& header = FEditor.Report().Header;
-    return reports::TwipsToPoints(header.PageWidth - header.LeftMargin - header.RightMargin)
-        * (PixelsPerTwip() * 20.0) / PixelsPerPoint();
+    const int width = header.Landscape ? std::max(header.PageWidth, header.PageHeight) : header.PageWidth;
+    return reports::TwipsToPoints(width - header.LeftMargin - header.RightMargin);
 }
 
 double TRuler::XOfPoints(double points) const
@@ -133,7 +126,8 @@ void TRuler::paintEvent(QPaintEvent*)
     const double left = TextLeft();
     const double pageLeft
         = left - FEditor.document()->documentMargin() * PixelsPerPoint() - header.LeftMargin * perTwip;
-    const double pageRight = pageLeft + header.PageWidth * perTwip;
+    const int pageWidth = header.Landscape ? std::max(header.PageWidth, header.PageHeight) : header.PageWidth;
+    const double pageRight = pageLeft + pageWidth * perTwip;
     const double textRight = pageRight - header.RightMargin * perTwip;
     const int top = (height() - Band) / 2;
     const QRectF band(pageLeft, top, pageRight - pageLeft, Band);

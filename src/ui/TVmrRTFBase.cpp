@@ -67,6 +67,9 @@ void TVmrRTFBase::Init(bool withSpellCheck)
     if (withSpellCheck && !FSpellPathsSet)
         throw common::EVmrError(QStringLiteral("Init called before SetSpellCheckPaths!"));
     FCommands->FTabColumn = 0;
+    FCommands->FAllTableIcons = false;
+    if (FCommands->OnAllTableIcons)
+        FCommands->OnAllTableIcons(false);
 }
 
 void TVmrRTFBase::ExecuteCommand(int command, bool& handled)
@@ -159,6 +162,7 @@ void TVmrRTFBase::SetViewMode(int mode, int /*reserved*/)
     FViewMode = static_cast<std::uint8_t>(mode);
     FCommands->SetViewMode(mode);
     SetShowInvisibleText(false);
+    SetObjectEditing(mode == 5);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     switch (mode) {
     case 0:

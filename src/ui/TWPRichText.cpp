@@ -1,18 +1,53 @@
 #include "TWPRichText.h"
 
 #include "reports/DocumentProperties.h"
+#include "ui/TPictureObject.h"
+#include "ui/TTextObjectEditor.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QEvent>
 #include <QMimeData>
+#include <QPainter>
+#include <QScrollBar>
 #include <QTextBlock>
+#include <cmath>
+
+QT_BEGIN_NAMESPACE
+// The resolution Qt's text layout reads tab distances in.
+Q_GUI_EXPORT int qt_defaultDpiY();
+QT_END_NAMESPACE
 
 namespace vmr::ui {
 
+namespace {
+
+constexpr qreal LayoutDpi = 72.0;
+constexpr int PlainMargin = 4; // pixels around the text when no page margins are shown
+
+} // namespace
+
 TWPRichText::TWPRichText(QWidget* parent) : QTextEdit(parent)
 {
+    FLayoutDevice = QImage(1, 1, QImage::Format_ARGB32);
+    FLayoutDevice.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
+    FLayoutDevice.setDotsPerMeterY(qRound(LayoutDpi / 0.0254));
+    FObjects = new TTextObjectEditor(*this);
+    FPictures = new TPictureObject(this);
     setAcceptRichText(true);
     AttachBody();
     connect(this, &QTextEdit::textChanged, this, &TWPRichText::UpdateTextMarks);
+    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
+        RestartBlink();
+        // After the component's own scrolling, which does not know the scale.
+        QMetaObject::invokeMethod(this, &TWPRichText::ensureCursorVisible, Qt::QueuedConnection);
+    });
+    connect(this, &QTextEdit::selectionChanged, viewport(), qOverload<>(&QWidget::update));
+    FBlink.setInterval(std::max(100, QApplication::cursorFlashTime() / 2));
+    connect(&FBlink, &QTimer::timeout, this, [this] {
+        FCaretOn = !FCaretOn;
+        viewport()->update();
+    });
 }
 
 TWPRichText::~TWPRichText()
@@ -24,11 +59,23 @@ TWPRichText::~TWPRichText()
 void TWPRichText::AttachBody()
 {
     setDocument(&FReport.Body());
+    QTextDocument& body = FReport.Body();
+    body.setUseDesignMetrics(true);
+    body.setDocumentMargin(0);
+    QAbstractTextDocumentLayout* layout = body.documentLayout();
+    layout->setPaintDevice(&FLayoutDevice);
+    layout->registerHandler(QTextFormat::ImageObject, FPictures);
+    connect(layout, &QAbstractTextDocumentLayout::update, viewport(), qOverload<>(&QWidget::update),
+        Qt::UniqueConnection);
+    connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &TWPRichText::AdjustScrollBars,
+        Qt::UniqueConnection);
+    FObjects->ClearSelection();
     ReformatAll();
 }
 
 void TWPRichText::ChangeReport(const std::function<void(reports::TReportDocument&)>& change)
 {
+    FObjects->ClearSelection();
     setDocument(&FDetached);
     try {
         change(FReport);
@@ -66,12 +113,23 @@ void TWPRichText::SetHiddenTextColor(const QColor& color)
 void TWPRichText::SetCaretShown(bool shown)
 {
     setCursorWidth(shown ? 1 : 0);
+    viewport()->update();
 }
 
 void TWPRichText::SetSelectionEnabled(bool enabled)
 {
     FSelectionEnabled = enabled;
     UpdateInteraction();
+}
+
+bool TWPRichText::ObjectEditing() const
+{
+    return FObjects->Enabled();
+}
+
+void TWPRichText::SetObjectEditing(bool on)
+{
+    FObjects->SetEnabled(on);
 }
 
 void TWPRichText::UpdateInteraction()
@@ -86,27 +144,298 @@ void TWPRichText::UpdateInteraction()
     setTextInteractionFlags(flags);
 }
 
+void TWPRichText::SetZoom(int percent)
+{
+    FZoom = std::clamp(percent, 10, 500);
+    ReformatAll();
+}
+
+qreal TWPRichText::Scale() const
+{
+    return FZoom / 100.0 * logicalDpiX() / LayoutDpi;
+}
+
+QPointF TWPRichText::MapToLayout(const QPointF& viewportPosition) const
+{
+    return viewportPosition / Scale() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+}
+
+QPointF TWPRichText::MapToViewport(const QPointF& layoutPosition) const
+{
+    return (layoutPosition - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) * Scale();
+}
+
+QRectF TWPRichText::MapToViewport(const QRectF& layoutRect) const
+{
+    return QRectF(MapToViewport(layoutRect.topLeft()), layoutRect.size() * Scale());
+}
+
+QTextCursor TWPRichText::CursorAt(const QPointF& viewportPosition) const
+{
+    QTextCursor cursor(document());
+    const int position = document()->documentLayout()->hitTest(MapToLayout(viewportPosition), Qt::FuzzyHit);
+    if (position >= 0)
+        cursor.setPosition(position);
+    return cursor;
+}
+
+// The caret's line in layout points, from the block's layout.
+QRect TWPRichText::CaretRect() const
+{
+    const QTextCursor cursor = textCursor();
+    const QTextBlock block = cursor.block();
+    const QTextLayout* layout = block.layout();
+    if (!layout)
+        return QRect();
+    const int inBlock = cursor.position() - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
+    const QRectF blockRect = document()->documentLayout()->blockBoundingRect(block);
+    QRectF rect;
+    if (line.isValid())
+        rect = QRectF(blockRect.x() + line.cursorToX(inBlock), blockRect.y() + line.y(), 1, line.height());
+    else
+        rect = QRectF(blockRect.topLeft(), QSizeF(1, std::max<qreal>(blockRect.height(), 10)));
+    return MapToViewport(rect).toAlignedRect();
+}
+
+void TWPRichText::ensureCursorVisible()
+{
+    const QRect caret = CaretRect();
+    if (caret.isNull())
+        return;
+    const qreal scale = Scale();
+    QScrollBar* vertical = verticalScrollBar();
+    if (caret.top() < 0)
+        vertical->setValue(vertical->value() + static_cast<int>(std::floor(caret.top() / scale)));
+    else if (caret.bottom() > viewport()->height())
+        vertical->setValue(
+            vertical->value() + static_cast<int>(std::ceil((caret.bottom() - viewport()->height()) / scale)));
+    QScrollBar* horizontal = horizontalScrollBar();
+    if (caret.left() < 0)
+        horizontal->setValue(horizontal->value() + static_cast<int>(std::floor(caret.left() / scale)));
+    else if (caret.right() > viewport()->width())
+        horizontal->setValue(
+            horizontal->value() + static_cast<int>(std::ceil((caret.right() - viewport()->width()) / scale)));
+}
+
 void TWPRichText::ReformatAll()
 {
     const reports::TPageHeader& page = FReport.Header;
-    const int dpi = logicalDpiX();
-    const auto pixels = [dpi](int twips) { return qRound(twips / 1440.0 * dpi); };
-    int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
-    width = std::max(pixels(width - page.LeftMargin - page.RightMargin), 50);
-    if (FLayoutMode == TLayoutMode::wpWordWrapView) {
-        setLineWrapMode(QTextEdit::WidgetWidth);
-        setViewportMargins(0, 0, 0, 0);
-    } else {
-        setLineWrapMode(QTextEdit::FixedPixelWidth);
-        setLineWrapColumnOrWidth(width);
-        if (FLayoutMode == TLayoutMode::wplayFullLayout)
-            setViewportMargins(pixels(page.LeftMargin), pixels(page.TopMargin), pixels(page.RightMargin), 0);
-        else
-            setViewportMargins(0, 0, 0, 0);
+    const qreal perTwip = Scale() / 20.0;
+    const int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
+    // The text is as wide as it prints, in points.
+    const int textPoints
+        = std::max(qRound(reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin)), 36);
+    setLineWrapMode(QTextEdit::FixedPixelWidth);
+    if (FLayoutMode == TLayoutMode::wplayFullLayout)
+        setViewportMargins(qRound(page.LeftMargin * perTwip), qRound(page.TopMargin * perTwip),
+            qRound(page.RightMargin * perTwip), 0);
+    else
+        setViewportMargins(PlainMargin, PlainMargin, PlainMargin, 0);
+    if (FLayoutMode == TLayoutMode::wpWordWrapView)
+        UpdateWrapWidth();
+    else
+        setLineWrapColumnOrWidth(textPoints);
+    // Tabs without a stop of their own go to the report's default stops.
+    QTextOption option = document()->defaultTextOption();
+    const qreal tab
+        = std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop)) * qt_defaultDpiY() / LayoutDpi;
+    if (option.tabStopDistance() != tab) {
+        option.setTabStopDistance(tab);
+        document()->setDefaultTextOption(option);
+        document()->markContentsDirty(0, document()->characterCount());
     }
     UpdateInteraction();
     UpdateTextMarks();
+    AdjustScrollBars();
     viewport()->update();
+}
+
+// The word-wrap view wraps at the window's width, which in layout points depends on the scale.
+void TWPRichText::UpdateWrapWidth()
+{
+    if (FLayoutMode == TLayoutMode::wpWordWrapView)
+        setLineWrapColumnOrWidth(std::max(36, static_cast<int>(viewport()->width() / Scale())));
+}
+
+void TWPRichText::AdjustScrollBars()
+{
+    const QSizeF size = document()->documentLayout()->documentSize();
+    const qreal scale = Scale();
+    const int visibleWidth = std::max(1, static_cast<int>(viewport()->width() / scale));
+    const int visibleHeight = std::max(1, static_cast<int>(viewport()->height() / scale));
+    QScrollBar* horizontal = horizontalScrollBar();
+    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(size.width())) - visibleWidth));
+    horizontal->setPageStep(visibleWidth);
+    QScrollBar* vertical = verticalScrollBar();
+    vertical->setRange(0, std::max(0, static_cast<int>(std::ceil(size.height())) - visibleHeight));
+    vertical->setPageStep(visibleHeight);
+    vertical->setSingleStep(std::max(1, static_cast<int>(16 / scale)));
+}
+
+void TWPRichText::resizeEvent(QResizeEvent* event)
+{
+    QTextEdit::resizeEvent(event);
+    UpdateWrapWidth();
+    AdjustScrollBars();
+}
+
+void TWPRichText::showEvent(QShowEvent* event)
+{
+    QTextEdit::showEvent(event);
+    AdjustScrollBars();
+}
+
+void TWPRichText::scrollContentsBy(int, int)
+{
+    // Scroll steps are layout points, not pixels: paint everything again.
+    viewport()->update();
+}
+
+void TWPRichText::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(viewport());
+    const qreal scale = Scale();
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QRectF dirty(
+        QPointF(event->rect().topLeft()) / scale + offset, QSizeF(event->rect().size()) / scale);
+    painter.save();
+    painter.scale(scale, scale);
+    painter.translate(-offset);
+
+    QAbstractTextDocumentLayout::PaintContext context;
+    context.clip = dirty.adjusted(-1, -1, 1, 1);
+    context.palette = palette();
+    for (const ExtraSelection& mark : extraSelections())
+        context.selections.append({mark.cursor, mark.format});
+    const QTextCursor cursor = textCursor();
+    if (cursor.hasSelection()) {
+        QAbstractTextDocumentLayout::Selection selection;
+        selection.cursor = cursor;
+        const QPalette::ColorGroup group = hasFocus() ? QPalette::Active : QPalette::Inactive;
+        selection.format.setBackground(palette().brush(group, QPalette::Highlight));
+        selection.format.setForeground(palette().brush(group, QPalette::HighlightedText));
+        context.selections.append(selection);
+    }
+    const bool caret = CaretShown() && hasFocus() && FCaretOn && !FObjects->HasSelection()
+        && (textInteractionFlags() & (Qt::TextEditable | Qt::TextSelectableByKeyboard));
+    context.cursorPosition = caret ? cursor.position() : -1;
+    painter.setClipRect(context.clip);
+    document()->documentLayout()->draw(&painter, context);
+    painter.restore();
+    FObjects->Paint(painter);
+}
+
+QMouseEvent TWPRichText::Unscaled(const QMouseEvent& event) const
+{
+    // The component adds the scroll offset itself.
+    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return QMouseEvent(event.type(), MapToLayout(event.position()) - offset, event.scenePosition(),
+        event.globalPosition(), event.button(), event.buttons(), event.modifiers(), event.pointingDevice());
+}
+
+void TWPRichText::mousePressEvent(QMouseEvent* event)
+{
+    if (FObjects->MousePress(*event))
+        return;
+    QMouseEvent unscaled = Unscaled(*event);
+    QTextEdit::mousePressEvent(&unscaled);
+    event->setAccepted(unscaled.isAccepted());
+}
+
+void TWPRichText::mouseMoveEvent(QMouseEvent* event)
+{
+    if (FObjects->MouseMove(*event))
+        return;
+    QMouseEvent unscaled = Unscaled(*event);
+    QTextEdit::mouseMoveEvent(&unscaled);
+    event->setAccepted(unscaled.isAccepted());
+}
+
+void TWPRichText::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (FObjects->MouseRelease(*event))
+        return;
+    QMouseEvent unscaled = Unscaled(*event);
+    QTextEdit::mouseReleaseEvent(&unscaled);
+    event->setAccepted(unscaled.isAccepted());
+}
+
+void TWPRichText::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    if (FObjects->MouseDoubleClick(*event))
+        return;
+    QMouseEvent unscaled = Unscaled(*event);
+    QTextEdit::mouseDoubleClickEvent(&unscaled);
+    event->setAccepted(unscaled.isAccepted());
+}
+
+void TWPRichText::dragEnterEvent(QDragEnterEvent* event)
+{
+    QDragEnterEvent unscaled((MapToLayout(event->position())
+                                 - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()))
+                                 .toPoint(),
+        event->possibleActions(), event->mimeData(), event->buttons(), event->modifiers());
+    QTextEdit::dragEnterEvent(&unscaled);
+    event->setDropAction(unscaled.dropAction());
+    event->setAccepted(unscaled.isAccepted());
+}
+
+void TWPRichText::dragMoveEvent(QDragMoveEvent* event)
+{
+    QDragMoveEvent unscaled((MapToLayout(event->position())
+                                - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()))
+                                .toPoint(),
+        event->possibleActions(), event->mimeData(), event->buttons(), event->modifiers());
+    QTextEdit::dragMoveEvent(&unscaled);
+    event->setDropAction(unscaled.dropAction());
+    event->setAccepted(unscaled.isAccepted());
+    viewport()->update();
+}
+
+void TWPRichText::dropEvent(QDropEvent* event)
+{
+    QDropEvent unscaled(MapToLayout(event->position())
+            - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value()),
+        event->possibleActions(), event->mimeData(), event->buttons(), event->modifiers());
+    QTextEdit::dropEvent(&unscaled);
+    event->setDropAction(unscaled.dropAction());
+    event->setAccepted(unscaled.isAccepted());
+}
+
+void TWPRichText::keyPressEvent(QKeyEvent* event)
+{
+    if (FObjects->KeyPress(*event))
+        return;
+    QTextEdit::keyPressEvent(event);
+}
+
+void TWPRichText::focusInEvent(QFocusEvent* event)
+{
+    QTextEdit::focusInEvent(event);
+    RestartBlink();
+}
+
+void TWPRichText::focusOutEvent(QFocusEvent* event)
+{
+    QTextEdit::focusOutEvent(event);
+    FBlink.stop();
+    viewport()->update();
+}
+
+void TWPRichText::RestartBlink()
+{
+    FCaretOn = true;
+    if (hasFocus() && QApplication::cursorFlashTime() > 0)
+        FBlink.start();
+    viewport()->update();
+}
+
+QVariant TWPRichText::inputMethodQuery(Qt::InputMethodQuery query) const
+{
+    if (query == Qt::ImCursorRectangle)
+        return QRectF(CaretRect());
+    return QTextEdit::inputMethodQuery(query);
 }
 
 // Hidden and protected text get their display colours without changing the report.
@@ -133,6 +462,7 @@ void TWPRichText::UpdateTextMarks()
             marks.append(mark);
         }
     setExtraSelections(marks);
+    viewport()->update();
 }
 
 void TWPRichText::insertFromMimeData(const QMimeData* source)

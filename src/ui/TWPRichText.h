@@ -3,13 +3,22 @@
 #include "reports/TReportDocument.h"
 
 #include <QColor>
+#include <QImage>
 #include <QTextEdit>
+#include <QTimer>
 #include <functional>
 
 namespace vmr::ui {
 
+class TPictureObject;
+class TTextObjectEditor;
+
 // The word-processing component: a text editor over a report document that shows the body
 // at its page width. The report's texts belong to the component.
+//
+// The body is laid out in points, as it prints, and painted scaled to the screen: at zoom 100
+// one inch of the report is the screen's logical inch, indents, tab stops, tables and
+// pictures included.
 class TWPRichText : public QTextEdit {
     Q_OBJECT
 
@@ -38,6 +47,28 @@ public:
     void SetCaretShown(bool shown);
     void SetSelectionEnabled(bool enabled);
     bool SelectionEnabled() const { return FSelectionEnabled; }
+    // Pictures and text boxes may be selected, moved, resized and deleted with mouse and keys.
+    bool ObjectEditing() const;
+    void SetObjectEditing(bool on);
+    TTextObjectEditor& Objects() { return *FObjects; }
+
+    // Percent, 10 to 500.
+    int Zoom() const { return FZoom; }
+    void SetZoom(int percent);
+    // Screen pixels per point of the layout.
+    qreal Scale() const;
+    // Screen pixels per inch of the page at the current zoom.
+    qreal PixelsPerInch() const { return Scale() * 72.0; }
+    // Between the viewport's pixels and the layout's points.
+    QPointF MapToLayout(const QPointF& viewportPosition) const;
+    QPointF MapToViewport(const QPointF& layoutPosition) const;
+    QRectF MapToViewport(const QRectF& layoutRect) const;
+    // The text position under a viewport point.
+    QTextCursor CursorAt(const QPointF& viewportPosition) const;
+    // The caret's rectangle in viewport pixels.
+    QRect CaretRect() const;
+    // Scrolls so that the caret is in view (the scaled painting's own reckoning).
+    void ensureCursorVisible();
 
     // Lays the body out again for the page set-up and the display attributes, and repaints.
     void ReformatAll();
@@ -48,11 +79,30 @@ public:
 protected:
     void insertFromMimeData(const QMimeData* source) override;
     void changeEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 private:
     void AttachBody();
     void UpdateTextMarks();
     void UpdateInteraction();
+    void AdjustScrollBars();
+    void UpdateWrapWidth();
+    void RestartBlink();
+    QMouseEvent Unscaled(const QMouseEvent& event) const;
 
     reports::TReportDocument FReport;
     QTextDocument FDetached;
@@ -61,6 +111,12 @@ private:
     bool FSelectionEnabled = true;
     QColor FProtectedTextColor = Qt::black;
     QColor FHiddenTextColor = Qt::red;
+    int FZoom = 100;
+    QImage FLayoutDevice;
+    QTimer FBlink;
+    bool FCaretOn = true;
+    TTextObjectEditor* FObjects = nullptr;
+    TPictureObject* FPictures = nullptr;
 };
 
 } // namespace vmr::ui

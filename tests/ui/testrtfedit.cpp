@@ -7,17 +7,24 @@
 #include "reports/DocumentProperties.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TFormRTFEdit.h"
+#include "ui/TReportEditingCommands.h"
 #include "ui/TRuler.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextList>
+#include <QTextTable>
 #include <QTimer>
+#include <QToolBar>
 #include <memory>
 
 using vmr::common::TYesNoCancel;
@@ -28,6 +35,30 @@ using vmr::ui::TFormRTFEdit;
 namespace {
 
 const QString Question = QStringLiteral("Report modified.  Save before closing ?");
+
+// Clicks the toolbar button of the icon named text.
+QAction* ClickIcon(TFormRTFEdit& form, const QString& text, Qt::MouseButton button = Qt::LeftButton)
+{
+    for (QAction* action : form.WPToolBar1->actions())
+        if (action->text() == text && action->isVisible()) {
+            QTest::mouseClick(form.WPToolBar1->widgetForAction(action), button);
+            return action;
+        }
+    qWarning("no icon %s", qPrintable(text));
+    return nullptr;
+}
+
+// Closes the next modal dialog with OK (accept) or Cancel, remembering its title.
+void AnswerNextDialog(bool accept, QString* title = nullptr)
+{
+    QTimer::singleShot(50, qApp, [accept, title] {
+        if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+            if (title)
+                *title = dialog->windowTitle();
+            accept ? dialog->accept() : dialog->reject();
+        }
+    });
+}
 
 QString ReadBack(const QString& path)
 {
@@ -203,6 +234,125 @@ private slots:
         const QList<QTextOption::Tab> tabs = form->RTF->textCursor().blockFormat().tabPositions();
         QCOMPARE(tabs.size(), 1);
         QVERIFY(std::abs(tabs.first().position - 72) <= 4.5);
+        FUI->Answers = {TYesNoCancel::No};
+    }
+
+    void toolbarIconsWork()
+    {
+        auto form = Open();
+        QStringList icons;
+        for (QAction* action : form->WPToolBar1->actions())
+            if (action->isVisible() && !action->isSeparator() && !action->text().isEmpty())
+                icons << action->text();
+        QCOMPARE(icons,
+            QStringList({QStringLiteral("Undo"), QStringLiteral("Cut"), QStringLiteral("Copy"),
+                QStringLiteral("Paste"), QStringLiteral("Select All"), QStringLiteral("Find"),
+                QStringLiteral("Replace"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                QStringLiteral("Underline"), QStringLiteral("Superscript"), QStringLiteral("Subscript"),
+                QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right"),
+                QStringLiteral("Justify"), QStringLiteral("Bullets"), QStringLiteral("Numbers"),
+                QStringLiteral("Next Level"), QStringLiteral("Prior Level"), QStringLiteral("Keep Together"),
+                QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"), QStringLiteral("Create Table")}));
+        QCOMPARE(form->cboFontSize->itemText(0), QStringLiteral("8"));
+        QCOMPARE(form->cboFontSize->itemText(form->cboFontSize->count() - 1), QStringLiteral("36"));
+
+        vmr::ui::TVmrRTFBase& rtf = *form->RTF;
+        rtf.moveCursor(QTextCursor::Start);
+        rtf.moveCursor(QTextCursor::EndOfWord, QTextCursor::KeepAnchor);
+        ClickIcon(*form, QStringLiteral("Bold"));
+        ClickIcon(*form, QStringLiteral("Italic"));
+        ClickIcon(*form, QStringLiteral("Underline"));
+        QTextCharFormat format = rtf.textCursor().charFormat();
+        QVERIFY(format.fontWeight() > QFont::Normal && format.fontItalic() && format.fontUnderline());
+        ClickIcon(*form, QStringLiteral("Superscript"));
+        QCOMPARE(rtf.textCursor().charFormat().verticalAlignment(), QTextCharFormat::AlignSuperScript);
+        ClickIcon(*form, QStringLiteral("Subscript"));
+        QCOMPARE(rtf.textCursor().charFormat().verticalAlignment(), QTextCharFormat::AlignSubScript);
+        form->cboFontSize->setFocus();
+        form->cboFontSize->lineEdit()->selectAll();
+        QTest::keyClicks(form->cboFontSize->lineEdit(), QStringLiteral("36"));
+        QTest::keyClick(form->cboFontSize->lineEdit(), Qt::Key_Return);
+        QCOMPARE(rtf.textCursor().charFormat().fontPointSize(), 36.0);
+
+        const auto alignment
+            = [&rtf] { return rtf.textCursor().blockFormat().alignment() & Qt::AlignHorizontal_Mask; };
+        ClickIcon(*form, QStringLiteral("Centre"));
+        QCOMPARE(alignment(), Qt::AlignHCenter);
+        ClickIcon(*form, QStringLiteral("Right"));
+        QVERIFY(alignment() == Qt::AlignRight || alignment() == Qt::AlignTrailing);
+        ClickIcon(*form, QStringLiteral("Justify"));
+        QCOMPARE(alignment(), Qt::AlignJustify);
+        ClickIcon(*form, QStringLiteral("Keep Together"));
+        QVERIFY(rtf.textCursor().blockFormat().nonBreakableLines());
+        ClickIcon(*form, QStringLiteral("Bullets"));
+        QVERIFY(rtf.textCursor().currentList());
+        QCOMPARE(rtf.textCursor().currentList()->format().style(), QTextListFormat::ListDisc);
+        ClickIcon(*form, QStringLiteral("Bullets"));
+        QVERIFY(!rtf.textCursor().currentList());
+        ClickIcon(*form, QStringLiteral("Numbers"));
+        QVERIFY(rtf.textCursor().currentList());
+        const int level = rtf.textCursor().currentList()->format().indent();
+        ClickIcon(*form, QStringLiteral("Next Level"));
+        QVERIFY(rtf.textCursor().currentList()->format().indent() > level
+            || rtf.textCursor().blockFormat().leftMargin() > 0);
+        ClickIcon(*form, QStringLiteral("Prior Level"));
+
+        const QString text = rtf.document()->toPlainText();
+        ClickIcon(*form, QStringLiteral("Select All"));
+        QCOMPARE(rtf.textCursor().selectedText().size(), text.size());
+        ClickIcon(*form, QStringLiteral("Copy"));
+        QVERIFY(!rtf.textCursor().hasSelection());
+        ClickIcon(*form, QStringLiteral("Select All"));
+        ClickIcon(*form, QStringLiteral("Cut"));
+        QVERIFY(rtf.document()->toPlainText().isEmpty());
+        ClickIcon(*form, QStringLiteral("Paste"));
+        QCOMPARE(rtf.document()->toPlainText(), text);
+        ClickIcon(*form, QStringLiteral("Undo"));
+        QVERIFY(rtf.document()->toPlainText().isEmpty());
+
+        ClickIcon(*form, QStringLiteral("Zoom In"));
+        ClickIcon(*form, QStringLiteral("Zoom In"));
+        ClickIcon(*form, QStringLiteral("Zoom Out"));
+        QCOMPARE(form->Zoom(), 105);
+        QCOMPARE(rtf.Zoom(), 105);
+
+        QString title;
+        AnswerNextDialog(false, &title);
+        ClickIcon(*form, QStringLiteral("Find"));
+        QVERIFY(!title.isEmpty());
+        title.clear();
+        AnswerNextDialog(false, &title);
+        ClickIcon(*form, QStringLiteral("Replace"));
+        QVERIFY(!title.isEmpty());
+
+        // Create Table with its dialog; a right click on it shows the other table icons.
+        AnswerNextDialog(true);
+        ClickIcon(*form, QStringLiteral("Create Table"));
+        QTextTable* table = rtf.textCursor().currentTable();
+        QVERIFY(table);
+        const int rows = table->rows();
+        QVERIFY(!rtf.Commands().FAllTableIcons);
+        QWidget* create = nullptr;
+        for (QAction* action : form->WPToolBar1->actions())
+            if (action->text() == QStringLiteral("Create Table"))
+                create = form->WPToolBar1->widgetForAction(action);
+        QVERIFY(create);
+        QContextMenuEvent menu(
+            QContextMenuEvent::Mouse, create->rect().center(), create->mapToGlobal(create->rect().center()));
+        QApplication::sendEvent(create, &menu);
+        QVERIFY(rtf.Commands().FAllTableIcons);
+        ClickIcon(*form, QStringLiteral("Insert Row"));
+        QCOMPARE(table->rows(), rows + 1);
+        ClickIcon(*form, QStringLiteral("Insert Column"));
+        ClickIcon(*form, QStringLiteral("Delete Column"));
+        ClickIcon(*form, QStringLiteral("Delete Row"));
+        QCOMPARE(table->rows(), rows);
+        ClickIcon(*form, QStringLiteral("Delete Table"));
+        QVERIFY(!rtf.textCursor().currentTable());
+        rtf.Init(false);
+        QVERIFY(!rtf.Commands().FAllTableIcons);
+        for (QAction* action : form->FTableActions)
+            QVERIFY(!action->isVisible());
         FUI->Answers = {TYesNoCancel::No};
     }
 

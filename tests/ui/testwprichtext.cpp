@@ -1,0 +1,304 @@
+#include "TScriptedUserInterface.h"
+#include "reports/DocumentFiles.h"
+#include "reports/DocumentProperties.h"
+#include "ui/TRuler.h"
+#include "ui/TTextObjectEditor.h"
+#include "ui/TVmrRTFBase.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextFrame>
+#include <memory>
+
+using vmr::ui::TTextObjectEditor;
+using vmr::ui::TVmrRTFBase;
+
+namespace {
+
+// A shown editor with the report loaded, in a view mode.
+std::unique_ptr<TVmrRTFBase> ShowReport(const QByteArray& rtf, int mode)
+{
+    auto editor = std::make_unique<TVmrRTFBase>();
+    editor->Init(false);
+    editor->resize(1000, 700);
+    editor->ChangeReport([&](vmr::reports::TReportDocument& report) {
+        QBuffer buffer;
+        buffer.setData(rtf);
+        buffer.open(QIODevice::ReadOnly);
+        vmr::reports::LoadDocument(buffer, report, QStringLiteral("RTF"));
+    });
+    editor->SetViewMode(mode, 0);
+    editor->show();
+    editor->activateWindow();
+    editor->setFocus();
+    if (!QTest::qWaitForWindowExposed(editor.get()))
+        qWarning("editor not exposed");
+    return editor;
+}
+
+// The leftmost and rightmost dark pixels of the painted viewport between two rows; -1 if none.
+std::pair<int, int> InkColumns(const QImage& image, int top, int bottom)
+{
+    int left = -1;
+    int right = -1;
+    for (int y = std::max(0, top); y < std::min(image.height(), bottom); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 100) {
+                if (left < 0 || x < left)
+                    left = x;
+                right = std::max(right, x);
+            }
+    return {left, right};
+}
+
+// The rows of a paragraph in the viewport.
+std::pair<int, int> BlockRows(TVmrRTFBase& editor, int blockNumber)
+{
+    const QTextBlock block = editor.document()->findBlockByNumber(blockNumber);
+    const QRectF rect = editor.MapToViewport(editor.document()->documentLayout()->blockBoundingRect(block));
+    return {qRound(rect.top()), qRound(rect.bottom())};
+}
+
+QImage Painted(TVmrRTFBase& editor)
+{
+    editor.viewport()->repaint();
+    return editor.viewport()->grab().toImage();
+}
+
+void InsertPicture(TVmrRTFBase& editor, int position, QSizeF points)
+{
+    QImage image(40, 40, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QTextImageFormat format;
+    format.setName(vmr::reports::AddImageResource(*editor.document(), image));
+    format.setWidth(points.width());
+    format.setHeight(points.height());
+    QTextCursor cursor(editor.document());
+    cursor.setPosition(position);
+    cursor.insertImage(format);
+}
+
+int PictureAt(TVmrRTFBase& editor)
+{
+    const QString text = editor.document()->toPlainText();
+    return static_cast<int>(text.indexOf(QChar::ObjectReplacementCharacter));
+}
+
+} // namespace
+
+class TestWPRichText : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<vmr::testing::TScriptedUserInterface> FUI;
+
+private slots:
+    void init() { FUI = std::make_unique<vmr::testing::TScriptedUserInterface>(); }
+    void cleanup() { FUI.reset(); }
+
+    void indentsTabsAndPicturesShowAtTrueSize_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("100") << 100;
+        QTest::newRow("150") << 150;
+        QTest::newRow("50") << 50;
+    }
+
+    // At zoom 100 an inch of the report is the screen's logical inch, and zoom scales it all.
+    void indentsTabsAndPicturesShowAtTrueSize()
+    {
+        QFETCH(int, zoom);
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\margl1440"
+                         "\\margr1440\\f0\\fs24\\pard\\li0 MMMM\\par\\pard\\li1440 MMMM\\par"
+                         "\\pard\\tab\\tab MMMM\\par\\pard\\par}",
+                3);
+        InsertPicture(*editor, editor->document()->lastBlock().position(), QSizeF(72, 36));
+        editor->SetZoom(zoom);
+        const double inch = editor->logicalDpiX() * zoom / 100.0;
+        const QImage image = Painted(*editor);
+
+        const auto [plainTop, plainBottom] = BlockRows(*editor, 0);
+        const auto [indentTop, indentBottom] = BlockRows(*editor, 1);
+        const auto [tabTop, tabBottom] = BlockRows(*editor, 2);
+        const auto [pictureTop, pictureBottom] = BlockRows(*editor, 3);
+        const int plain = InkColumns(image, plainTop, plainBottom).first;
+        const int indented = InkColumns(image, indentTop, indentBottom).first;
+        const int tabbed = InkColumns(image, tabTop, tabBottom).first;
+        const auto picture = InkColumns(image, pictureTop, pictureBottom);
+        QVERIFY(plain >= 0 && indented >= 0 && tabbed >= 0 && picture.first >= 0);
+        QVERIFY2(std::abs(indented - plain - inch) <= 2,
+            qPrintable(QStringLiteral("indent %1 px for an inch of %2").arg(indented - plain).arg(inch)));
+        const double tabs = 2 * inch * editor->Report().Header.DefaultTabstop / 1440.0;
+        QVERIFY2(std::abs(tabbed - plain - tabs) <= 2,
+            qPrintable(QStringLiteral("two default tabs %1 px for %2").arg(tabbed - plain).arg(tabs)));
+        QVERIFY2(std::abs(picture.second - picture.first + 1 - inch) <= 2,
+            qPrintable(QStringLiteral("picture %1..%2 rows %3..%4 blocks %5")
+                           .arg(picture.first)
+                           .arg(picture.second)
+                           .arg(pictureTop)
+                           .arg(pictureBottom)
+                           .arg(editor->document()->blockCount())));
+
+        // The page margin shown left of the text scales too, and the ruler agrees.
+        const int margin = editor->viewport()->geometry().left() - editor->frameWidth();
+        QVERIFY(std::abs(margin - inch) <= 1);
+        vmr::ui::TRuler ruler(*editor, editor.get());
+        ruler.setGeometry(0, 0, editor->width(), 24);
+        QVERIFY(std::abs(ruler.XOfPoints(72) - ruler.XOfPoints(0) - inch) <= 0.5);
+        const double textLeft = editor->viewport()->mapTo(editor.get(), QPoint(plain, 0)).x();
+        QVERIFY(std::abs(ruler.XOfPoints(0) - textLeft) <= 2);
+    }
+
+    void clicksLandOnTheCharacterUnderTheMouse()
+    {
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24\\pard\\li1440 "
+                         "abcdefghij\\par}",
+                3);
+        editor->SetZoom(150);
+        const QTextBlock block = editor->document()->firstBlock();
+        const QTextLine line = block.layout()->lineAt(0);
+        const QPointF origin = editor->document()->documentLayout()->blockBoundingRect(block).topLeft();
+        // Halfway between "e" and "f", in the layout, then on the screen.
+        const qreal x = origin.x() + (line.cursorToX(4) + line.cursorToX(6)) / 2;
+        const QPointF at = editor->MapToViewport(QPointF(x, origin.y() + line.height() / 2));
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, at.toPoint());
+        QCOMPARE(editor->textCursor().position(), 5);
+    }
+
+    void objectsAreSelectedResizedMovedAndDeletedInModeFive()
+    {
+        auto editor = ShowReport(
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 Before after\\par End\\par}", 5);
+        InsertPicture(*editor, 6, QSizeF(72, 36));
+        TTextObjectEditor& objects = editor->Objects();
+        auto pictureCenter = [&] { return editor->MapToViewport(objects.SelectedRect()).center().toPoint(); };
+
+        QVERIFY(objects.SelectAt(editor->MapToViewport(QPointF(1, 1))) == false);
+        const QTextBlock first = editor->document()->firstBlock();
+        const QTextLine line = first.layout()->lineAt(0);
+        const QPointF pictureAt
+            = editor->MapToViewport(QPointF(line.cursorToX(6) + 36, line.y() + line.ascent() - 18));
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, pictureAt.toPoint());
+        QCOMPARE(objects.SelectedKind(), TTextObjectEditor::TKind::Picture);
+        QCOMPARE(objects.SelectedPosition(), 6);
+
+        // A corner handle keeps the ratio; the right edge changes the width alone.
+        const qreal scale = editor->Scale();
+        QPoint corner = editor->MapToViewport(objects.SelectedRect()).bottomRight().toPoint();
+        QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, corner);
+        QTest::mouseMove(editor->viewport(), corner + QPoint(qRound(36 * scale), 0));
+        QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, corner + QPoint(qRound(36 * scale), 0));
+        QVERIFY(std::abs(objects.SelectedSize().width() - 108) <= 1);
+        QVERIFY(std::abs(objects.SelectedSize().height() - 54) <= 1);
+        const QRectF shown = editor->MapToViewport(objects.SelectedRect());
+        const QPoint edge(qRound(shown.right()), qRound(shown.center().y()));
+        QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(editor->viewport(), edge - QPoint(qRound(54 * scale), 0));
+        QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, edge - QPoint(qRound(54 * scale), 0));
+        QVERIFY(std::abs(objects.SelectedSize().width() - 54) <= 1);
+        QVERIFY(std::abs(objects.SelectedSize().height() - 54) <= 1);
+        // Shift with an edge keeps the ratio as well; Shift and an arrow key grows by 1/16 inch.
+        const QRectF square = editor->MapToViewport(objects.SelectedRect());
+        const QPoint bottom(qRound(square.center().x()), qRound(square.bottom()));
+        QTest::mousePress(editor->viewport(), Qt::LeftButton, Qt::ShiftModifier, bottom);
+        QTest::mouseMove(editor->viewport(), bottom + QPoint(0, qRound(18 * scale)));
+        QTest::mouseRelease(
+            editor->viewport(), Qt::LeftButton, Qt::ShiftModifier, bottom + QPoint(0, qRound(18 * scale)));
+        QVERIFY(std::abs(objects.SelectedSize().width() - 72) <= 1);
+        QTest::keyClick(editor.get(), Qt::Key_Right, Qt::ShiftModifier);
+        QVERIFY(std::abs(objects.SelectedSize().width() - 76.5) <= 1);
+        QVERIFY(editor->Report().Modified());
+
+        // Dragged onto the next paragraph, then moved back with the keys.
+        const QTextBlock last = editor->document()->lastBlock();
+        const QPointF endAt = editor->MapToViewport(
+            editor->document()->documentLayout()->blockBoundingRect(last).topLeft() + QPointF(1, 4));
+        const QPoint from = pictureCenter();
+        QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(editor->viewport(), endAt.toPoint());
+        QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, endAt.toPoint());
+        QCOMPARE(editor->document()->toPlainText(),
+            QStringLiteral("Before after\n%1End").arg(QChar(QChar::ObjectReplacementCharacter)));
+        QCOMPARE(objects.SelectedKind(), TTextObjectEditor::TKind::Picture);
+        QTest::keyClick(editor.get(), Qt::Key_Right);
+        QCOMPARE(PictureAt(*editor), 14);
+        QTest::keyClick(editor.get(), Qt::Key_Up);
+        QCOMPARE(PictureAt(*editor), 0);
+        QVERIFY(std::abs(objects.SelectedSize().width() - 76.5) <= 1);
+
+        QTest::keyClick(editor.get(), Qt::Key_Delete);
+        QCOMPARE(PictureAt(*editor), -1);
+        QCOMPARE(objects.SelectedKind(), TTextObjectEditor::TKind::None);
+        QCOMPARE(editor->document()->toPlainText(), QStringLiteral("Before after\nEnd"));
+    }
+
+    void otherModesDoNotSelectObjects_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("3") << 3;
+        QTest::newRow("4") << 4;
+        QTest::newRow("0") << 0;
+    }
+
+    void otherModesDoNotSelectObjects()
+    {
+        QFETCH(int, mode);
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 ab\\par}", mode);
+        InsertPicture(*editor, 1, QSizeF(72, 36));
+        const QTextBlock first = editor->document()->firstBlock();
+        const QTextLine line = first.layout()->lineAt(0);
+        const QPoint at
+            = editor->MapToViewport(QPointF(line.cursorToX(1) + 36, line.y() + line.ascent() - 18)).toPoint();
+        QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, at);
+        QTest::mouseMove(editor->viewport(), at + QPoint(200, 0));
+        QTest::mouseRelease(editor->viewport(), Qt::LeftButton, {}, at + QPoint(200, 0));
+        QVERIFY(!editor->Objects().HasSelection());
+        QCOMPARE(PictureAt(*editor), 1);
+        QCOMPARE(editor->document()->toPlainText().size(), 3);
+    }
+
+    void textBoxOpensForEditingOnDoubleClick()
+    {
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 Body\\par}", 5);
+        bool handled = false;
+        editor->ExecuteCommand(214, handled);
+        QVERIFY(handled);
+        QTextFrame* box = editor->document()->rootFrame()->childFrames().value(0);
+        QVERIFY(box && box->frameFormat().boolProperty(vmr::reports::Prop::TextBox));
+        const QRectF rect = editor->document()->documentLayout()->frameBoundingRect(box);
+        const QPoint inside = editor->MapToViewport(rect).center().toPoint();
+
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, inside);
+        QCOMPARE(editor->Objects().SelectedKind(), TTextObjectEditor::TKind::TextBox);
+        QTest::mouseDClick(editor->viewport(), Qt::LeftButton, {}, inside);
+        QVERIFY(!editor->Objects().HasSelection());
+        QCOMPARE(editor->textCursor().selectedText(), QStringLiteral("(Double-Click to edit)"));
+        QTest::keyClicks(editor.get(), QStringLiteral("Seen"));
+        QTextCursor text(editor->document());
+        text.setPosition(box->firstPosition());
+        text.setPosition(box->lastPosition(), QTextCursor::KeepAnchor);
+        QCOMPARE(text.selectedText(), QStringLiteral("Seen"));
+
+        // A click inside the box being edited stays in its text; the box can be resized and deleted.
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, inside);
+        QVERIFY(!editor->Objects().HasSelection());
+        QTest::mouseClick(
+            editor->viewport(), Qt::LeftButton, {}, QPoint(2, editor->viewport()->height() - 4));
+        QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, inside);
+        QCOMPARE(editor->Objects().SelectedKind(), TTextObjectEditor::TKind::TextBox);
+        QTest::keyClick(editor.get(), Qt::Key_Down, Qt::ShiftModifier);
+        QVERIFY(std::abs(box->frameFormat().height().rawValue() - 76.5) <= 0.01);
+        QTest::keyClick(editor.get(), Qt::Key_Delete);
+        QVERIFY(editor->document()->rootFrame()->childFrames().isEmpty());
+        QVERIFY(editor->document()->toPlainText().contains(QStringLiteral("Body")));
+    }
+};
+
+QTEST_MAIN(TestWPRichText)
+#include "testwprichtext.moc"
