@@ -155,6 +155,22 @@ int CodePageOfCharset(int charset)
         return 10008;
     case 81:
         return 10002;
+    case 82:
+        return 1361;
+    case 83:
+        return 10005;
+    case 84:
+        return 10004;
+    case 85:
+        return 10006;
+    case 86:
+        return 10081;
+    case 87:
+        return 10021;
+    case 88:
+        return 10029;
+    case 89:
+        return 10007;
     case 128:
         return 932;
     case 129:

@@ -37,6 +37,10 @@ QString CharText(const QTextCharFormat& f)
         parts << QStringLiteral("super");
     if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)
         parts << QStringLiteral("sub");
+    if (f.hasProperty(Prop::NoteRef))
+        parts << QStringLiteral("note=%1").arg(f.intProperty(Prop::NoteRef));
+    if (f.boolProperty(Prop::NoteAutoNumber))
+        parts << QStringLiteral("note-number");
     if (f.foreground().style() != Qt::NoBrush)
         parts << QStringLiteral("color=") + f.foreground().color().name();
     if (f.background().style() != Qt::NoBrush)
@@ -253,7 +257,11 @@ QString DumpDocument(const TReportDocument& document)
         const char* Name;
     } parts[] = {{THeaderFooterKind::Header, "header"}, {THeaderFooterKind::Footer, "footer"},
         {THeaderFooterKind::FirstHeader, "first-page header"},
-        {THeaderFooterKind::FirstFooter, "first-page footer"}};
+        {THeaderFooterKind::FirstFooter, "first-page footer"},
+        {THeaderFooterKind::EvenHeader, "even-page header"},
+        {THeaderFooterKind::EvenFooter, "even-page footer"}};
+    if (document.FacingPages())
+        dump.Line(0, QStringLiteral("facing pages"));
     for (const auto& part : parts) {
         if (QTextDocument* text = document.HeaderFooter(part.Kind)) {
             dump.Line(0, QLatin1String(part.Name));
@@ -262,6 +270,21 @@ QString DumpDocument(const TReportDocument& document)
     }
     dump.Line(0, QStringLiteral("body"));
     dump.Frame(document.Body().rootFrame(), 1);
+    if (document.NoteCount() > 0)
+        dump.Line(0,
+            QStringLiteral("note numbers %1/%2 %3/%4")
+                .arg(document.FootnoteNumbering.Start)
+                .arg(document.FootnoteNumbering.Format)
+                .arg(document.EndnoteNumbering.Start)
+                .arg(document.EndnoteNumbering.Format));
+    for (int note = 0; note < document.NoteCount(); ++note) {
+        dump.Line(0,
+            QStringLiteral("note %1 %2")
+                .arg(note)
+                .arg(document.NoteKind(note) == TNoteKind::Endnote ? QStringLiteral("endnote")
+                                                                   : QStringLiteral("footnote")));
+        dump.Frame(document.Note(note).rootFrame(), 1);
+    }
     return dump.Out;
 }
 

@@ -43,9 +43,21 @@
 //   and right padding. RowHeight (twips, > 0 at least, < 0 exactly) is on every cell of its
 //   row; CellWidth/CellWidthUnit and TableWidth/TableWidthUnit are the preferred widths
 //   the writing program stated (unit 1 auto, 2 fiftieths of a percent, 3 twips).
-// Lists: QTextList. QTextListFormat style and indent (level + 1); ListStart is the first
-//   number, ListLevel the level (0..8), ListId groups paragraphs of one list override.
-//   A bullet's character is ListBullet (a QString) when it is not Qt's disc.
+// Lists: QTextList, one per list and level. QTextListFormat style and indent; ListStart is
+//   the first number, ListLevel the level (0..8), ListId groups the levels of one list (the
+//   RTF list override; paragraphs of one ListId count on together). A bullet's character is
+//   ListBullet (a QString) when it is not Qt's disc. Lists read from RTF also carry their
+//   label: ListLevelText is the label text with the characters U+0000..U+0008 standing for
+//   the number of that level, ListNumberFormat the RTF number format of the level (0
+//   decimal, 1/2 upper/lower roman, 3/4 upper/lower letter, 22 decimal with a leading zero,
+//   23 bullet, 255 none), ListLevelFormats and ListLevelStarts (QList<int>) the format and
+//   first number of the levels 0..ListLevel, ListFollow what follows the label (0 a tab,
+//   1 a space, 2 nothing). The labels are drawn as text (TListLabels), not by Qt.
+// Notes (footnotes and endnotes, TReportDocument::Note): the reference in the text is one
+//   run whose characters carry NoteRef (the note's index); its text is the note's number
+//   when NoteAutoNumber is set (RTF's \chftn), else one zero-width character (U+2060) after
+//   the author's own mark. Inside a note's text, and for a \chftn without a note, the
+//   number's characters carry NoteAutoNumber alone.
 // Paragraphs: QTextBlockFormat margins (points), textIndent (first line), alignment, line
 //   height, tab positions (points), nonBreakableLines for keep-together,
 //   PageBreak_AlwaysBefore for a page break before, KeepWithNext for \keepn,
@@ -79,9 +91,17 @@ enum : int {
     ListLevel,
     ListId,
     ListBullet,
+    ListLevelText,
+    ListNumberFormat,
+    ListLevelFormats,
+    ListLevelStarts,
+    ListFollow,
 
     KeepWithNext = QTextFormat::UserProperty + 100,
     WidowControl,
+
+    NoteRef = QTextFormat::UserProperty + 120,
+    NoteAutoNumber,
 
     TableGap = QTextFormat::UserProperty + 160,
     TableWidth,
@@ -95,6 +115,11 @@ enum : int {
     ParaBorderStyle = ParaBorderWidth + 4,
     ParaBorderColor = ParaBorderStyle + 4,
     ParaBorderSpace = ParaBorderColor + 4,
+
+    // A QString, one character per stop of tabPositions() in that order: the leader that
+    // fills the gap before the stop ('.' dots, '-' hyphens, '_' underline, '=' double line,
+    // 'T' thick line, ' ' none). Absent when no stop has one.
+    TabLeaders = QTextFormat::UserProperty + 200,
 };
 
 } // namespace vmr::reports::Prop
@@ -108,6 +133,10 @@ TFieldKind FieldKindOf(const QString& instruction);
 
 // Adds the image to the document's resources under a new "velmora-image:N" key; returns the key.
 QString AddImageResource(QTextDocument& document, const QImage& image);
+
+// value as a note number in an RTF number format (TNoteNumbering::Format); decimal for
+// formats it does not know.
+QString NoteNumberText(int value, int format);
 
 // Twips <-> points of the QTextDocument.
 constexpr double TwipsToPoints(int twips)

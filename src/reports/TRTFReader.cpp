@@ -1304,8 +1304,8 @@ void TReaderRun::FlushNoteNumber()
     QTextCharFormat format = FPendingNoteFormat;
     format.setProperty(Prop::NoteAutoNumber, true);
     const TNoteNumbering& numbering = FDocument.FootnoteNumbering;
-    FBuilder.AddText(FPendingNoteStory,
-        NoteNumberText(FNoteCounts[0] + numbering.Start, numbering.Format), format);
+    FBuilder.AddText(
+        FPendingNoteStory, NoteNumberText(FNoteCounts[0] + numbering.Start, numbering.Format), format);
 }
 
 void TReaderRun::EndNote(const TState& ended)
@@ -1600,8 +1600,8 @@ QTextBlockFormat TReaderRun::BlockFormat() const
         const QColor front = p.Pattern.isValid() ? p.Pattern : QColor(Qt::black);
         const double f = p.Shading / 10000.0;
         const auto mix = [f](int a, int b) { return qRound(a * (1 - f) + b * f); };
-        block.setBackground(QColor(mix(back.red(), front.red()), mix(back.green(), front.green()),
-            mix(back.blue(), front.blue())));
+        block.setBackground(QColor(
+            mix(back.red(), front.red()), mix(back.green(), front.green()), mix(back.blue(), front.blue())));
     }
     return block;
 }
@@ -1622,8 +1622,10 @@ QString LevelTemplate(const TListLevelDef& level, const QString& fontName)
 {
     if (level.Text.isEmpty())
         return QString();
-    const int length = level.Text.at(0).unicode();
-    QString text = level.Text.mid(1, std::min<qsizetype>(length, level.Text.size() - 1));
+    QString text = level.Text.mid(1);
+    if (text.endsWith(QLatin1Char(';')))
+        text.chop(1);
+    text.truncate(level.Text.at(0).unicode());
     if (level.Nfc == 23)
         return TListLabels::BulletText(text, fontName);
     // \levelnumbers names the placeholders by their position in \leveltext (the length is
@@ -1631,10 +1633,9 @@ QString LevelTemplate(const TListLevelDef& level, const QString& fontName)
     QString result;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const char16_t c = text.at(i).unicode();
-        const bool listed = level.HasNumbers
-            ? std::any_of(level.Numbers.cbegin(), level.Numbers.cend(),
-                  [i](QChar n) { return n.unicode() == static_cast<char16_t>(i + 1); })
-            : c < 9;
+        const bool listed = level.HasNumbers ? std::any_of(level.Numbers.cbegin(), level.Numbers.cend(),
+                                [i](QChar n) { return n.unicode() == static_cast<char16_t>(i + 1); })
+                                             : c < 9;
         if (listed && c < 9)
             result += QChar(c);
         else if (c >= 0x20 || c == u'\t')
@@ -1688,8 +1689,19 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         ref.Format.setProperty(Prop::ListLevelFormats, QVariant::fromValue(formats));
         ref.Format.setProperty(Prop::ListLevelStarts, QVariant::fromValue(starts));
         ref.Format.setProperty(Prop::ListFollow, current.Follow);
-        if (current.Nfc == 23)
-            ref.Format.setProperty(Prop::ListBullet, ref.Format.stringProperty(Prop::ListLevelText));
+        const QString levelText = ref.Format.stringProperty(Prop::ListLevelText);
+        if (current.Nfc == 23) {
+            ref.Format.setProperty(Prop::ListBullet, levelText);
+        } else {
+            // Qt's own prefix and suffix, for the editor.
+            const auto isPlaceholder = [](QChar c) { return c.unicode() < 9; };
+            const auto first = std::find_if(levelText.cbegin(), levelText.cend(), isPlaceholder);
+            const auto last = std::find_if(levelText.crbegin(), levelText.crend(), isPlaceholder);
+            if (first != levelText.cend()) {
+                ref.Format.setNumberPrefix(QString(levelText.cbegin(), first - levelText.cbegin()));
+                ref.Format.setNumberSuffix(QString(last.base(), levelText.cend() - last.base()));
+            }
+        }
         return ref;
     }
     const TPnProps& pn = p.Pn;

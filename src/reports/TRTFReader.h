@@ -45,6 +45,7 @@ public:
     static constexpr int MaxLists = 1024;
     static constexpr int MaxVariables = 1024;
     static constexpr int MaxTabs = 64;
+    static constexpr int MaxNotes = 4096;
 
     explicit TRTFReader(TReadOptions options = {});
 

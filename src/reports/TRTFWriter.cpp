@@ -2,6 +2,7 @@
 
 #include "CodePages.h"
 #include "DocumentProperties.h"
+#include "TListLabels.h"
 #include "TParagraphBorders.h"
 #include "common/Exception.h"
 
@@ -13,6 +14,8 @@
 #include <QTextList>
 #include <QTextTable>
 #include <QUrl>
+#include <array>
+#include <map>
 #include <vector>
 
 namespace vmr::reports {
@@ -103,6 +106,8 @@ private:
     void WriteParagraphProps(const QTextBlock& block, int level);
     QByteArray CharProps(const QTextCharFormat& format);
     void WriteRuns(const QTextBlock& block);
+    void WriteNoteMark(const QTextCharFormat& format, const QString& text);
+    QByteArray NoteNumbering() const;
     void WriteImage(const QTextImageFormat& format, const QTextDocument* owner);
     void WritePict(const QTextImageFormat& format, const QTextDocument* owner);
     void WriteTable(QTextTable* table, int level);
@@ -117,8 +122,17 @@ private:
     QByteArray FOut;
     QStringList FFonts;
     std::vector<QColor> FColors;
-    std::vector<QTextList*> FLists;
+    // The lists of the text by RTF list: one QTextList per level.
+    struct TListGroup {
+        std::array<QTextList*, 9> Levels{};
+        QTextList* Any = nullptr;
+    };
+    std::vector<TListGroup> FListGroups;
+    std::map<std::pair<int, quintptr>, size_t> FGroupOfKey;
+    std::map<const QTextList*, size_t> FGroupOfList;
+    std::map<const QTextDocument*, TListLabels> FLabels;
     std::vector<QTextFrame*> FPendingBoxes;
+    bool FInNote = false;
 };
 
 int TWriterRun::ColorIndex(const QColor& color)
@@ -160,9 +174,24 @@ void TWriterRun::Collect(const QTextDocument& text)
         CollectFormat(block.charFormat());
         for (auto it = block.begin(); !it.atEnd(); ++it)
             CollectFormat(it.fragment().charFormat());
-        if (QTextList* list = block.textList())
-            if (std::find(FLists.begin(), FLists.end(), list) == FLists.end())
-                FLists.push_back(list);
+        if (QTextList* list = block.textList(); list && !FGroupOfList.count(list)) {
+            const QTextListFormat format = list->format();
+            const auto key = format.hasProperty(Prop::ListId)
+                ? std::pair<int, quintptr>(0, static_cast<quint32>(format.intProperty(Prop::ListId)))
+                : std::pair<int, quintptr>(1, reinterpret_cast<quintptr>(list));
+            auto found = FGroupOfKey.find(key);
+            if (found == FGroupOfKey.end()) {
+                found = FGroupOfKey.emplace(key, FListGroups.size()).first;
+                FListGroups.emplace_back();
+            }
+            TListGroup& group = FListGroups[found->second];
+            const int level = std::clamp(format.intProperty(Prop::ListLevel), 0, 8);
+            if (!group.Levels[level])
+                group.Levels[level] = list;
+            if (!group.Any)
+                group.Any = list;
+            FGroupOfList.emplace(list, found->second);
+        }
         if (QTextTable* table = qobject_cast<QTextTable*>(QTextCursor(block).currentFrame())) {
             const QTextTableCell cell = table->cellAt(block.position());
             const QTextTableCellFormat format = cell.format().toTableCellFormat();
@@ -269,7 +298,29 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
         FOut += "\\widctlpar";
     if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         FOut += "\\pagebb";
+    const QString leaders = format.stringProperty(Prop::TabLeaders);
+    int stop = 0;
     for (const QTextOption::Tab& tab : format.tabPositions()) {
+        switch (stop < leaders.size() ? leaders.at(stop).unicode() : u' ') {
+        case u'.':
+            FOut += "\\tldot";
+            break;
+        case u'-':
+            FOut += "\\tlhyph";
+            break;
+        case u'_':
+            FOut += "\\tlul";
+            break;
+        case u'T':
+            FOut += "\\tlth";
+            break;
+        case u'=':
+            FOut += "\\tleq";
+            break;
+        default:
+            break;
+        }
+        ++stop;
         switch (tab.type) {
         case QTextOption::RightTab:
             FOut += "\\tqr";
@@ -297,9 +348,14 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
     if (format.background().style() != Qt::NoBrush)
         FOut += Number("cbpat", ColorIndex(format.background().color()));
     if (QTextList* list = block.textList()) {
-        const auto it = std::find(FLists.begin(), FLists.end(), list);
-        if (it != FLists.end()) {
-            FOut += Number("ls", static_cast<int>(it - FLists.begin()) + 1);
+        const auto it = FGroupOfList.find(list);
+        if (it != FGroupOfList.end()) {
+            // Explicit indents, so a reader does not take the level's.
+            if (PointsToTwips(format.leftMargin()) == 0)
+                FOut += "\\li0";
+            if (PointsToTwips(format.textIndent()) == 0)
+                FOut += "\\fi0";
+            FOut += Number("ls", static_cast<int>(it->second) + 1);
             FOut += Number("ilvl", std::clamp(list->format().intProperty(Prop::ListLevel), 0, 8));
         }
     }
@@ -309,6 +365,10 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
 void TWriterRun::WriteBlock(const QTextBlock& block, int level, const char* terminator)
 {
     WriteParagraphProps(block, level);
+    // The label as it shows, for readers that do not number lists themselves.
+    if (block.textList())
+        if (const QString label = FLabels[block.document()].Next(block); !label.isEmpty())
+            FOut += "{\\listtext\\pard\\plain" + CharProps(block.charFormat()) + ' ' + Escape(label) + '}';
     for (QTextFrame* box : FPendingBoxes)
         WriteTextBox(box);
     FPendingBoxes.clear();
@@ -353,9 +413,50 @@ void TWriterRun::WriteRuns(const QTextBlock& block)
         }
         if (format.boolProperty(Prop::FieldPlaceholder))
             continue;
+        if (format.hasProperty(Prop::NoteRef) || format.boolProperty(Prop::NoteAutoNumber)) {
+            WriteNoteMark(format, fragment.text());
+            continue;
+        }
         FOut += "{\\plain" + CharProps(format) + ' ' + Escape(fragment.text()) + '}';
     }
     closeField();
+}
+
+void TWriterRun::WriteNoteMark(const QTextCharFormat& format, const QString& text)
+{
+    const bool autoNumber = format.boolProperty(Prop::NoteAutoNumber);
+    // The number is the reader's to count again; an author's mark is the text before this run.
+    if (autoNumber)
+        FOut += "{\\plain" + CharProps(format) + "\\chftn}";
+    else if (!format.hasProperty(Prop::NoteRef))
+        FOut += "{\\plain" + CharProps(format) + ' ' + Escape(text) + '}';
+    const int note = format.intProperty(Prop::NoteRef);
+    if (!format.hasProperty(Prop::NoteRef) || FInNote || note < 0 || note >= FDocument.NoteCount())
+        return;
+    FOut += "{\\footnote";
+    if (FDocument.NoteKind(note) == TNoteKind::Endnote)
+        FOut += "\\ftnalt";
+    FOut += ' ';
+    FInNote = true;
+    WriteFrame(FDocument.Note(note).rootFrame(), 0, false);
+    FInNote = false;
+    FOut += "}";
+}
+
+QByteArray TWriterRun::NoteNumbering() const
+{
+    static const char* const formats[] = {"ar", "ruc", "rlc", "auc", "alc"};
+    const auto format = [](const TNoteNumbering& numbering) {
+        return formats[numbering.Format >= 0 && numbering.Format <= 4 ? numbering.Format : 0];
+    };
+    QByteArray out;
+    if (FDocument.FootnoteNumbering != TNoteNumbering())
+        out += Number("ftnstart", FDocument.FootnoteNumbering.Start) + "\\ftnn"
+            + format(FDocument.FootnoteNumbering);
+    if (FDocument.EndnoteNumbering != TNoteNumbering())
+        out += Number("aftnstart", FDocument.EndnoteNumbering.Start) + "\\aftnn"
+            + format(FDocument.EndnoteNumbering);
+    return out;
 }
 
 void TWriterRun::WritePict(const QTextImageFormat& format, const QTextDocument* owner)
@@ -637,56 +738,52 @@ void TWriterRun::WriteFrame(QTextFrame* frame, int level, bool inCell)
 
 QByteArray TWriterRun::Lists()
 {
-    if (FLists.empty())
+    if (FListGroups.empty())
         return QByteArray();
+    const auto hexByte
+        = [](int value) { return "\\'" + QByteArray::number(value, 16).rightJustified(2, '0'); };
     QByteArray table = "{\\*\\listtable\n";
     QByteArray overrides = "{\\*\\listoverridetable\n";
-    for (size_t i = 0; i < FLists.size(); ++i) {
-        const QTextListFormat format = FLists[i]->format();
+    for (size_t i = 0; i < FListGroups.size(); ++i) {
+        const TListGroup& group = FListGroups[i];
+        const QTextListFormat any = group.Any->format();
+        const QList<int> formats = any.property(Prop::ListLevelFormats).value<QList<int>>();
+        const QList<int> starts = any.property(Prop::ListLevelStarts).value<QList<int>>();
         const int id = static_cast<int>(i) + 1;
-        const bool bullet = format.style() == QTextListFormat::ListDisc
-            || format.style() == QTextListFormat::ListCircle || format.style() == QTextListFormat::ListSquare;
-        int nfc = 0;
-        switch (format.style()) {
-        case QTextListFormat::ListUpperRoman:
-            nfc = 1;
-            break;
-        case QTextListFormat::ListLowerRoman:
-            nfc = 2;
-            break;
-        case QTextListFormat::ListUpperAlpha:
-            nfc = 3;
-            break;
-        case QTextListFormat::ListLowerAlpha:
-            nfc = 4;
-            break;
-        default:
-            nfc = bullet ? 23 : 0;
-            break;
-        }
-        const int start = format.hasProperty(Prop::ListStart) ? format.intProperty(Prop::ListStart) : 1;
         table += "{\\list\\listtemplateid" + QByteArray::number(id) + "\\listhybrid";
         for (int level = 0; level < 9; ++level) {
-            table += "{\\listlevel" + Number("levelnfc", nfc) + Number("levelnfcn", nfc)
-                + "\\leveljc0\\leveljcn0\\levelfollow0" + Number("levelstartat", start);
-            if (bullet) {
-                QString mark = format.stringProperty(Prop::ListBullet);
-                if (mark.isEmpty())
-                    mark = QString(QChar(0x2022));
-                table += "{\\leveltext\\'01" + Escape(mark.left(1)) + ";}{\\levelnumbers;}";
-            } else {
-                const QByteArray prefix = Escape(format.numberPrefix());
-                const QString suffixText = format.hasProperty(QTextFormat::ListNumberSuffix)
-                    ? format.numberSuffix()
-                    : QStringLiteral(".");
-                const QByteArray suffix = Escape(suffixText);
-                const int length = static_cast<int>(format.numberPrefix().size() + suffixText.size()) + 1;
-                table += "{\\leveltext\\'" + QByteArray::number(length, 16).rightJustified(2, '0') + prefix
-                    + "\\'" + QByteArray::number(level, 16).rightJustified(2, '0') + suffix
-                    + ";}{\\levelnumbers\\'"
-                    + QByteArray::number(format.numberPrefix().size() + 1, 16).rightJustified(2, '0') + ";}";
+            int nfc = level < formats.size() ? formats[level] : 0;
+            int start = level < starts.size() ? starts[level] : 1;
+            int follow = 0;
+            int left = 720 * (level + 1);
+            int first = -360;
+            QString text = nfc == 23 ? QString(QChar(0x2022))
+                                     : QString(QChar(static_cast<char16_t>(level))) + QLatin1Char('.');
+            if (const QTextList* list = group.Levels[level]) {
+                const QTextListFormat format = list->format();
+                nfc = TListLabels::NumberFormat(format);
+                start = format.hasProperty(Prop::ListStart) ? format.intProperty(Prop::ListStart) : 1;
+                follow = format.intProperty(Prop::ListFollow);
+                text = TListLabels::LevelText(format).left(60);
+                const QTextBlockFormat item = list->item(0).blockFormat();
+                left = PointsToTwips(item.leftMargin());
+                first = PointsToTwips(item.textIndent());
             }
-            table += Number("fi", -360) + Number("li", 720 * (level + 1)) + "}";
+            QByteArray levelText;
+            QByteArray numbers;
+            for (qsizetype at = 0; at < text.size(); ++at) {
+                const char16_t c = text.at(at).unicode();
+                if (c < 9) {
+                    levelText += hexByte(c);
+                    numbers += hexByte(static_cast<int>(at) + 1);
+                } else {
+                    levelText += Escape(QString(QChar(c)));
+                }
+            }
+            table += "{\\listlevel" + Number("levelnfc", nfc) + Number("levelnfcn", nfc)
+                + "\\leveljc0\\leveljcn0" + Number("levelfollow", follow) + Number("levelstartat", start)
+                + "{\\leveltext" + hexByte(static_cast<int>(text.size())) + levelText + ";}{\\levelnumbers"
+                + numbers + ";}" + Number("fi", first) + Number("li", left) + "}";
         }
         table += Number("listid", id) + "}\n";
         overrides
@@ -699,10 +796,13 @@ QByteArray TWriterRun::Run()
 {
     FFonts.append(FDocument.DefaultFont().family());
     Collect(FDocument.Body());
-    for (const auto kind : {THeaderFooterKind::Header, THeaderFooterKind::Footer,
-             THeaderFooterKind::FirstHeader, THeaderFooterKind::FirstFooter})
+    for (const auto kind :
+        {THeaderFooterKind::Header, THeaderFooterKind::Footer, THeaderFooterKind::FirstHeader,
+            THeaderFooterKind::FirstFooter, THeaderFooterKind::EvenHeader, THeaderFooterKind::EvenFooter})
         if (const QTextDocument* text = FDocument.HeaderFooter(kind))
             Collect(*text);
+    for (int note = 0; note < FDocument.NoteCount(); ++note)
+        Collect(FDocument.Note(note));
 
     // The body first: colours and fonts are only known once everything was seen.
     QByteArray body;
@@ -721,12 +821,15 @@ QByteArray TWriterRun::Run()
         FOut += Number("binsxn", print.AllPagePaperSource);
     if (FDocument.TitlePage())
         FOut += "\\titlepg";
+    if (FDocument.FacingPages())
+        FOut += "\\facingp";
     FOut += '\n';
     const struct {
         THeaderFooterKind Kind;
         const char* Word;
     } parts[] = {{THeaderFooterKind::Header, "header"}, {THeaderFooterKind::Footer, "footer"},
-        {THeaderFooterKind::FirstHeader, "headerf"}, {THeaderFooterKind::FirstFooter, "footerf"}};
+        {THeaderFooterKind::FirstHeader, "headerf"}, {THeaderFooterKind::FirstFooter, "footerf"},
+        {THeaderFooterKind::EvenHeader, "headerl"}, {THeaderFooterKind::EvenFooter, "footerl"}};
     for (const auto& part : parts) {
         if (QTextDocument* text = FDocument.HeaderFooter(part.Kind)) {
             FOut += QByteArray("{\\") + part.Word + ' ';
@@ -754,6 +857,7 @@ QByteArray TWriterRun::Run()
     out += Number("margl", header.LeftMargin) + Number("margr", header.RightMargin);
     out += Number("margt", header.TopMargin) + Number("margb", header.BottomMargin);
     out += Number("deftab", header.DefaultTabstop);
+    out += NoteNumbering();
     if (header.Landscape)
         out += "\\landscape";
     out += '\n';

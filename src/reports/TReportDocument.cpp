@@ -57,18 +57,48 @@ bool TReportDocument::HasHeaderOrFooter() const
     return false;
 }
 
-QTextDocument* TReportDocument::HeaderForPage(int page) const
+QTextDocument* TReportDocument::HeaderFooterForPage(
+    int page, THeaderFooterKind first, THeaderFooterKind even, THeaderFooterKind other) const
 {
     if (page == 1 && FTitlePage)
-        return HeaderFooter(THeaderFooterKind::FirstHeader);
-    return HeaderFooter(THeaderFooterKind::Header);
+        return HeaderFooter(first);
+    // Facing pages without an even header keep the ordinary one rather than lose it.
+    if (FFacingPages && page % 2 == 0 && HeaderFooter(even))
+        return HeaderFooter(even);
+    return HeaderFooter(other);
+}
+
+QTextDocument* TReportDocument::HeaderForPage(int page) const
+{
+    return HeaderFooterForPage(
+        page, THeaderFooterKind::FirstHeader, THeaderFooterKind::EvenHeader, THeaderFooterKind::Header);
 }
 
 QTextDocument* TReportDocument::FooterForPage(int page) const
 {
-    if (page == 1 && FTitlePage)
-        return HeaderFooter(THeaderFooterKind::FirstFooter);
-    return HeaderFooter(THeaderFooterKind::Footer);
+    return HeaderFooterForPage(
+        page, THeaderFooterKind::FirstFooter, THeaderFooterKind::EvenFooter, THeaderFooterKind::Footer);
+}
+
+int TReportDocument::AddNote(TNoteKind kind)
+{
+    FNotes.push_back({NewText(FBody->defaultFont()), kind});
+    return NoteCount() - 1;
+}
+
+QTextDocument& TReportDocument::Note(int index) const
+{
+    return *FNotes.at(static_cast<size_t>(index)).Text;
+}
+
+TNoteKind TReportDocument::NoteKind(int index) const
+{
+    return FNotes.at(static_cast<size_t>(index)).Kind;
+}
+
+void TReportDocument::SetNoteKind(int index, TNoteKind kind)
+{
+    FNotes.at(static_cast<size_t>(index)).Kind = kind;
 }
 
 bool TReportDocument::Modified() const
@@ -87,7 +117,11 @@ void TReportDocument::Clear()
     FBody = NewText(InitialFont());
     for (auto& text : FHeaderFooter)
         text.reset();
+    FNotes.clear();
+    FootnoteNumbering = TNoteNumbering();
+    EndnoteNumbering = TNoteNumbering();
     FTitlePage = false;
+    FFacingPages = false;
     Header = TPageHeader();
     PrintParameter = TPrintParameter();
     RTFVariables.Clear();
@@ -99,6 +133,8 @@ void TReportDocument::SetDefaultFont(const QFont& font)
     for (auto& text : FHeaderFooter)
         if (text)
             text->setDefaultFont(font);
+    for (auto& note : FNotes)
+        note.Text->setDefaultFont(font);
 }
 
 } // namespace vmr::reports

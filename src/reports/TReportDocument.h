@@ -7,10 +7,24 @@
 #include <QTextDocument>
 #include <array>
 #include <memory>
+#include <vector>
 
 namespace vmr::reports {
 
-enum class THeaderFooterKind { Header, Footer, FirstHeader, FirstFooter };
+// Header and Footer are on every page the others do not claim; EvenHeader and EvenFooter
+// are the left-hand pages' (RTF's \headerl and \footerl), used with facing pages only.
+enum class THeaderFooterKind { Header, Footer, FirstHeader, FirstFooter, EvenHeader, EvenFooter };
+
+// Footnotes go to the bottom of the page of their reference, endnotes to the end of the text.
+enum class TNoteKind { Footnote, Endnote };
+
+// How the automatic numbers of one kind of note count: from Start, in Format (the RTF list
+// number formats: 0 decimal, 1/2 upper/lower roman, 3/4 upper/lower letter).
+struct TNoteNumbering {
+    int Start = 1;
+    int Format = 0;
+    bool operator==(const TNoteNumbering&) const = default;
+};
 
 // One report: the body text, the header and footer texts, the page set-up, the print
 // parameters and the document variables. How text attributes Qt has no name for are kept
@@ -36,8 +50,22 @@ public:
     // has none when those are absent; the other pages take the ordinary ones.
     bool TitlePage() const { return FTitlePage; }
     void SetTitlePage(bool on) { FTitlePage = on; }
+    // RTF's facing pages (\facingp): even pages take the even header and footer.
+    bool FacingPages() const { return FFacingPages; }
+    void SetFacingPages(bool on) { FFacingPages = on; }
     QTextDocument* HeaderForPage(int page) const;
     QTextDocument* FooterForPage(int page) const;
+
+    // Footnotes and endnotes. A note's reference in a text is the character that carries
+    // its index (see DocumentProperties.h); the note's own text is a document of its own.
+    int AddNote(TNoteKind kind);
+    int NoteCount() const { return static_cast<int>(FNotes.size()); }
+    // index must be below NoteCount().
+    QTextDocument& Note(int index) const;
+    TNoteKind NoteKind(int index) const;
+    void SetNoteKind(int index, TNoteKind kind);
+    TNoteNumbering FootnoteNumbering;
+    TNoteNumbering EndnoteNumbering;
 
     TPageHeader Header;
     TPrintParameter PrintParameter;
@@ -58,9 +86,19 @@ public:
 private:
     static std::unique_ptr<QTextDocument> NewText(const QFont& font);
 
+    QTextDocument* HeaderFooterForPage(
+        int page, THeaderFooterKind first, THeaderFooterKind even, THeaderFooterKind other) const;
+
+    struct TNote {
+        std::unique_ptr<QTextDocument> Text;
+        TNoteKind Kind;
+    };
+
     std::unique_ptr<QTextDocument> FBody;
-    std::array<std::unique_ptr<QTextDocument>, 4> FHeaderFooter;
+    std::array<std::unique_ptr<QTextDocument>, 6> FHeaderFooter;
+    std::vector<TNote> FNotes;
     bool FTitlePage = false;
+    bool FFacingPages = false;
     bool FModified = false;
 };
 

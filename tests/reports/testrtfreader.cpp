@@ -193,9 +193,9 @@ private slots:
                                   << QStringLiteral("\u2014\u2013\u2022\u2018\u2019\u201c\u201d");
         QTest::newRow("star only at group start")
             << QByteArray("{\\rtf1{\\b\\*\\cs7 kept}{\\*\\unknowndest lost}}") << QStringLiteral("kept");
-        QTest::newRow("known destinations skipped") << QByteArray(
-            "{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s1 Normal;}}{\\footnote note}{\\pntext 1.}x}")
-                                                    << QStringLiteral("x");
+        QTest::newRow("known destinations skipped")
+            << QByteArray("{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s1 Normal;}}{\\pntext 1.}x}")
+            << QStringLiteral("x");
         QTest::newRow("line and tab")
             << QByteArray("{\\rtf1 a\\line b\\tab c}") << QStringLiteral("a\u2028b\tc");
         QTest::newRow("bad hex skipped") << QByteArray("{\\rtf1 a\\'zzb\\'4}") << QStringLiteral("azzb");
