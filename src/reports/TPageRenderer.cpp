@@ -34,6 +34,14 @@ void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origi
     painter.restore();
 }
 
+// The part [top, bottom) of a text's layout with its top-left at origin.
+void DrawSlice(QPainter& painter, const QTextDocument& text, const QPointF& origin, qreal top, qreal bottom,
+    qreal pageWidth)
+{
+    const QRectF slice(-origin.x(), top, pageWidth, bottom - top);
+    DrawText(painter, text, origin - QPointF(0, top), slice);
+}
+
 } // namespace
 
 TPageRenderer::TPageRenderer(const TPaginator& pages) : FPages(pages)
@@ -75,6 +83,8 @@ void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& targe
         DrawText(painter, *page.HeaderText, page.HeaderOrigin, QRectF());
     if (page.FooterText)
         DrawText(painter, *page.FooterText, page.FooterOrigin, QRectF());
+    if (page.Body && page.RepeatBottom > page.RepeatTop)
+        DrawSlice(painter, *page.Body, page.RepeatOrigin, page.RepeatTop, page.RepeatBottom, size.width());
     if (page.Body) {
         // Text that reaches into the side margins (wide tables) stays visible.
         const QRectF slice(-page.BodyOrigin.x(), page.BodyTop, size.width(),

@@ -182,6 +182,9 @@ struct TItem {
     bool ForceBreakBefore = false;
     // Where the body can be cut to start a new layout; -1 where it cannot (inside a table).
     int Position = -1;
+    // The table's header rows, drawn again above the item when it starts a page.
+    qreal RepeatTop = 0;
+    qreal RepeatBottom = 0;
 };
 
 class TItemCollector {
@@ -266,6 +269,9 @@ private:
     {
         const QTextTableFormat format = table.format();
         const qreal inset = format.cellPadding() + format.border() + format.cellSpacing();
+        const int headers = std::clamp(format.headerRowCount(), 0, table.rows());
+        qreal repeatTop = -1;
+        qreal repeatBottom = -1;
         bool first = true;
         for (int row = 0; row < table.rows(); ++row) {
             qreal top = 0;
@@ -302,11 +308,25 @@ private:
             top -= inset;
             bottom += inset;
             const bool force = first && (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+            if (row < headers) {
+                repeatTop = repeatTop < 0 ? top : repeatTop;
+                repeatBottom = bottom;
+            }
+            // Header rows stay with each other and with the first row below them.
+            const bool glued = row > 0 && row <= headers;
+            // Headers taller than half a page are not repeated.
+            const bool repeat
+                = row >= headers && repeatTop >= 0 && repeatBottom - repeatTop <= FPageHeight / 2;
             if (bottom - top <= FPageHeight || lineTops.size() < 2) {
                 TItem item;
                 item.Top = top;
                 item.Bottom = bottom;
                 item.ForceBreakBefore = force;
+                item.CanBreakBefore = !glued;
+                if (repeat) {
+                    item.RepeatTop = repeatTop;
+                    item.RepeatBottom = repeatBottom;
+                }
                 Push(item);
             } else {
                 // A row taller than a page is split between lines of its cells.
@@ -343,6 +363,8 @@ std::vector<TItem> CollectItems(const QTextDocument& text, qreal pageHeight)
 // Index of the first item of the next page, given the first item of this one.
 size_t FillPage(const std::vector<TItem>& items, size_t first, qreal pageStart, qreal height)
 {
+    if (first < items.size())
+        height -= items[first].RepeatBottom - items[first].RepeatTop;
     for (size_t i = first; i < items.size(); ++i) {
         const TItem& item = items[i];
         if (i > first && item.ForceBreakBefore)
@@ -471,6 +493,8 @@ struct TPaginator::TBodyPage {
     qreal Bottom;
     TPageMargins Margins;
     qreal AreaTop;
+    qreal RepeatTop;
+    qreal RepeatBottom;
     const QTextDocument* HeaderSource;
     const QTextDocument* FooterSource;
 };
@@ -591,7 +615,10 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         page.BodyBottom = body.Bottom;
         const qreal left = TwipsToPoints(body.Margins.Left);
         const qreal areaWidth = FPageSize.width() - left - TwipsToPoints(body.Margins.Right);
-        page.BodyOrigin = QPointF(left, body.AreaTop);
+        page.RepeatTop = body.RepeatTop;
+        page.RepeatBottom = body.RepeatBottom;
+        page.RepeatOrigin = QPointF(left, body.AreaTop);
+        page.BodyOrigin = QPointF(left, body.AreaTop + body.RepeatBottom - body.RepeatTop);
         if (body.HeaderSource) {
             page.HeaderText = Keep(
                 PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
@@ -708,6 +735,10 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         const size_t next = FillPage(items, first, pageStart, height);
         page.Body = current;
         page.Top = pageStart;
+        if (first < items.size()) {
+            page.RepeatTop = items[first].RepeatTop;
+            page.RepeatBottom = items[first].RepeatBottom;
+        }
         page.Bottom = next < items.size() ? items[next].Top : std::max(TextHeight(*current), pageStart);
         pages.push_back(page);
         if (next >= items.size())

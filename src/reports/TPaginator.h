@@ -38,6 +38,11 @@ struct TLaidOutPage {
     qreal BodyTop = 0;
     qreal BodyBottom = 0;
     QPointF BodyOrigin;
+    // A table's header rows repeated above the body: the slice [RepeatTop, RepeatBottom) of
+    // Body at RepeatOrigin; empty when none.
+    qreal RepeatTop = 0;
+    qreal RepeatBottom = 0;
+    QPointF RepeatOrigin;
     // Header and footer texts of this page with their fields filled; nullptr when none.
     const QTextDocument* HeaderText = nullptr;
     QPointF HeaderOrigin;

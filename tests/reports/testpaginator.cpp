@@ -343,6 +343,40 @@ private slots:
         }
     }
 
+    void tableHeaderRowsRepeatOnEveryPage()
+    {
+        QByteArray rows;
+        for (int i = 0; i < 3; ++i)
+            rows += "\\trowd\\trhdr\\cellx4000\\cellx8000\\pard\\intbl HEADROW" + QByteArray::number(i)
+                + "\\cell title\\cell\\row\n";
+        for (int i = 0; i < 120; ++i)
+            rows += "\\trowd\\cellx4000\\cellx8000\\pard\\intbl ROW" + QByteArray::number(i)
+                + "\\cell value\\cell\\row\n";
+        TReportDocument document;
+        ReadRtf(document, Report(Paragraphs(40) + rows + "\\pard after\\par"));
+        const TPaginator pages(document);
+        QVERIFY(pages.PageCount() >= 3);
+        // The header rows and the first row below them do not stay behind at page 1's foot.
+        QCOMPARE(PageOfBlock(pages, QStringLiteral("HEADROW0")), PageOfBlock(pages, QStringLiteral("ROW0")));
+        const int start = PageOfBlock(pages, QStringLiteral("ROW0"));
+        for (int number = 1; number <= pages.PageCount(); ++number) {
+            const TLaidOutPage& page = pages.Page(number);
+            const qreal repeat = page.RepeatBottom - page.RepeatTop;
+            QCOMPARE(repeat > 0, number > start);
+            // The repeated rows and the body share the page's area.
+            QVERIFY(repeat + page.BodyBottom - page.BodyTop <= 792 - 72 - 72 + 0.01);
+            QCOMPARE(page.BodyOrigin.y(), page.RepeatOrigin.y() + repeat);
+        }
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+        TReportRules().SavePdf(document, pdf);
+        for (int number = start + 1; number <= pages.PageCount(); ++number) {
+            const QString text = PdfText(pdf, number);
+            QVERIFY2(text.trimmed().startsWith(QLatin1String("HEADROW0")), qPrintable(text));
+            QVERIFY2(text.contains(QLatin1String("HEADROW2")), qPrintable(text));
+        }
+    }
+
     void secondPageMarginsOnlyWhenTopOrBottomDiffer_data()
     {
         QTest::addColumn<double>("left");
