@@ -1,7 +1,9 @@
 #include "TPageRenderer.h"
 
 #include "PdfInfo.h"
+#include "TFootnoteLayout.h"
 #include "TParagraphBorders.h"
+#include "TabStops.h"
 #include "common/Exception.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -31,6 +33,7 @@ void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origi
         context.clip = slice.adjusted(0, EdgeSlack, 0, -EdgeSlack);
     }
     text.documentLayout()->draw(&painter, context);
+    PaintTabLeaders(painter, text, context.clip);
     painter.restore();
 }
 
@@ -40,6 +43,22 @@ void DrawSlice(QPainter& painter, const QTextDocument& text, const QPointF& orig
 {
     const QRectF slice(-origin.x(), top, pageWidth, bottom - top);
     DrawText(painter, text, origin - QPointF(0, top), slice);
+}
+
+// The page's footnotes under a short separator line.
+void DrawNotes(QPainter& painter, const TLaidOutPage& page, qreal pageWidth)
+{
+    if (!page.Notes)
+        return;
+    const qreal line = page.NotesOrigin.y() - TFootnoteLayout::SeparatorSpace / 2;
+    painter.save();
+    painter.setPen(QPen(Qt::black, 0.5));
+    painter.drawLine(QPointF(page.NotesOrigin.x(), line),
+        QPointF(page.NotesOrigin.x() + TFootnoteLayout::SeparatorLength, line));
+    painter.restore();
+    const QRectF slice(-page.NotesOrigin.x(), page.NotesTop, pageWidth,
+        std::max<qreal>(2 * EdgeSlack + 0.01, page.NotesBottom - page.NotesTop));
+    DrawText(painter, *page.Notes, page.NotesOrigin - QPointF(0, page.NotesTop), slice);
 }
 
 } // namespace
@@ -91,6 +110,7 @@ void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& targe
             std::max<qreal>(2 * EdgeSlack + 0.01, page.BodyBottom - page.BodyTop));
         DrawText(painter, *page.Body, page.BodyOrigin - QPointF(0, page.BodyTop), slice);
     }
+    DrawNotes(painter, page, size.width());
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "TPaginator.h"
 
 #include "DocumentProperties.h"
+#include "TFootnoteLayout.h"
 #include "TListLabels.h"
 #include "TPictureObject.h"
 #include "TabStops.h"
@@ -361,7 +362,9 @@ std::vector<TItem> CollectItems(const QTextDocument& text, qreal pageHeight)
 }
 
 // Index of the first item of the next page, given the first item of this one.
-size_t FillPage(const std::vector<TItem>& items, size_t first, qreal pageStart, qreal height)
+// reserve(i): the room the page's notes take when items first..i are on it.
+size_t FillPage(const std::vector<TItem>& items, size_t first, qreal pageStart, qreal height,
+    const std::function<qreal(size_t)>& reserve = nullptr)
 {
     if (first < items.size())
         height -= items[first].RepeatBottom - items[first].RepeatTop;
@@ -369,7 +372,7 @@ size_t FillPage(const std::vector<TItem>& items, size_t first, qreal pageStart, 
         const TItem& item = items[i];
         if (i > first && item.ForceBreakBefore)
             return i;
-        if (i > first && item.Bottom - pageStart > height + 0.01) {
+        if (i > first && item.Bottom - pageStart + (reserve ? reserve(i) : 0) > height + 0.01) {
             size_t at = i;
             while (at > first && !items[at].CanBreakBefore)
                 --at;
@@ -480,8 +483,12 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
                     QTextDocument::ImageResource, name, source.resource(QTextDocument::ImageResource, name));
             }
         }
+    // One edit block: otherwise every inserted piece lays out the tables again.
+    QTextCursor edit(copy.get());
+    edit.beginEditBlock();
     QTextCursor cursor(copy.get());
     TTextCopier().Copy(source.rootFrame()->begin(), cursor);
+    edit.endEditBlock();
     return copy;
 }
 
@@ -497,7 +504,53 @@ struct TPaginator::TBodyPage {
     qreal RepeatBottom;
     const QTextDocument* HeaderSource;
     const QTextDocument* FooterSource;
+    qreal AreaBottom;
+    const QTextDocument* Notes;
+    qreal NotesTop;
+    qreal NotesBottom;
 };
+
+// The footnotes of the body layout being cut into pages, and how far they were placed.
+struct TPaginator::TNotesState {
+    std::unique_ptr<TFootnoteLayout> Layout;
+    const QTextDocument* Text = nullptr;
+    qreal From = 0;
+
+    bool Remain() const { return Layout && From < Layout->Height() - 0.01; }
+};
+
+void TPaginator::StartNotes(TNotesState& notes, const TReportDocument& document, const QTextDocument& body)
+{
+    notes = TNotesState();
+    if (document.NoteCount() == 0)
+        return;
+    notes.Layout = std::make_unique<TFootnoteLayout>(document, body, FLeaveOutHidden, FDefaultTab);
+    if (notes.Layout->IsEmpty())
+        notes.Layout.reset();
+    else
+        notes.Text = Keep(notes.Layout->TakeText());
+}
+
+void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal height)
+{
+    if (!notes.Layout)
+        return;
+    const qreal used = page.Bottom - page.Top + page.RepeatBottom - page.RepeatTop;
+    const qreal want = notes.Layout->NotesEnd(page.Bottom, notes.From);
+    if (want <= notes.From + 0.01 && page.Top < page.Bottom)
+        return;
+    const qreal room = height - used - TFootnoteLayout::SeparatorSpace;
+    qreal to = notes.Layout->Cut(notes.From, std::min(want, notes.From + room));
+    // A page of notes only takes at least one line, so that the pages come to an end.
+    if (to <= notes.From + 0.01 && page.Top >= page.Bottom)
+        to = notes.Layout->Cut(notes.From, notes.Layout->Height());
+    if (to <= notes.From + 0.01)
+        return;
+    page.Notes = notes.Text;
+    page.NotesTop = notes.From;
+    page.NotesBottom = to;
+    notes.From = to;
+}
 
 std::unique_ptr<QTextDocument> PrepareText(
     const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab)
@@ -575,6 +628,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         document.Header.TopMargin, document.Header.BottomMargin};
     const qreal firstWidth = FPageSize.width() - TwipsToPoints(first.Left) - TwipsToPoints(first.Right);
     auto body = PrepareText(document.Body(), firstWidth, FLeaveOutHidden, 0, 0, FDefaultTab);
+    TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
     std::unique_ptr<QTextDocument> again;
     if (FillPageFields(
@@ -631,6 +685,12 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
                 FPageSize.height() - TwipsToPoints(document.Header.MarginFooter)
                     - TextHeight(*page.FooterText));
         }
+        if (body.Notes) {
+            page.Notes = body.Notes;
+            page.NotesTop = body.NotesTop;
+            page.NotesBottom = body.NotesBottom;
+            page.NotesOrigin = QPointF(left, body.AreaBottom - (body.NotesBottom - body.NotesTop));
+        }
         FPages.push_back(page);
     }
 }
@@ -682,6 +742,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
     const QTextDocument* current = Keep(std::move(body));
     qreal currentWidth = current->textWidth();
     std::vector<TItem> items;
+    TNotesState notes;
     bool collected = false;
     size_t first = 0;
     qreal pageStart = 0;
@@ -731,8 +792,15 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
             collected = true;
             first = 0;
             pageStart = 0;
+            StartNotes(notes, document, *current);
         }
-        const size_t next = FillPage(items, first, pageStart, height);
+        page.AreaBottom = bottom;
+        const auto reserve = [&](size_t last) {
+            return TFootnoteLayout::AreaHeight(
+                notes.From, notes.Layout->NotesEnd(items[last].Bottom, notes.From));
+        };
+        const size_t next = FillPage(
+            items, first, pageStart, height, notes.Layout ? std::function<qreal(size_t)>(reserve) : nullptr);
         page.Body = current;
         page.Top = pageStart;
         if (first < items.size()) {
@@ -740,11 +808,12 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
             page.RepeatBottom = items[first].RepeatBottom;
         }
         page.Bottom = next < items.size() ? items[next].Top : std::max(TextHeight(*current), pageStart);
+        PlaceNotes(notes, page, height);
         pages.push_back(page);
-        if (next >= items.size())
+        if (next >= items.size() && !notes.Remain())
             break;
         first = next;
-        pageStart = items[next].Top;
+        pageStart = page.Bottom;
     }
     return pages;
 }

@@ -48,6 +48,12 @@ struct TLaidOutPage {
     QPointF HeaderOrigin;
     const QTextDocument* FooterText = nullptr;
     QPointF FooterOrigin;
+    // The footnotes at the page's foot: the slice [NotesTop, NotesBottom) of Notes at
+    // NotesOrigin, below a separator line; Notes is nullptr when the page has none.
+    const QTextDocument* Notes = nullptr;
+    qreal NotesTop = 0;
+    qreal NotesBottom = 0;
+    QPointF NotesOrigin;
 };
 
 // One layout of a report into pages, shared by paper, PDF and preview. The report is not
@@ -71,6 +77,10 @@ public:
 
 private:
     struct TBodyPage;
+    struct TNotesState;
+
+    void StartNotes(TNotesState& notes, const TReportDocument& document, const QTextDocument& body);
+    void PlaceNotes(TNotesState& notes, TBodyPage& page, qreal height);
 
     std::vector<TBodyPage> BreakBody(
         const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body);
@@ -78,14 +88,16 @@ private:
 
     QSizeF FPageSize;
     bool FLeaveOutHidden = true;
+    qreal FDefaultTab = 36; // points
     std::vector<std::unique_ptr<QTextDocument>> FTexts;
     std::vector<TLaidOutPage> FPages;
 };
 
-// The clone of a text with hidden text removed and Page/NumPages fields set, laid out at
-// width points on the layout device. Used for every text the paginator shows.
+// The clone of a text with hidden text removed, Page/NumPages fields set and tab stops in the
+// layout's measure (default stops every defaultTab points), laid out at width points on the
+// layout device. Used for every text the paginator shows.
 std::unique_ptr<QTextDocument> PrepareText(
-    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount);
+    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab);
 
 // Replaces the result of every Page field with pageOf(its position) and of every NumPages
 // field with pageCount; a value of 0 leaves the result as it is. Returns whether the text

@@ -1,0 +1,137 @@
+#include "reports/DocumentProperties.h"
+#include "reports/TPaginator.h"
+#include "reports/TRTFReader.h"
+#include "reports/TRTFWriter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QBuffer>
+#include <QTest>
+#include <QTextBlock>
+#include <memory>
+
+using namespace vmr::reports;
+
+namespace {
+
+std::unique_ptr<TReportDocument> Read(const QByteArray& rtf)
+{
+    auto document = std::make_unique<TReportDocument>();
+    QByteArray data = rtf;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TRTFReader().Read(buffer, *document);
+    return document;
+}
+
+QByteArray Paragraphs(int count, const char* word)
+{
+    QByteArray out;
+    for (int i = 0; i < count; ++i)
+        out += QByteArray(word) + ' ' + QByteArray::number(i) + "\\par ";
+    return out;
+}
+
+} // namespace
+
+class TestFootnoteLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void notesAreKeptAndWrittenBack();
+    void footnoteLandsOnThePageOfItsReference();
+    void longNoteGoesOnOnTheNextPage();
+    void evenPagesTakeTheEvenHeaderWithFacingPages();
+};
+
+void TestFootnoteLayout::notesAreKeptAndWrittenBack()
+{
+    const auto document
+        = Read("{\\rtf1\\ftnstart3\\aftnnrlc A{\\super\\chftn}{\\footnote{\\super\\chftn} First note.}"
+               " B*{\\footnote * Own mark.} C{\\super\\chftn}{\\footnote\\ftnalt{\\super\\chftn} End.}"
+               "\\par}");
+    QCOMPARE(document->NoteCount(), 3);
+    QCOMPARE(document->Note(0).toPlainText(), QStringLiteral("3 First note."));
+    QCOMPARE(document->NoteKind(2), TNoteKind::Endnote);
+    QCOMPARE(document->Note(2).toPlainText(), QStringLiteral("i End."));
+    // The automatic number shows in the text; an author's mark keeps its own text.
+    QCOMPARE(document->Body().toPlainText(), QString::fromUtf16(u"A3 B*\u2060 Ci"));
+
+    const auto again = Read(TRTFWriter().Write(*document));
+    QCOMPARE(again->NoteCount(), 3);
+    QCOMPARE(again->Body().toPlainText(), document->Body().toPlainText());
+    for (int note = 0; note < 3; ++note) {
+        QCOMPARE(again->Note(note).toPlainText(), document->Note(note).toPlainText());
+        QCOMPARE(again->NoteKind(note), document->NoteKind(note));
+    }
+    QCOMPARE(again->EndnoteNumbering, document->EndnoteNumbering);
+    QCOMPARE(again->FootnoteNumbering.Start, 3);
+}
+
+void TestFootnoteLayout::footnoteLandsOnThePageOfItsReference()
+{
+    // The reference is on page 2: its note is there, at the foot, and not on page 1.
+    const auto document = Read("{\\rtf1\\paperw12240\\paperh7200\\margt720\\margb720 "
+        + Paragraphs(20, "Line") + "Here{\\super\\chftn}{\\footnote{\\super\\chftn} The note.}\\par "
+        + Paragraphs(3, "After") + "}");
+    const TPaginator pages(*document);
+    QVERIFY(pages.PageCount() >= 2);
+    int notePage = 0;
+    for (int number = 1; number <= pages.PageCount(); ++number) {
+        const TLaidOutPage& page = pages.Page(number);
+        if (!page.Notes)
+            continue;
+        QCOMPARE(notePage, 0);
+        notePage = number;
+        QVERIFY(page.NotesOrigin.y() > page.BodyOrigin.y() + (page.BodyBottom - page.BodyTop) - 0.5);
+        QVERIFY(
+            page.NotesOrigin.y() + page.NotesBottom - page.NotesTop <= pages.PageSize().height() - 36 + 0.5);
+    }
+    QVERIFY(notePage > 0);
+    const TLaidOutPage& page = pages.Page(notePage);
+    const int position = page.Body->toPlainText().indexOf(QStringLiteral("Here"));
+    const QTextBlock block = page.Body->findBlock(position);
+    const qreal y = page.Body->documentLayout()->blockBoundingRect(block).top();
+    QVERIFY(y >= page.BodyTop - 0.5 && y < page.BodyBottom);
+}
+
+void TestFootnoteLayout::longNoteGoesOnOnTheNextPage()
+{
+    QByteArray note;
+    for (int i = 0; i < 40; ++i)
+        note += "note line " + QByteArray::number(i) + "\\par ";
+    const auto document
+        = Read("{\\rtf1\\paperw12240\\paperh7200\\margt720\\margb720 Text{\\super\\chftn}{\\footnote " + note
+            + "end of note}\\par}");
+    const TPaginator pages(*document);
+    QVERIFY(pages.PageCount() >= 2);
+    qreal shown = 0;
+    qreal last = 0;
+    for (int number = 1; number <= pages.PageCount(); ++number) {
+        const TLaidOutPage& page = pages.Page(number);
+        QVERIFY(page.Notes);
+        QCOMPARE(page.NotesTop, last); // each page goes on where the one before stopped
+        shown += page.NotesBottom - page.NotesTop;
+        last = page.NotesBottom;
+    }
+    QVERIFY(shown > 0);
+    QVERIFY(qAbs(last - pages.Page(1).Notes->documentLayout()->documentSize().height()) < 0.5);
+}
+
+void TestFootnoteLayout::evenPagesTakeTheEvenHeaderWithFacingPages()
+{
+    const QByteArray body
+        = Paragraphs(3, "x") + "\\page " + Paragraphs(1, "y") + "\\page " + Paragraphs(1, "z");
+    for (const bool facing : {false, true}) {
+        const auto document = Read(QByteArray("{\\rtf1") + (facing ? "\\facingp" : "") + "\\titlepg"
+            + "{\\headerl Even}{\\headerr Odd}{\\headerf First}" + body + "}");
+        const TPaginator pages(*document);
+        QCOMPARE(pages.PageCount(), 3);
+        QCOMPARE(pages.Page(1).HeaderText->toPlainText(), QStringLiteral("First"));
+        QCOMPARE(
+            pages.Page(2).HeaderText->toPlainText(), facing ? QStringLiteral("Even") : QStringLiteral("Odd"));
+        QCOMPARE(pages.Page(3).HeaderText->toPlainText(), QStringLiteral("Odd"));
+    }
+}
+
+QTEST_MAIN(TestFootnoteLayout)
+#include "testfootnotelayout.moc"
