@@ -23,6 +23,7 @@ constexpr size_t MaxSavedStates = 1024;
 constexpr qsizetype MaxPoints = 200000;
 constexpr qint64 PlayBudget = 4000000;
 constexpr qreal MaxCoordinate = 1e7;
+constexpr int FontPixels = 256;
 
 constexpr quint32 StockObject = 0x80000000;
 constexpr quint32 SrcCopy = 0x00CC0020;
@@ -219,9 +220,14 @@ QTransform TMetafilePlayer::PageTransform() const
         sx, 0, 0, sy, s.ViewportOrg.x() - s.WindowOrg.x() * sx, s.ViewportOrg.y() - s.WindowOrg.y() * sy);
 }
 
+QTransform TMetafilePlayer::LocalTransform() const
+{
+    return FState.World * PageTransform() * FDeviceToTarget;
+}
+
 QTransform TMetafilePlayer::FullTransform() const
 {
-    return FState.World * PageTransform() * FDeviceToTarget * FBase;
+    return LocalTransform() * FBase;
 }
 
 QPen TMetafilePlayer::MakePen(const QTransform& full) const
@@ -459,6 +465,7 @@ void TMetafilePlayer::DrawText(const QPointF& at, const QString& text, const std
     int options, const QRectF& box)
 {
     const QTransform full = FullTransform();
+    const QTransform local = LocalTransform();
     if (!Usable(full) || !Spend(text.size()))
         return;
     const bool hasBox = (options & (EtoOpaque | EtoClipped)) && Finite(box) && !box.isEmpty();
@@ -469,9 +476,9 @@ void TMetafilePlayer::DrawText(const QPointF& at, const QString& text, const std
 
     const TFontDef& def = FState.Font;
     const QPointF anchor = (FState.TextAlign & TaUpdateCp) ? FState.Current : at;
-    const QPointF origin = full.map(anchor);
-    const qreal scaleX = std::hypot(full.m11(), full.m12());
-    const qreal scaleY = std::hypot(full.m21(), full.m22());
+    const QPointF origin = local.map(anchor);
+    const qreal scaleX = std::hypot(local.m11(), local.m12());
+    const qreal scaleY = std::hypot(local.m21(), local.m22());
     if (scaleX <= 0 || scaleY <= 0 || !std::isfinite(origin.x()) || !std::isfinite(origin.y()))
         return;
 
@@ -480,23 +487,20 @@ void TMetafilePlayer::DrawText(const QPointF& at, const QString& text, const std
     font.setItalic(def.Italic);
     font.setUnderline(def.Underline);
     font.setStrikeOut(def.StrikeOut);
-    const int dpi = FPainter.device() ? FPainter.device()->logicalDpiY() : 72;
-    const auto pointsOf = [dpi](qreal units) { return units * 72 / std::max(1, dpi); };
+    // Fonts are sized in pixels of the painter's own units (points would follow the device's
+    // resolution) and scaled there, so fractional sizes stay exact.
+    font.setPixelSize(FontPixels);
+    const QFontMetricsF metrics(font);
     // No height asks for the device's default font.
     qreal em = def.Height != 0 ? qAbs(def.Height) * scaleY : (FWmf ? 12 : 16 * qAbs(FDeviceToTarget.m22()));
-    if (def.Height > 0) {
-        // A positive height is the character cell; the em is that less the internal leading.
-        font.setPointSizeF(100);
-        const QFontMetricsF cell(font, FPainter.device());
-        if (cell.ascent() + cell.descent() > 0)
-            em = em * (100.0 * dpi / 72) / (cell.ascent() + cell.descent());
-    }
+    // A positive height is the character cell; the em is that less the internal leading.
+    if (def.Height > 0 && metrics.ascent() + metrics.descent() > 0)
+        em = em * FontPixels / (metrics.ascent() + metrics.descent());
     if (em <= 0 || !std::isfinite(em) || em > 100000)
         return;
-    font.setPointSizeF(pointsOf(em));
-    const QFontMetricsF metrics(font, FPainter.device());
+    const qreal size = em / FontPixels;
 
-    const qreal natural = metrics.horizontalAdvance(text);
+    const qreal natural = metrics.horizontalAdvance(text) * size;
     qreal width = natural;
     qreal stretch = 1;
     if (!advances.empty()) {
@@ -520,14 +524,15 @@ void TMetafilePlayer::DrawText(const QPointF& at, const QString& text, const std
     default:
         break;
     }
-    qreal y = metrics.ascent();
+    const qreal ascent = metrics.ascent() * size;
+    qreal y = ascent;
     if ((FState.TextAlign & TaVertical) == TaBaseline)
         y = 0;
     else if ((FState.TextAlign & TaVertical) == TaBottom)
-        y = -metrics.descent();
+        y = -metrics.descent() * size;
 
-    qreal angle = qRadiansToDegrees(std::atan2(full.m12(), full.m11()));
-    const bool upsideDown = full.m22() < 0 && full.m11() > 0;
+    qreal angle = qRadiansToDegrees(std::atan2(local.m12(), local.m11()));
+    const bool upsideDown = local.m22() < 0 && local.m11() > 0;
     if (def.Escapement != 0)
         angle += (upsideDown ? 1 : -1) * def.Escapement / 10;
 
@@ -540,16 +545,16 @@ void TMetafilePlayer::DrawText(const QPointF& at, const QString& text, const std
     place.rotate(angle);
     FPainter.setTransform(place);
     if (FState.Opaque && !(options & EtoOpaque))
-        FPainter.fillRect(QRectF(x, y - metrics.ascent(), width, metrics.height()), FState.BackColor);
+        FPainter.fillRect(QRectF(x, y - ascent, width, metrics.height() * size), FState.BackColor);
     FPainter.translate(x, y);
-    FPainter.scale(stretch, 1);
+    FPainter.scale(stretch * size, size);
     FPainter.setFont(font);
     FPainter.setPen(FState.TextColor);
     FPainter.drawText(QPointF(0, 0), text);
     if (hasBox && (options & EtoClipped))
         FPainter.restore();
     if (FState.TextAlign & TaUpdateCp) {
-        FState.Current = full.inverted().map(place.map(QPointF(x + width, 0)));
+        FState.Current = local.inverted().map((place * FBase.inverted()).map(QPointF(x + width, 0)));
     }
 }
 
@@ -564,8 +569,8 @@ void TMetafilePlayer::DrawBitmap(const QRectF& dest, const QImage& image, const 
     from = from.intersected(QRectF(image.rect()));
     if (from.isEmpty())
         from = QRectF(image.rect());
-    const QPointF a = full.map(dest.topLeft());
-    const QPointF b = full.map(dest.bottomRight());
+    const QPointF a = LocalTransform().map(dest.topLeft());
+    const QPointF b = LocalTransform().map(dest.bottomRight());
     QImage picture = image.copy(from.toAlignedRect());
     if (picture.isNull())
         return;
@@ -823,13 +828,13 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
     case 0x0415: {
         QPainterPath area;
         area.addRect(WmfRect(p).normalized());
-        SetClip(FullTransform().map(area), 4);
+        SetClip(LocalTransform().map(area), 4);
         break;
     }
     case 0x0416: {
         QPainterPath area;
         area.addRect(WmfRect(p).normalized());
-        SetClip(FullTransform().map(area), 1);
+        SetClip(LocalTransform().map(area), 1);
         break;
     }
     case 0x0817:
@@ -1140,8 +1145,8 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         break;
     case 26:
         if (FState.Clipped) {
-            const QTransform full = FullTransform();
-            const QPointF shift = full.map(point(r + 8)) - full.map(QPointF());
+            const QTransform local = LocalTransform();
+            const QPointF shift = local.map(point(r + 8)) - local.map(QPointF());
             FState.Clip.translate(shift);
             ApplyClip();
         }
@@ -1155,7 +1160,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
     case 30: {
         QPainterPath area;
         area.addRect(EmfRect(r + 8).normalized());
-        SetClip(FullTransform().map(area), type == 29 ? 4 : 1);
+        SetClip(LocalTransform().map(area), type == 29 ? 4 : 1);
         break;
     }
     case 31:
@@ -1313,7 +1318,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         break;
     case 67: {
         FInPath = false;
-        const QPainterPath path = FullTransform().map(FPath);
+        const QPainterPath path = LocalTransform().map(FPath);
         FPath = QPainterPath();
         SetClip(path, static_cast<int>(U32(r + 8)));
         break;
@@ -1337,7 +1342,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         QPainterPath area;
         for (qsizetype i = 0; i < count && r + 48 + i * 16 + 16 <= FLimit && i < 4096; ++i)
             area.addRect(EmfRect(r + 48 + i * 16).normalized());
-        SetClip((FDeviceToTarget * FBase).map(area), mode);
+        SetClip(FDeviceToTarget.map(area), mode);
         break;
     }
     case 76:

@@ -92,6 +92,8 @@ private:
 
     // Logical to page units and page to the painter's own coordinates.
     QTransform PageTransform() const;
+    // Logical units to the painter's coordinates before and after its own transform.
+    QTransform LocalTransform() const;
     QTransform FullTransform() const;
     QPen MakePen(const QTransform& full) const;
     QBrush MakeBrush() const;
