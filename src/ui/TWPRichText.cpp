@@ -200,6 +200,8 @@ QRect TWPRichText::CaretRect() const
 
 void TWPRichText::ensureCursorVisible()
 {
+    // The component may have set its unscaled ranges again.
+    AdjustScrollBars();
     const QRect caret = CaretRect();
     if (caret.isNull())
         return;
@@ -408,6 +410,8 @@ void TWPRichText::keyPressEvent(QKeyEvent* event)
     if (FObjects->KeyPress(*event))
         return;
     QTextEdit::keyPressEvent(event);
+    // The component has scrolled by its own unscaled reckoning.
+    ensureCursorVisible();
 }
 
 void TWPRichText::focusInEvent(QFocusEvent* event)

@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
@@ -167,6 +168,29 @@ private slots:
         const QPointF at = editor->MapToViewport(QPointF(x, origin.y() + line.height() / 2));
         QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, at.toPoint());
         QCOMPARE(editor->textCursor().position(), 5);
+    }
+
+    void caretStaysInViewAtAnyZoom_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("150") << 150;
+        QTest::newRow("40") << 40;
+    }
+
+    void caretStaysInViewAtAnyZoom()
+    {
+        QFETCH(int, zoom);
+        QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs24 ");
+        for (int i = 0; i < 300; ++i)
+            rtf += "Line " + QByteArray::number(i) + "\\par ";
+        auto editor = ShowReport(rtf + "Last}", 3);
+        editor->SetZoom(zoom);
+        QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(editor->viewport()->rect().contains(editor->CaretRect()));
+        QCOMPARE(editor->CursorAt(editor->CaretRect().center()).block().text(), QStringLiteral("Last"));
+        QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier);
+        QTRY_VERIFY(editor->viewport()->rect().contains(editor->CaretRect()));
+        QCOMPARE(editor->verticalScrollBar()->value(), 0);
     }
 
     void objectsAreSelectedResizedMovedAndDeletedInModeFive()
