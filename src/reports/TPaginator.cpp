@@ -559,6 +559,10 @@ std::unique_ptr<QTextDocument> PrepareText(
     text->setUseDesignMetrics(true);
     text->documentLayout()->setPaintDevice(LayoutDevice());
     text->setDocumentMargin(0);
+    // One edit block: a change to a table's or cell's format outside one lays the whole text
+    // out again at once.
+    QTextCursor batch(text.get());
+    batch.beginEditBlock();
     if (leaveOutHidden)
         RemoveHidden(*text);
     ScaleLineHeights(*text);
@@ -566,6 +570,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
+    batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent));
     return text;
 }
