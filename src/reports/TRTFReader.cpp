@@ -888,22 +888,6 @@ QTextListFormat::Style StyleOfNfc(int nfc)
     }
 }
 
-int NfcOfStyle(int style)
-{
-    switch (style) {
-    case QTextListFormat::ListUpperRoman:
-        return 1;
-    case QTextListFormat::ListLowerRoman:
-        return 2;
-    case QTextListFormat::ListUpperAlpha:
-        return 3;
-    case QTextListFormat::ListLowerAlpha:
-        return 4;
-    default:
-        return 0;
-    }
-}
-
 QString FirstArgument(const QString& instruction)
 {
     // The first argument of a field instruction, quoted or not; "\\" stands for "\".
@@ -1730,7 +1714,9 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         if (text.isEmpty())
             text = QString(QChar(0x2022));
     } else {
-        nfc = NfcOfStyle(pn.Style);
+        QTextListFormat numbered;
+        numbered.setStyle(static_cast<QTextListFormat::Style>(pn.Style));
+        nfc = TListLabels::NumberFormat(numbered);
         text = pn.Before + QChar(static_cast<char16_t>(level)) + pn.After;
     }
     ref.Key = 0x40000000 + FPnList * 16 + level;

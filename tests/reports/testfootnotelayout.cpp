@@ -1,3 +1,4 @@
+#include "TestReports.h"
 #include "reports/DocumentProperties.h"
 #include "reports/TPaginator.h"
 #include "reports/TRTFReader.h"
@@ -10,18 +11,9 @@
 #include <memory>
 
 using namespace vmr::reports;
+using vmr::testing::ReadRtf;
 
 namespace {
-
-std::unique_ptr<TReportDocument> Read(const QByteArray& rtf)
-{
-    auto document = std::make_unique<TReportDocument>();
-    QByteArray data = rtf;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    TRTFReader().Read(buffer, *document);
-    return document;
-}
 
 QByteArray Paragraphs(int count, const char* word)
 {
@@ -46,9 +38,9 @@ private slots:
 void TestFootnoteLayout::notesAreKeptAndWrittenBack()
 {
     const auto document
-        = Read("{\\rtf1\\ftnstart3\\aftnnrlc A{\\super\\chftn}{\\footnote{\\super\\chftn} First note.}"
-               " B*{\\footnote * Own mark.} C{\\super\\chftn}{\\footnote\\ftnalt{\\super\\chftn} End.}"
-               "\\par}");
+        = ReadRtf("{\\rtf1\\ftnstart3\\aftnnrlc A{\\super\\chftn}{\\footnote{\\super\\chftn} First note.}"
+                  " B*{\\footnote * Own mark.} C{\\super\\chftn}{\\footnote\\ftnalt{\\super\\chftn} End.}"
+                  "\\par}");
     QCOMPARE(document->NoteCount(), 3);
     QCOMPARE(document->Note(0).toPlainText(), QStringLiteral("3 First note."));
     QCOMPARE(document->NoteKind(2), TNoteKind::Endnote);
@@ -56,7 +48,7 @@ void TestFootnoteLayout::notesAreKeptAndWrittenBack()
     // The automatic number shows in the text; an author's mark keeps its own text.
     QCOMPARE(document->Body().toPlainText(), QString::fromUtf16(u"A3 B*\u2060 Ci"));
 
-    const auto again = Read(TRTFWriter().Write(*document));
+    const auto again = ReadRtf(TRTFWriter().Write(*document));
     QCOMPARE(again->NoteCount(), 3);
     QCOMPARE(again->Body().toPlainText(), document->Body().toPlainText());
     for (int note = 0; note < 3; ++note) {
@@ -70,7 +62,7 @@ void TestFootnoteLayout::notesAreKeptAndWrittenBack()
 void TestFootnoteLayout::footnoteLandsOnThePageOfItsReference()
 {
     // The reference is on page 2: its note is there, at the foot, and not on page 1.
-    const auto document = Read("{\\rtf1\\paperw12240\\paperh7200\\margt720\\margb720 "
+    const auto document = ReadRtf("{\\rtf1\\paperw12240\\paperh7200\\margt720\\margb720 "
         + Paragraphs(20, "Line") + "Here{\\super\\chftn}{\\footnote{\\super\\chftn} The note.}\\par "
         + Paragraphs(3, "After") + "}");
     const TPaginator pages(*document);
@@ -100,8 +92,8 @@ void TestFootnoteLayout::longNoteGoesOnOnTheNextPage()
     for (int i = 0; i < 40; ++i)
         note += "note line " + QByteArray::number(i) + "\\par ";
     const auto document
-        = Read("{\\rtf1\\paperw12240\\paperh7200\\margt720\\margb720 Text{\\super\\chftn}{\\footnote " + note
-            + "end of note}\\par}");
+        = ReadRtf("{\\rtf1\\paperw12240\\paperh7200\\margt720\\margb720 Text{\\super\\chftn}{\\footnote "
+            + note + "end of note}\\par}");
     const TPaginator pages(*document);
     QVERIFY(pages.PageCount() >= 2);
     qreal shown = 0;
@@ -122,7 +114,7 @@ void TestFootnoteLayout::evenPagesTakeTheEvenHeaderWithFacingPages()
     const QByteArray body
         = Paragraphs(3, "x") + "\\page " + Paragraphs(1, "y") + "\\page " + Paragraphs(1, "z");
     for (const bool facing : {false, true}) {
-        const auto document = Read(QByteArray("{\\rtf1") + (facing ? "\\facingp" : "") + "\\titlepg"
+        const auto document = ReadRtf(QByteArray("{\\rtf1") + (facing ? "\\facingp" : "") + "\\titlepg"
             + "{\\headerl Even}{\\headerr Odd}{\\headerf First}" + body + "}");
         const TPaginator pages(*document);
         QCOMPARE(pages.PageCount(), 3);

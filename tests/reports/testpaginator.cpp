@@ -1,4 +1,5 @@
 #include "TestImages.h"
+#include "TestReports.h"
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TRTFReader.h"
@@ -14,19 +15,12 @@
 #include <QTextLayout>
 
 using namespace vmr::reports;
+using vmr::testing::ReadRtf;
 using vmr::testing::SaveSolidImage;
 
 Q_DECLARE_METATYPE(vmr::reports::TPrintHeaderFooter)
 
 namespace {
-
-void ReadRtf(TReportDocument& document, const QByteArray& rtf)
-{
-    QBuffer buffer;
-    buffer.setData(rtf);
-    buffer.open(QIODevice::ReadOnly);
-    TRTFReader().Read(buffer, document);
-}
 
 QByteArray Paragraphs(int count, const QByteArray& text = "Line of report text.")
 {

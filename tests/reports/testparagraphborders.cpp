@@ -1,3 +1,4 @@
+#include "TestReports.h"
 #include "reports/DocumentDump.h"
 #include "reports/DocumentProperties.h"
 #include "reports/TPageRenderer.h"
@@ -14,18 +15,9 @@
 #include <memory>
 
 using namespace vmr::reports;
+using vmr::testing::ReadRtf;
 
 namespace {
-
-std::unique_ptr<TReportDocument> Read(const QByteArray& rtf)
-{
-    auto document = std::make_unique<TReportDocument>();
-    QByteArray data = rtf;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    TRTFReader().Read(buffer, *document);
-    return document;
-}
 
 // Letter paper with one-inch margins; the colours are 1 red, 2 grey.
 QByteArray Report(const QByteArray& body)
@@ -85,9 +77,9 @@ private slots:
     {
         // Word's usual table: the gap pads each cell's sides and the row starts half a gap
         // left of the margin; \clpadt is Word's left padding and \clpadl its top one.
-        const auto document = Read(Report("\\trowd\\trgaph108\\trleft-108\\trpaddb30\\trpaddfb3"
-                                          "\\cellx4000\\clpadt200\\clpadft3\\clpadl50\\clpadfl3\\cellx8000"
-                                          "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par"));
+        const auto document = ReadRtf(Report("\\trowd\\trgaph108\\trleft-108\\trpaddb30\\trpaddfb3"
+                                             "\\cellx4000\\clpadt200\\clpadft3\\clpadl50\\clpadfl3\\cellx8000"
+                                             "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par"));
         QTextTable* table = FirstTable(document->Body());
         QVERIFY(table);
         const QTextTableFormat format = table->format();
@@ -111,7 +103,7 @@ private slots:
     {
         // The row's borders stand in for the sides a cell names nothing for; \brdrnone on a
         // cell side keeps the row's border away.
-        const auto document = Read(
+        const auto document = ReadRtf(
             Report("\\trowd\\trbrdrt\\brdrs\\brdrw20\\trbrdrl\\brdrs\\brdrw20\\trbrdrb\\brdrdb\\brdrw10"
                    "\\trbrdrr\\brdrs\\brdrw20\\trbrdrv\\brdrdot\\brdrw10\\trbrdrh\\brdrs\\brdrw10\\brdrcf1"
                    "\\clbrdrl\\brdrnone\\cellx3000\\clbrdrt\\brdrdash\\brdrw40\\brdrcf2\\clcbpat2\\cellx6000"
@@ -142,7 +134,7 @@ private slots:
 
     void rowLayout()
     {
-        const auto document = Read(Report(
+        const auto document = ReadRtf(Report(
             "\\trowd\\trqc\\trhdr\\trrh-400\\trftsWidth3\\trwWidth6000\\clvertalc\\clftsWidth3\\clwWidth2000"
             "\\clvmgf\\cellx2000\\clmgf\\cellx4000\\clmrg\\cellx6000\\pard\\intbl a\\cell b\\cell\\cell\\row"
             "\\trowd\\trqc\\trrh300\\clvmrg\\cellx2000\\clvertalb\\cellx4000\\cellx6000"
@@ -165,10 +157,10 @@ private slots:
 
     void paragraphBordersAndShading()
     {
-        const auto document = Read(Report("\\pard\\box\\brdrdb\\brdrw15\\brsp40 boxed\\par"
-                                          "\\pard\\brdrb\\brdrdot\\brdrcf1\\cbpat2 under\\par"
-                                          "\\pard\\shading2500\\cfpat1 tinted\\par"
-                                          "\\pard\\brdrt\\brdrs\\pard plain\\par"));
+        const auto document = ReadRtf(Report("\\pard\\box\\brdrdb\\brdrw15\\brsp40 boxed\\par"
+                                             "\\pard\\brdrb\\brdrdot\\brdrcf1\\cbpat2 under\\par"
+                                             "\\pard\\shading2500\\cfpat1 tinted\\par"
+                                             "\\pard\\brdrt\\brdrs\\pard plain\\par"));
         const QTextBlockFormat boxed = BlockWith(document->Body(), QStringLiteral("boxed"));
         for (int side = 0; side < TParagraphBorders::Sides; ++side) {
             const TParagraphBorders::TSide border = TParagraphBorders::Side(boxed, side);
@@ -198,8 +190,8 @@ private slots:
             "\\clftsWidth3\\clwWidth3000\\cellx3000\\clvmgf\\cellx6000\\pard\\intbl a\\cell b\\cell\\row"
             "\\trowd\\trgaph70\\trleft-70\\trqr\\cellx3000\\clvmrg\\cellx6000\\pard\\intbl c\\cell\\cell\\row"
             "\\pard\\par");
-        const auto first = Read(rtf);
-        const auto second = Read(TRTFWriter().Write(*first));
+        const auto first = ReadRtf(rtf);
+        const auto second = ReadRtf(TRTFWriter().Write(*first));
         const QString dump = DumpDocument(*second);
         QCOMPARE(dump, DumpDocument(*first));
         QVERIFY2(
@@ -244,12 +236,12 @@ private slots:
         QFETCH(int, x);
         QFETCH(int, y);
         QFETCH(bool, lines);
-        const auto document = Read(Report(body));
+        const auto document = ReadRtf(Report(body));
         const int runs = DarkRuns(*document, x, y);
         if (y >= 0) {
             // A row through the paragraph: the line left of the indented text is one more
             // run than the text alone.
-            const auto plain = Read(Report("\\pard\\li720 x\\par"));
+            const auto plain = ReadRtf(Report("\\pard\\li720 x\\par"));
             QCOMPARE(runs, DarkRuns(*plain, x, y) + 1);
             return;
         }
@@ -260,8 +252,8 @@ private slots:
     {
         // Two paragraphs with the same box: one line above the first, one below the last,
         // none between them.
-        const auto boxed = Read(Report("\\pard\\box\\brdrs\\brdrw20 a\\par b\\par"));
-        const auto single = Read(Report("\\pard\\box\\brdrs\\brdrw20 a\\par"));
+        const auto boxed = ReadRtf(Report("\\pard\\box\\brdrs\\brdrw20 a\\par b\\par"));
+        const auto single = ReadRtf(Report("\\pard\\box\\brdrs\\brdrw20 a\\par"));
         QCOMPARE(DarkRuns(*single, 300, -1), 2);
         QCOMPARE(DarkRuns(*boxed, 300, -1), 2);
     }

@@ -1,3 +1,4 @@
+#include "TestReports.h"
 #include "reports/DocumentProperties.h"
 #include "reports/TListLabels.h"
 #include "reports/TPaginator.h"
@@ -13,18 +14,9 @@
 #include <memory>
 
 using namespace vmr::reports;
+using vmr::testing::ReadRtf;
 
 namespace {
-
-std::unique_ptr<TReportDocument> ReadRtf(const QByteArray& rtf)
-{
-    auto document = std::make_unique<TReportDocument>();
-    QByteArray data = rtf;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    TRTFReader().Read(buffer, *document);
-    return document;
-}
 
 // The label of every paragraph, "|" between paragraphs; a tab shows as ">".
 QString Labels(const QTextDocument& text)

@@ -1,4 +1,5 @@
 #include "TestImages.h"
+#include "TestReports.h"
 #include "common/Exception.h"
 #include "reports/DocumentDump.h"
 #include "reports/DocumentFiles.h"
@@ -15,19 +16,10 @@
 #include <memory>
 
 using namespace vmr::reports;
+using vmr::testing::ReadRtf;
 using vmr::testing::SaveSolidImage;
 
 namespace {
-
-std::unique_ptr<TReportDocument> ReadRtf(const QByteArray& rtf)
-{
-    auto document = std::make_unique<TReportDocument>();
-    QByteArray data = rtf;
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    TRTFReader().Read(buffer, *document);
-    return document;
-}
 
 QByteArray ReadFile(const QString& path)
 {

@@ -1,3 +1,4 @@
+#include "TestReports.h"
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TRTFReader.h"
@@ -10,16 +11,9 @@
 #include <QTextLayout>
 
 using namespace vmr::reports;
+using vmr::testing::ReadRtf;
 
 namespace {
-
-void ReadRtf(TReportDocument& document, const QByteArray& rtf)
-{
-    QBuffer buffer;
-    buffer.setData(rtf);
-    buffer.open(QIODevice::ReadOnly);
-    TRTFReader().Read(buffer, document);
-}
 
 // Letter paper, 1" margins, a 12 pt font, default stops every half inch.
 QByteArray Report(const QByteArray& body)
