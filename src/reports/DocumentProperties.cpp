@@ -33,31 +33,6 @@ QString AddImageResource(QTextDocument& document, const QImage& image)
     return key;
 }
 
-QString NoteNumberText(int value, int format)
-{
-    if (value <= 0 || value > 3999)
-        return QString::number(value);
-    switch (format) {
-    case 1:
-    case 2: {
-        static const char* const ones[] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
-        static const char* const tens[] = {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc"};
-        static const char* const hundreds[] = {"", "c", "cc", "ccc", "cd", "d", "dc", "dcc", "dccc", "cm"};
-        QString text = QString(value / 1000, QLatin1Char('m')) + QLatin1String(hundreds[value / 100 % 10])
-            + QLatin1String(tens[value / 10 % 10]) + QLatin1String(ones[value % 10]);
-        return format == 1 ? text.toUpper() : text;
-    }
-    case 3:
-    case 4: {
-        // a..z, then aa..zz, aaa..: the letter repeated, as word processors count.
-        const QChar letter(char16_t((format == 3 ? u'A' : u'a') + (value - 1) % 26));
-        return QString((value - 1) / 26 + 1, letter);
-    }
-    default:
-        return QString::number(value);
-    }
-}
-
 int PointsToTwips(double points)
 {
     const double twips = std::round(points * 20.0);

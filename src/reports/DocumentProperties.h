@@ -134,10 +134,6 @@ TFieldKind FieldKindOf(const QString& instruction);
 // Adds the image to the document's resources under a new "velmora-image:N" key; returns the key.
 QString AddImageResource(QTextDocument& document, const QImage& image);
 
-// value as a note number in an RTF number format (TNoteNumbering::Format); decimal for
-// formats it does not know.
-QString NoteNumberText(int value, int format);
-
 // Twips <-> points of the QTextDocument.
 constexpr double TwipsToPoints(int twips)
 {

@@ -1259,7 +1259,7 @@ QString TReaderRun::NoteNumber(int note)
     if (read.Number == 0)
         read.Number = ++FNoteCounts[end ? 1 : 0];
     const TNoteNumbering& numbering = end ? FDocument.EndnoteNumbering : FDocument.FootnoteNumbering;
-    return NoteNumberText(read.Number + numbering.Start - 1, numbering.Format);
+    return TListLabels::NumberText(read.Number + numbering.Start - 1, numbering.Format);
 }
 
 void TReaderRun::NoteNumberMark()
@@ -1288,8 +1288,8 @@ void TReaderRun::FlushNoteNumber()
     QTextCharFormat format = FPendingNoteFormat;
     format.setProperty(Prop::NoteAutoNumber, true);
     const TNoteNumbering& numbering = FDocument.FootnoteNumbering;
-    FBuilder.AddText(
-        FPendingNoteStory, NoteNumberText(FNoteCounts[0] + numbering.Start, numbering.Format), format);
+    FBuilder.AddText(FPendingNoteStory,
+        TListLabels::NumberText(FNoteCounts[0] + numbering.Start, numbering.Format), format);
 }
 
 void TReaderRun::EndNote(const TState& ended)

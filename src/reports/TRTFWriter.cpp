@@ -480,7 +480,9 @@ void TWriterRun::WritePict(const QTextImageFormat& format, const QTextDocument* 
     if (height <= 0 && !image.isNull())
         height = image.height() * 15;
     FOut += "{\\pict\\" + blip;
-    if (!image.isNull() && !format.boolProperty(Prop::ImagePlaceholder)) {
+    // A metafile's extent is in hundredths of a millimetre, not the pixels of its raster.
+    const bool metafile = blip.startsWith("wmetafile") || blip == "emfblip";
+    if (!image.isNull() && !format.boolProperty(Prop::ImagePlaceholder) && !metafile) {
         FOut += Number("picw", image.width()) + Number("pich", image.height());
     } else {
         FOut += Number("picw", width * 2540 / 1440) + Number("pich", height * 2540 / 1440);
