@@ -1,5 +1,7 @@
 #include "DocumentProperties.h"
 
+#include <QAbstractTextDocumentLayout>
+#include <QPaintDevice>
 #include <QUrl>
 #include <atomic>
 #include <cmath>
@@ -23,6 +25,13 @@ TFieldKind FieldKindOf(const QString& instruction)
     if (word == QLatin1String("INCLUDEPICTURE"))
         return TFieldKind::IncludePicture;
     return TFieldKind::Other;
+}
+
+qreal QtLengthScale(const QTextDocument& text)
+{
+    constexpr qreal QtDpi = 96.0;
+    const QPaintDevice* device = text.documentLayout()->paintDevice();
+    return device ? device->logicalDpiY() / QtDpi : 1.0;
 }
 
 QString AddImageResource(QTextDocument& document, const QImage& image)

@@ -134,6 +134,11 @@ TFieldKind FieldKindOf(const QString& instruction);
 // Adds the image to the document's resources under a new "velmora-image:N" key; returns the key.
 QString AddImageResource(QTextDocument& document, const QImage& image);
 
+// Qt takes tab positions, indent levels, fixed and minimum line heights and table lengths as
+// 96-dpi pixels and scales them to the text's layout device: the factor it applies (0.75 on
+// the 72-dpi layout device, where a layout unit is a point).
+qreal QtLengthScale(const QTextDocument& text);
+
 // Twips <-> points of the QTextDocument.
 constexpr double TwipsToPoints(int twips)
 {

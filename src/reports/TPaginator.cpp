@@ -91,33 +91,10 @@ void RemoveHidden(QTextDocument& text)
     }
 }
 
-// Qt takes fixed and minimum line heights as 96-dpi lengths and scales them to the layout
-// device; this is that scale, measured once.
-qreal LineHeightScale()
-{
-    static const qreal scale = [] {
-        QTextDocument probe;
-        probe.setUseDesignMetrics(true);
-        probe.documentLayout()->setPaintDevice(LayoutDevice());
-        QTextBlockFormat format;
-        format.setLineHeight(100, QTextBlockFormat::FixedHeight);
-        QTextCursor cursor(&probe);
-        cursor.setBlockFormat(format);
-        cursor.insertText(QStringLiteral("x\u2028x"));
-        probe.documentLayout()->blockBoundingRect(probe.begin());
-        const QTextLayout* layout = probe.begin().layout();
-        if (!layout || layout->lineCount() < 2)
-            return 1.0;
-        const qreal step = layout->lineAt(1).y() - layout->lineAt(0).y();
-        return step > 1 ? step / 100 : 1.0;
-    }();
-    return scale;
-}
-
 // Makes the exact and at-least line heights of a layout copy come out in points.
 void ScaleLineHeights(QTextDocument& text)
 {
-    const qreal scale = LineHeightScale();
+    const qreal scale = QtLengthScale(text);
     if (qFuzzyCompare(scale, 1.0))
         return;
     QTextCursor cursor(&text);
@@ -133,11 +110,11 @@ void ScaleLineHeights(QTextDocument& text)
     }
 }
 
-// Qt scales table column widths, cell paddings and cell borders by the same 96-dpi rule;
+// Qt scales table column widths, cell paddings and cell borders by the same rule;
 // this makes them come out in points on the layout device.
 void ScaleTables(QTextDocument& text)
 {
-    const qreal scale = LineHeightScale();
+    const qreal scale = QtLengthScale(text);
     if (qFuzzyCompare(scale, 1.0))
         return;
     std::vector<QTextFrame*> frames{text.rootFrame()};
@@ -243,7 +220,7 @@ private:
             if (i + 1 < layout->lineCount())
                 item.Bottom = origin + layout->lineAt(i + 1).y();
             else
-                item.Bottom = item.Top + format.lineHeight(line.height(), LineHeightScale());
+                item.Bottom = item.Top + format.lineHeight(line.height(), QtLengthScale(*block.document()));
             item.Position = block.position() + line.textStart();
             if (i == 0) {
                 item.ForceBreakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;

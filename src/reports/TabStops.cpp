@@ -16,19 +16,12 @@ namespace vmr::reports {
 
 namespace {
 
-constexpr qreal QtDpi = 96.0; // the resolution Qt scales tab positions and indent levels from
 constexpr int MaxStops = 128;
 
 struct TStop {
     QTextOption::Tab Tab;
     QChar Leader;
 };
-
-qreal DeviceDpi(const QTextDocument& text)
-{
-    const QPaintDevice* device = text.documentLayout()->paintDevice();
-    return device ? device->logicalDpiY() : QtDpi;
-}
 
 // Where the first line of the block starts, in layout units from the text area's edge, as
 // Qt's document layout places it.
@@ -38,7 +31,7 @@ qreal FirstLineStart(const QTextDocument& text, const QTextBlock& block)
     qreal levels = format.indent();
     if (const QTextList* list = block.textList())
         levels += list->format().indent();
-    const qreal indent = levels * text.indentWidth() * DeviceDpi(text) / QtDpi;
+    const qreal indent = levels * text.indentWidth() * QtLengthScale(text);
     return format.leftMargin() + indent + format.textIndent();
 }
 
@@ -108,7 +101,7 @@ void PaintLeader(QPainter& painter, QChar leader, QFont font, const QPaintDevice
 
 void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width)
 {
-    const qreal dpi = DeviceDpi(text);
+    const qreal scale = QtLengthScale(text);
     QTextCursor cursor(&text);
     cursor.beginEditBlock();
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
@@ -122,7 +115,7 @@ void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width)
             // A right stop past the right margin would push its text onto a line of its own.
             if (stop.Tab.type == QTextOption::RightTab)
                 stop.Tab.position = std::min(stop.Tab.position, width);
-            stop.Tab.position = (stop.Tab.position - origin) * QtDpi / dpi;
+            stop.Tab.position = (stop.Tab.position - origin) / scale;
             tabs.append(stop.Tab);
             leaders.append(stop.Leader);
         }
@@ -139,7 +132,7 @@ void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width)
 
 void PaintTabLeaders(QPainter& painter, const QTextDocument& text, const QRectF& slice)
 {
-    const qreal dpi = DeviceDpi(text);
+    const qreal scale = QtLengthScale(text);
     const QPaintDevice* device = text.documentLayout()->paintDevice();
     painter.save();
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
@@ -165,9 +158,8 @@ void PaintTabLeaders(QPainter& painter, const QTextDocument& text, const QRectF&
                 const qreal x1 = line.cursorToX(i);
                 const qreal x2 = line.cursorToX(i + 1);
                 // The stop this tab went to is the first one at or after its end.
-                const auto stop = std::find_if(tabs.begin(), tabs.end(), [&](const QTextOption::Tab& tab) {
-                    return tab.position * dpi / QtDpi + line.x() >= x2 - 0.5;
-                });
+                const auto stop = std::find_if(tabs.begin(), tabs.end(),
+                    [&](const QTextOption::Tab& tab) { return tab.position * scale + line.x() >= x2 - 0.5; });
                 const qsizetype index = stop - tabs.begin();
                 if (stop == tabs.end() || index >= leaders.size() || leaders[index] == QLatin1Char(' '))
                     continue;

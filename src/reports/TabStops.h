@@ -11,10 +11,10 @@ namespace vmr::reports {
 // device, so a stop from the report lands too far left and moves with the paragraph's indent.
 
 // Rewrites every block's tab stops of a layout copy (laid out on a device where one layout
-// unit is one point) into Qt's measure, for the first line of the block: a hanging indent gets the implicit
-// stop at the left indent that word processors add, and the default stops (every defaultTab points from the
-// text area's edge) follow the explicit ones up to width. The copy must not be saved: its stops no longer
-// read as RTF.
+// unit is one point) into Qt's measure, for the first line of the block: a hanging indent
+// gets the implicit stop at the left indent that word processors add, and the default stops
+// (every defaultTab points from the text area's edge) follow the explicit ones up to width.
+// The copy must not be saved: its stops no longer read as RTF.
 void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width);
 
 // Paints the leaders (dots, hyphens, lines) of the tabs of a layout copy that reach into
