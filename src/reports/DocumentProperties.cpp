@@ -2,9 +2,14 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QPaintDevice>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextTable>
 #include <QUrl>
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace vmr::reports {
 
@@ -32,6 +37,152 @@ qreal QtLengthScale(const QTextDocument& text)
     constexpr qreal QtDpi = 96.0;
     const QPaintDevice* device = text.documentLayout()->paintDevice();
     return device ? device->logicalDpiY() / QtDpi : 1.0;
+}
+
+namespace {
+
+constexpr int CellLengths[] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
+    QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding, QTextFormat::TableCellTopBorder,
+    QTextFormat::TableCellLeftBorder, QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
+
+enum class TFormatKind { Block, Table, Cell };
+
+// Replaces each length of the format that Qt takes as 96-dpi pixels by map(length).
+void MapLengths(QTextFormat& format, TFormatKind kind, const std::function<qreal(qreal)>& map)
+{
+    switch (kind) {
+    case TFormatKind::Block: {
+        const int type = format.intProperty(QTextFormat::LineHeightType);
+        if ((type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight
+                || type == QTextBlockFormat::LineDistanceHeight)
+            && format.hasProperty(QTextFormat::LineHeight))
+            format.setProperty(QTextFormat::LineHeight, map(format.doubleProperty(QTextFormat::LineHeight)));
+        break;
+    }
+    case TFormatKind::Table: {
+        if (format.hasProperty(QTextFormat::TableColumnWidthConstraints)) {
+            QList<QTextLength> widths = format.lengthVectorProperty(QTextFormat::TableColumnWidthConstraints);
+            for (QTextLength& width : widths)
+                if (width.type() == QTextLength::FixedLength)
+                    width = QTextLength(QTextLength::FixedLength, map(width.rawValue()));
+            format.setProperty(QTextFormat::TableColumnWidthConstraints, widths);
+        }
+        format.setProperty(
+            QTextFormat::TableCellPadding, map(format.doubleProperty(QTextFormat::TableCellPadding)));
+        break;
+    }
+    case TFormatKind::Cell:
+        for (const int property : CellLengths)
+            if (format.hasProperty(property))
+                format.setProperty(property, map(format.doubleProperty(property)));
+        break;
+    }
+}
+
+// The points a length of a marked format stands for.
+qreal PointsOf(const QVariantList& marks, qreal length)
+{
+    for (qsizetype i = 0; i + 1 < marks.size(); i += 2)
+        if (std::abs(marks[i].toDouble() - length) <= 1e-9 * std::max(1.0, std::abs(length)))
+            return marks[i + 1].toDouble();
+    return length;
+}
+
+bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale)
+{
+    const QTextFormat before = format;
+    const QVariantList marks = format.property(Prop::QtLengths).toList();
+    QVariantList pairs;
+    MapLengths(format, kind, [&](qreal length) {
+        const qreal points = PointsOf(marks, length);
+        const qreal qt = points / scale;
+        pairs << qt << points;
+        return qt;
+    });
+    if (pairs.isEmpty())
+        format.clearProperty(Prop::QtLengths);
+    else
+        format.setProperty(Prop::QtLengths, pairs);
+    return format != before;
+}
+
+bool ToPoints(QTextFormat& format, TFormatKind kind)
+{
+    if (!format.hasProperty(Prop::QtLengths))
+        return false;
+    const QVariantList marks = format.property(Prop::QtLengths).toList();
+    MapLengths(format, kind, [&](qreal length) { return PointsOf(marks, length); });
+    format.clearProperty(Prop::QtLengths);
+    return true;
+}
+
+// change(format, kind) of every table and cell that touches from..to (to < 0: to the end).
+void ChangeTables(
+    QTextDocument& text, int from, int to, const std::function<bool(QTextFormat&, TFormatKind)>& change)
+{
+    std::vector<QTextFrame*> frames{text.rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        if (frame->lastPosition() < from || (to >= 0 && frame->firstPosition() > to))
+            continue;
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        QTextTableFormat format = table->format();
+        if (change(format, TFormatKind::Table))
+            table->setFormat(format);
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                QTextCharFormat cellFormat = cell.format();
+                if (change(cellFormat, TFormatKind::Cell))
+                    cell.setFormat(cellFormat);
+            }
+    }
+}
+
+void ChangeBlocks(QTextDocument& text, int from, int to, const std::function<bool(QTextFormat&)>& change)
+{
+    QTextCursor cursor(&text);
+    for (QTextBlock block = text.findBlock(std::max(0, from));
+         block.isValid() && (to < 0 || block.position() <= to); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!change(format))
+            continue;
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
+} // namespace
+
+void ToQtLengths(QTextDocument& text, int from, int to)
+{
+    const qreal scale = QtLengthScale(text);
+    ChangeBlocks(
+        text, from, to, [scale](QTextFormat& format) { return ToQt(format, TFormatKind::Block, scale); });
+    ChangeTables(
+        text, from, to, [scale](QTextFormat& format, TFormatKind kind) { return ToQt(format, kind, scale); });
+}
+
+bool ToPointLengths(QTextFormat& format)
+{
+    if (format.isBlockFormat())
+        return ToPoints(format, TFormatKind::Block);
+    if (format.isTableFormat())
+        return ToPoints(format, TFormatKind::Table);
+    return ToPoints(format, TFormatKind::Cell);
+}
+
+void ToPointLengths(QTextDocument& text)
+{
+    ChangeBlocks(text, 0, -1, [](QTextFormat& format) { return ToPoints(format, TFormatKind::Block); });
+    ChangeTables(text, 0, -1, [](QTextFormat& format, TFormatKind kind) { return ToPoints(format, kind); });
 }
 
 QString AddImageResource(QTextDocument& document, const QImage& image)

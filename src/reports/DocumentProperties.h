@@ -120,6 +120,18 @@ enum : int {
     // fills the gap before the stop ('.' dots, '-' hyphens, '_' underline, '=' double line,
     // 'T' thick line, ' ' none). Absent when no stop has one.
     TabLeaders = QTextFormat::UserProperty + 200,
+
+    // Set while a text holds Qt's measure (ToQtLengths, ApplyLayoutTabStops), so that what it
+    // stands for in points is known. QtLengths, on a block, table or cell format: a
+    // QVariantList of pairs, a length as set and the points it stands for; a length that
+    // differs from every pair was set afterwards and is points. PointTabs and PointTabLeaders,
+    // on a block: its own TabPositions and TabLeaders properties (absent: none);
+    // LayoutTabs and LayoutTabLeaders: Qt's stops and leaders as set.
+    QtLengths = QTextFormat::UserProperty + 240,
+    PointTabs,
+    PointTabLeaders,
+    LayoutTabs,
+    LayoutTabLeaders,
 };
 
 } // namespace vmr::reports::Prop
@@ -138,6 +150,16 @@ QString AddImageResource(QTextDocument& document, const QImage& image);
 // 96-dpi pixels and scales them to the text's layout device: the factor it applies (0.75 on
 // the 72-dpi layout device, where a layout unit is a point).
 qreal QtLengthScale(const QTextDocument& text);
+
+// Converts the fixed, minimum and line-distance heights of the blocks and the column widths,
+// cell paddings and cell borders of the tables that touch the positions from..to (to < 0: to
+// the end) from points into Qt's measure on the text's layout device, and marks them
+// (Prop::QtLengths); lengths that already are in Qt's measure stay. Call inside an edit block.
+void ToQtLengths(QTextDocument& text, int from = 0, int to = -1);
+// Gives a format marked by ToQtLengths its lengths in points back; false when it has no marks.
+bool ToPointLengths(QTextFormat& format);
+// Gives every format of the text its lengths in points back. Call inside an edit block.
+void ToPointLengths(QTextDocument& text);
 
 // Twips <-> points of the QTextDocument.
 constexpr double TwipsToPoints(int twips)

@@ -91,67 +91,6 @@ void RemoveHidden(QTextDocument& text)
     }
 }
 
-// Makes the exact and at-least line heights of a layout copy come out in points.
-void ScaleLineHeights(QTextDocument& text)
-{
-    const qreal scale = QtLengthScale(text);
-    if (qFuzzyCompare(scale, 1.0))
-        return;
-    QTextCursor cursor(&text);
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        const int type = format.lineHeightType();
-        if (type != QTextBlockFormat::FixedHeight && type != QTextBlockFormat::MinimumHeight
-            && type != QTextBlockFormat::LineDistanceHeight)
-            continue;
-        format.setLineHeight(format.lineHeight() / scale, type);
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
-    }
-}
-
-// Qt scales table column widths, cell paddings and cell borders by the same rule;
-// this makes them come out in points on the layout device.
-void ScaleTables(QTextDocument& text)
-{
-    const qreal scale = QtLengthScale(text);
-    if (qFuzzyCompare(scale, 1.0))
-        return;
-    std::vector<QTextFrame*> frames{text.rootFrame()};
-    while (!frames.empty()) {
-        QTextFrame* frame = frames.back();
-        frames.pop_back();
-        const QList<QTextFrame*> children = frame->childFrames();
-        frames.insert(frames.end(), children.begin(), children.end());
-        auto* table = qobject_cast<QTextTable*>(frame);
-        if (!table)
-            continue;
-        QTextTableFormat format = table->format();
-        QList<QTextLength> widths = format.columnWidthConstraints();
-        for (QTextLength& width : widths)
-            if (width.type() == QTextLength::FixedLength)
-                width = QTextLength(QTextLength::FixedLength, width.rawValue() / scale);
-        format.setColumnWidthConstraints(widths);
-        format.setCellPadding(format.cellPadding() / scale);
-        table->setFormat(format);
-        for (int row = 0; row < table->rows(); ++row)
-            for (int column = 0; column < table->columns(); ++column) {
-                QTextTableCell cell = table->cellAt(row, column);
-                if (cell.row() != row || cell.column() != column)
-                    continue;
-                QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-                for (const int property :
-                    {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
-                        QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding,
-                        QTextFormat::TableCellTopBorder, QTextFormat::TableCellLeftBorder,
-                        QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder})
-                    if (cellFormat.hasProperty(property))
-                        cellFormat.setProperty(property, cellFormat.doubleProperty(property) / scale);
-                cell.setFormat(cellFormat);
-            }
-    }
-}
-
 // One piece of the body that goes onto a page whole: a line, a table row, a frame.
 struct TItem {
     qreal Top = 0;
@@ -542,8 +481,8 @@ std::unique_ptr<QTextDocument> PrepareText(
     batch.beginEditBlock();
     if (leaveOutHidden)
         RemoveHidden(*text);
-    ScaleLineHeights(*text);
-    ScaleTables(*text);
+    // Line heights, table lengths and tab stops in Qt's measure: these come out in points.
+    ToQtLengths(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);

@@ -25,9 +25,8 @@ struct TStop {
 
 // Where the first line of the block starts, in layout units from the text area's edge, as
 // Qt's document layout places it.
-qreal FirstLineStart(const QTextDocument& text, const QTextBlock& block)
+qreal FirstLineStart(const QTextDocument& text, const QTextBlock& block, const QTextBlockFormat& format)
 {
-    const QTextBlockFormat format = block.blockFormat();
     qreal levels = format.indent();
     if (const QTextList* list = block.textList())
         levels += list->format().indent();
@@ -99,16 +98,20 @@ void PaintLeader(QPainter& painter, QChar leader, QFont font, const QPaintDevice
 
 } // namespace
 
-void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width)
+void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width, int from, int to)
 {
     const qreal scale = QtLengthScale(text);
     QTextCursor cursor(&text);
-    cursor.beginEditBlock();
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = text.findBlock(std::max(0, from));
+         block.isValid() && (to < 0 || block.position() <= to); block = block.next()) {
         if (!block.text().contains(QLatin1Char('\t')))
             continue;
-        QTextBlockFormat format = block.blockFormat();
-        const qreal origin = FirstLineStart(text, block);
+        const QTextBlockFormat current = block.blockFormat();
+        QTextBlockFormat format = current;
+        ToPointTabStops(format);
+        const QVariant ownTabs = format.property(QTextFormat::TabPositions);
+        const QVariant ownLeaders = format.property(Prop::TabLeaders);
+        const qreal origin = FirstLineStart(text, block, format);
         QList<QTextOption::Tab> tabs;
         QString leaders;
         for (TStop& stop : LayoutStops(format, origin, defaultTab, width)) {
@@ -124,10 +127,61 @@ void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width)
             format.clearProperty(Prop::TabLeaders);
         else
             format.setProperty(Prop::TabLeaders, leaders);
+        const std::pair<int, QVariant> marks[]
+            = {{Prop::PointTabs, ownTabs}, {Prop::PointTabLeaders, ownLeaders},
+                {Prop::LayoutTabs, format.property(QTextFormat::TabPositions)},
+                {Prop::LayoutTabLeaders, format.property(Prop::TabLeaders)}};
+        for (const auto& [property, value] : marks)
+            if (value.isValid())
+                format.setProperty(property, value);
+            else
+                format.clearProperty(property);
+        if (format == current)
+            continue;
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
-    cursor.endEditBlock();
+}
+
+bool ToPointTabStops(QTextBlockFormat& format)
+{
+    if (!format.hasProperty(Prop::LayoutTabs))
+        return false;
+    // Stops or leaders that differ from the ones set were set since, as the report's own.
+    const auto restore = [&format](int property, int own, int layout) {
+        if (format.property(property) != format.property(layout))
+            return;
+        const QVariant value = format.property(own);
+        if (value.isValid())
+            format.setProperty(property, value);
+        else
+            format.clearProperty(property);
+    };
+    restore(QTextFormat::TabPositions, Prop::PointTabs, Prop::LayoutTabs);
+    restore(Prop::TabLeaders, Prop::PointTabLeaders, Prop::LayoutTabLeaders);
+    for (const int property :
+        {Prop::PointTabs, Prop::PointTabLeaders, Prop::LayoutTabs, Prop::LayoutTabLeaders})
+        format.clearProperty(property);
+    return true;
+}
+
+void ToPointTabStops(QTextDocument& text)
+{
+    QTextCursor cursor(&text);
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!ToPointTabStops(format))
+            continue;
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
+QTextBlockFormat BlockFormatInPoints(QTextBlockFormat format)
+{
+    ToPointTabStops(format);
+    ToPointLengths(format);
+    return format;
 }
 
 void PaintTabLeaders(QPainter& painter, const QTextDocument& text, const QRectF& slice)

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextFormat>
 
 namespace vmr::reports {
 
@@ -10,12 +11,23 @@ namespace vmr::reports {
 // positions from the start of each line and in 96-dpi pixels that it scales to the layout
 // device, so a stop from the report lands too far left and moves with the paragraph's indent.
 
-// Rewrites every block's tab stops of a layout copy (laid out on a device where one layout
-// unit is one point) into Qt's measure, for the first line of the block: a hanging indent
-// gets the implicit stop at the left indent that word processors add, and the default stops
-// (every defaultTab points from the text area's edge) follow the explicit ones up to width.
-// The copy must not be saved: its stops no longer read as RTF.
-void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width);
+// Rewrites the tab stops of the blocks with tabs that touch the positions from..to (to < 0: to
+// the end) of a text laid out on a device where one layout unit is one point into Qt's measure,
+// for the first line of the block: a hanging indent gets the implicit stop at the left indent
+// that word processors add, and the default stops (every defaultTab points from the text area's
+// edge) follow the explicit ones up to width. The block's own stops are kept aside
+// (Prop::PointTabs); stops set since the last rewrite are taken as the block's own.
+// Call inside an edit block.
+void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width, int from = 0, int to = -1);
+
+// Gives a block format rewritten by ApplyLayoutTabStops its own stops back; false when it has
+// them already.
+bool ToPointTabStops(QTextBlockFormat& format);
+// Gives every block of the text its own stops back. Call inside an edit block.
+void ToPointTabStops(QTextDocument& text);
+
+// A block format as the report stores it: its own tab stops and its lengths in points.
+QTextBlockFormat BlockFormatInPoints(QTextBlockFormat format);
 
 // Paints the leaders (dots, hyphens, lines) of the tabs of a layout copy that reach into
 // slice (document coordinates, the painter's origin at the document's; null: all of it).

@@ -1,6 +1,7 @@
 #include "ui/TDlgParagraph.h"
 
 #include "reports/DocumentProperties.h"
+#include "reports/TabStops.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -106,7 +107,7 @@ bool TDlgParagraph::Execute(QTextEdit& editor)
 {
     TDlgParagraph dialog(editor.window());
     QTextCursor cursor = editor.textCursor();
-    dialog.Load(cursor.blockFormat());
+    dialog.Load(reports::BlockFormatInPoints(cursor.blockFormat()));
     if (dialog.exec() != QDialog::Accepted)
         return false;
     cursor.mergeBlockFormat(dialog.Format());

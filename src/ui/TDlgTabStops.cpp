@@ -1,6 +1,7 @@
 #include "ui/TDlgTabStops.h"
 
 #include "reports/DocumentProperties.h"
+#include "reports/TabStops.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -104,7 +105,7 @@ bool TDlgTabStops::Execute(QTextEdit& editor, int defaultTabTwips)
 {
     TDlgTabStops dialog(defaultTabTwips, editor.window());
     QTextCursor cursor = editor.textCursor();
-    dialog.SetTabs(cursor.blockFormat().tabPositions());
+    dialog.SetTabs(reports::BlockFormatInPoints(cursor.blockFormat()).tabPositions());
     if (dialog.exec() != QDialog::Accepted)
         return false;
     QTextBlockFormat format;

@@ -5,6 +5,7 @@
 #include "common/TUserInterface.h"
 #include "reports/DocumentProperties.h"
 #include "reports/TPaginator.h"
+#include "reports/TabStops.h"
 #include "ui/TDlgBorders.h"
 #include "ui/TDlgFindReplace.h"
 #include "ui/TDlgPageProperties.h"
@@ -223,7 +224,7 @@ int TReportEditingCommands::CursorX(const QTextCursor& cursor) const
         return 0;
     const QList<qreal> tabs = [&] {
         QList<qreal> positions;
-        for (const QTextOption::Tab& tab : block.blockFormat().tabPositions())
+        for (const QTextOption::Tab& tab : reports::BlockFormatInPoints(block.blockFormat()).tabPositions())
             positions.append(tab.position);
         return positions;
     }();
@@ -896,6 +897,7 @@ void TReportEditingCommands::TableCommand(int command)
     case 504: {
         table->insertColumns(cell.column() + 1, 1);
         QTextTableFormat format = table->format();
+        reports::ToPointLengths(format);
         QList<QTextLength> widths = format.columnWidthConstraints();
         if (!widths.isEmpty()) {
             qreal total = 0;
@@ -1246,7 +1248,7 @@ bool TReportEditingCommands::ExecuteCommand(int command)
     case 419: {
         ReadOnlyOff();
         QTextBlockFormat format = cursor.blockFormat();
-        QList<QTextOption::Tab> tabs = format.tabPositions();
+        QList<QTextOption::Tab> tabs = reports::BlockFormatInPoints(format).tabPositions();
         tabs.append(QTextOption::Tab(TwipsToPoints(CursorX(cursor)), QTextOption::LeftTab));
         std::sort(tabs.begin(), tabs.end(),
             [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });

@@ -1,6 +1,7 @@
 #include "ui/TRuler.h"
 
 #include "reports/DocumentProperties.h"
+#include "reports/TabStops.h"
 #include "ui/TWPRichText.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -160,7 +161,7 @@ void TRuler::paintEvent(QPaintEvent*)
     }
 
     // Indent markers and tab stops of the cursor's paragraph.
-    const QTextBlockFormat format = FEditor.textCursor().blockFormat();
+    const QTextBlockFormat format = reports::BlockFormatInPoints(FEditor.textCursor().blockFormat());
     const QColor marker = palette().color(QPalette::Highlight);
     painter.setPen(QPen(marker.darker(150), 1));
     painter.setBrush(marker);
@@ -211,7 +212,7 @@ void TRuler::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton || event->position().x() < SelectorWidth)
         return;
-    const QTextBlockFormat format = FEditor.textCursor().blockFormat();
+    const QTextBlockFormat format = reports::BlockFormatInPoints(FEditor.textCursor().blockFormat());
     const double x = event->position().x();
     const double y = event->position().y();
     const int top = (height() - Band) / 2;
@@ -274,7 +275,7 @@ void TRuler::Apply(double x, bool remove)
 {
     const double points = std::round(PointsOfX(x) / Snap) * Snap;
     QTextCursor cursor = FEditor.textCursor();
-    QTextBlockFormat format = cursor.blockFormat();
+    const QTextBlockFormat format = reports::BlockFormatInPoints(cursor.blockFormat());
     QTextBlockFormat change;
     switch (FDrag) {
     case TDrag::First:

@@ -243,7 +243,8 @@ void TVmrRTFBase::ShowPreview(const reports::TPaginator& pages)
 
 void TVmrRTFBase::SaveAs(const QString& fileName, int kind, const QString& format)
 {
-    FRules.SaveAs(Report(), fileName, kind, format);
+    UseReportInPoints(
+        [&](reports::TReportDocument& report) { FRules.SaveAs(report, fileName, kind, format); });
 }
 
 void TVmrRTFBase::SetWordSplitting(bool /*on*/)

@@ -1,6 +1,7 @@
 #include "TWPRichText.h"
 
 #include "reports/DocumentProperties.h"
+#include "reports/TabStops.h"
 #include "ui/TPictureObject.h"
 #include "ui/TTextObjectEditor.h"
 
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextDocumentFragment>
 #include <cmath>
 
 QT_BEGIN_NAMESPACE
@@ -69,8 +71,83 @@ void TWPRichText::AttachBody()
         Qt::UniqueConnection);
     connect(layout, &QAbstractTextDocumentLayout::documentSizeChanged, this, &TWPRichText::AdjustScrollBars,
         Qt::UniqueConnection);
+    connect(&body, &QTextDocument::contentsChange, this, &TWPRichText::BodyChanged, Qt::UniqueConnection);
     FObjects->ClearSelection();
     ReformatAll();
+}
+
+void TWPRichText::BodyChanged(int position, int /*removed*/, int added)
+{
+    if (FConverting)
+        return;
+    const bool queued = FChangedFrom >= 0;
+    FChangedFrom = queued ? std::min(FChangedFrom, position) : position;
+    FChangedTo = std::max(FChangedTo, position + added);
+    // After the change is complete: a command may set several formats one after another.
+    if (!queued)
+        QMetaObject::invokeMethod(this, &TWPRichText::ShowChangesInQtMeasure, Qt::QueuedConnection);
+}
+
+void TWPRichText::ShowChangesInQtMeasure()
+{
+    const int from = FChangedFrom;
+    const int to = FChangedTo;
+    FChangedFrom = FChangedTo = -1;
+    if (from >= 0)
+        ShowInQtMeasure(from, to);
+}
+
+// The conversion joins the edit that called for it, so that one undo step takes back both.
+void TWPRichText::ShowInQtMeasure(int from, int to)
+{
+    QTextDocument& body = FReport.Body();
+    if (document() != &body)
+        return;
+    const bool pristine = body.availableUndoSteps() == 0 && !body.isModified();
+    const reports::TPageHeader& page = FReport.Header;
+    const int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
+    FConverting = true;
+    QTextCursor edit(&body);
+    edit.joinPreviousEditBlock();
+    reports::ToQtLengths(body, from, to);
+    reports::ApplyLayoutTabStops(body, reports::TwipsToPoints(page.DefaultTabstop),
+        reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin), from, to);
+    edit.endEditBlock();
+    FConverting = false;
+    // A text just loaded is not changed by being shown.
+    if (pristine && body.availableUndoSteps() > 0) {
+        body.clearUndoRedoStacks();
+        body.setModified(false);
+    }
+}
+
+void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDocument&)>& use)
+{
+    QTextDocument& body = FReport.Body();
+    const bool bodyModified = body.isModified();
+    const int steps = body.availableUndoSteps();
+    FConverting = true;
+    QTextCursor edit(&body);
+    edit.beginEditBlock();
+    reports::ToPointTabStops(body);
+    reports::ToPointLengths(body);
+    edit.endEditBlock();
+    const auto restore = [&] {
+        if (body.availableUndoSteps() > steps) {
+            body.undo();
+            body.clearUndoRedoStacks(QTextDocument::RedoStack);
+        }
+        FConverting = false;
+        ShowInQtMeasure(0, -1);
+        body.setModified(bodyModified);
+    };
+    try {
+        use(FReport);
+    } catch (...) {
+        restore();
+        throw;
+    }
+    restore();
 }
 
 void TWPRichText::ChangeReport(const std::function<void(reports::TReportDocument&)>& change)
@@ -247,6 +324,8 @@ void TWPRichText::ReformatAll()
         document()->setDefaultTextOption(option);
         document()->markContentsDirty(0, document()->characterCount());
     }
+    // The page's width and default tab stops place the tab stops.
+    ShowInQtMeasure(0, -1);
     UpdateInteraction();
     UpdateTextMarks();
     AdjustScrollBars();
@@ -324,6 +403,7 @@ void TWPRichText::paintEvent(QPaintEvent* event)
     context.cursorPosition = caret ? cursor.position() : -1;
     painter.setClipRect(context.clip);
     document()->documentLayout()->draw(&painter, context);
+    reports::PaintTabLeaders(painter, *document(), context.clip);
     painter.restore();
     FObjects->Paint(painter);
 }
@@ -474,6 +554,27 @@ void TWPRichText::insertFromMimeData(const QMimeData* source)
     if (source->hasImage() && OnBeforePasteImage && !OnBeforePasteImage())
         return;
     QTextEdit::insertFromMimeData(source);
+}
+
+// Copied text carries its lengths in points, as any text that comes in is taken to.
+QMimeData* TWPRichText::createMimeDataFromSelection() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return QTextEdit::createMimeDataFromSelection();
+    QTextDocument copy;
+    copy.setDefaultFont(document()->defaultFont());
+    QTextCursor(&copy).insertFragment(cursor.selection());
+    QTextCursor edit(&copy);
+    edit.beginEditBlock();
+    reports::ToPointTabStops(copy);
+    reports::ToPointLengths(copy);
+    edit.endEditBlock();
+    auto* data = new QMimeData;
+    const QString html = copy.toHtml();
+    data->setHtml(html);
+    data->setText(cursor.selection().toPlainText());
+    return data;
 }
 
 void TWPRichText::changeEvent(QEvent* event)

@@ -34,6 +34,12 @@ public:
     // Runs change, which may replace the report's texts (clear, load), with the editor
     // detached from them, and shows the body again afterwards.
     void ChangeReport(const std::function<void(reports::TReportDocument&)>& change);
+    // While the editor shows the body, the lengths Qt reads as 96-dpi pixels (tab stops, fixed
+    // line heights, table lengths) are in Qt's measure, so that they show at true size, and
+    // lengths set in points are brought into it. Runs use with them in points, as the report
+    // stores them (to write the report out); the editor's measure returns afterwards, without
+    // a step to undo.
+    void UseReportInPoints(const std::function<void(reports::TReportDocument&)>& use);
 
     TLayoutMode LayoutMode() const { return FLayoutMode; }
     void SetLayoutMode(TLayoutMode mode);
@@ -78,6 +84,7 @@ public:
 
 protected:
     void insertFromMimeData(const QMimeData* source) override;
+    QMimeData* createMimeDataFromSelection() const override;
     void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -97,6 +104,9 @@ protected:
 
 private:
     void AttachBody();
+    void BodyChanged(int position, int removed, int added);
+    void ShowInQtMeasure(int from, int to);
+    void ShowChangesInQtMeasure();
     void UpdateTextMarks();
     void UpdateInteraction();
     void AdjustScrollBars();
@@ -117,6 +127,10 @@ private:
     bool FCaretOn = true;
     TTextObjectEditor* FObjects = nullptr;
     TPictureObject* FPictures = nullptr;
+    // The part of the body changed since it was last brought into Qt's measure (-1: none).
+    int FChangedFrom = -1;
+    int FChangedTo = -1;
+    bool FConverting = false;
 };
 
 } // namespace vmr::ui
