@@ -132,6 +132,8 @@ void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDoc
     reports::ToPointTabStops(body);
     reports::ToPointLengths(body);
     edit.endEditBlock();
+    // The report is as modified as before, also to the code that writes it.
+    body.setModified(bodyModified);
     const auto restore = [&] {
         if (body.availableUndoSteps() > steps) {
             body.undo();

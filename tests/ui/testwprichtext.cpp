@@ -1,16 +1,24 @@
 #include "TScriptedUserInterface.h"
 #include "reports/DocumentFiles.h"
 #include "reports/DocumentProperties.h"
+#include "reports/TPaginator.h"
+#include "reports/TabStops.h"
+#include "ui/TDlgTabStops.h"
 #include "ui/TRuler.h"
 #include "ui/TTextObjectEditor.h"
 #include "ui/TVmrRTFBase.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QDir>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextFrame>
+#include <QTextList>
+#include <QTextTable>
+#include <QTimer>
 #include <memory>
 
 using vmr::ui::TTextObjectEditor;
@@ -85,6 +93,60 @@ int PictureAt(TVmrRTFBase& editor)
 {
     const QString text = editor.document()->toPlainText();
     return static_cast<int>(text.indexOf(QChar::ObjectReplacementCharacter));
+}
+
+QByteArray CorpusFile(const QString& name)
+{
+    QFile file(QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public/") + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray FileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Where each tab of the block's first line ends, in layout points from the text's left edge.
+QList<qreal> TabEnds(const QTextBlock& block)
+{
+    QList<qreal> ends;
+    const QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return ends;
+    const QTextLine line = layout->lineAt(0);
+    const qreal left = block.document()->documentLayout()->blockBoundingRect(block).left();
+    const QString content = block.text();
+    for (int i = line.textStart(); i < line.textStart() + line.textLength(); ++i)
+        if (content[i] == QLatin1Char('\t'))
+            ends.append(left + line.cursorToX(i + 1));
+    return ends;
+}
+
+// The widths of the tables of a text, in layout points, in the order they start.
+QList<qreal> TableWidths(const QTextDocument& text)
+{
+    text.documentLayout()->documentSize();
+    QList<qreal> widths;
+    std::vector<QTextFrame*> frames{text.rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.rbegin(), children.rend());
+        if (qobject_cast<QTextTable*>(frame))
+            widths.append(text.documentLayout()->frameBoundingRect(frame).width());
+    }
+    return widths;
+}
+
+// The block formats of a text, to see that they do not change.
+QList<QTextBlockFormat> BlockFormats(const QTextDocument& text)
+{
+    QList<QTextBlockFormat> formats;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        formats.append(block.blockFormat());
+    return formats;
 }
 
 } // namespace
@@ -321,6 +383,153 @@ private slots:
         QTest::keyClick(editor.get(), Qt::Key_Delete);
         QVERIFY(editor->document()->rootFrame()->childFrames().isEmpty());
         QVERIFY(editor->document()->toPlainText().contains(QStringLiteral("Body")));
+    }
+
+    // The editor's own layout of a report places tabs and tables as its printed page does.
+    void tabsAndTablesLineUpWithThePrintedPage_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"rtfpipe__phprtflite_tables.rtf", "rtfpipe__rtf2xml_toc.rtf",
+                 "tika__testRTFVarious.rtf", "rtfjs__sample.rtf"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+
+    void tabsAndTablesLineUpWithThePrintedPage()
+    {
+        QFETCH(QString, file);
+        const QByteArray rtf = CorpusFile(file);
+        if (rtf.isEmpty())
+            QSKIP("corpus not present");
+        auto editor = ShowReport(rtf, 3);
+        vmr::reports::TLayoutOptions options;
+        options.LeaveOutHidden = false;
+        const vmr::reports::TPaginator pages(editor->Report(), options);
+        const QTextDocument& printed = *pages.Page(1).Body;
+        const QTextDocument& shown = *editor->document();
+
+        int tabs = 0;
+        QTextBlock other = printed.begin();
+        for (QTextBlock block = shown.begin(); block.isValid() && other.isValid();
+             block = block.next(), other = other.next()) {
+            if (block.textList() || block.text() != other.text())
+                continue;
+            const QList<qreal> here = TabEnds(block);
+            const QList<qreal> there = TabEnds(other);
+            QCOMPARE(here.size(), there.size());
+            for (qsizetype i = 0; i < here.size(); ++i, ++tabs)
+                QVERIFY2(std::abs(here[i] - there[i]) <= 0.5,
+                    qPrintable(QStringLiteral("tab %1 of \"%2\": %3 pt shown, %4 pt printed")
+                                   .arg(i)
+                                   .arg(block.text().left(30))
+                                   .arg(here[i])
+                                   .arg(there[i])));
+        }
+        const QList<qreal> shownTables = TableWidths(shown);
+        const QList<qreal> printedTables = TableWidths(printed);
+        QCOMPARE(shownTables.size(), printedTables.size());
+        for (qsizetype i = 0; i < shownTables.size(); ++i)
+            QVERIFY2(std::abs(shownTables[i] - printedTables[i]) <= 0.5,
+                qPrintable(QStringLiteral("table %1: %2 pt shown, %3 pt printed")
+                               .arg(i)
+                               .arg(shownTables[i])
+                               .arg(printedTables[i])));
+        QVERIFY(tabs + shownTables.size() > 0);
+    }
+
+    // A tab stop, an exact line height and a table's columns at the size the report gives them.
+    void lengthsShowAtTheReportsSize()
+    {
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\margl1440"
+                         "\\margr1440\\f0\\fs20\\pard\\li720\\tx2880 a\\tab b\\par"
+                         "\\pard\\sl-480\\slmult0 exact\\line exact\\par"
+                         "\\trowd\\trgaph0\\cellx2880\\cellx5760\\pard\\intbl A\\cell B\\cell\\row"
+                         "\\pard\\par}",
+                3);
+        const QTextDocument& text = *editor->document();
+        const QList<qreal> ends = TabEnds(text.findBlockByNumber(0));
+        QCOMPARE(ends.size(), 1);
+        QVERIFY2(std::abs(ends[0] - 144) <= 0.5, qPrintable(QString::number(ends[0])));
+        const QTextLayout* exact = text.findBlockByNumber(1).layout();
+        QCOMPARE(exact->lineCount(), 2);
+        const qreal height = exact->lineAt(1).y() - exact->lineAt(0).y();
+        QVERIFY2(std::abs(height - 24) <= 0.5, qPrintable(QString::number(height)));
+        const QList<qreal> tables = TableWidths(text);
+        QCOMPARE(tables.size(), 1);
+        QVERIFY2(std::abs(tables[0] - 288) <= 2, qPrintable(QString::number(tables[0])));
+    }
+
+    void savedReportIsTheLoadedOne_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"rtfpipe__phprtflite_tables.rtf", "rtfpipe__rtf2xml_toc.rtf",
+                 "tika__testRTFVarious.rtf", "tika__testRTFTIKA_2899.rtf", "rtfpipe__Issue46.rtf"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+
+    // Loaded into the editor and saved without edits, a report is written as it was read; saving
+    // is not an edit, and the editor keeps showing the report as before.
+    void savedReportIsTheLoadedOne()
+    {
+        QFETCH(QString, file);
+        const QByteArray rtf = CorpusFile(file);
+        if (rtf.isEmpty())
+            QSKIP("corpus not present");
+        QTemporaryDir dir;
+        vmr::reports::TReportDocument read;
+        QBuffer buffer;
+        buffer.setData(rtf);
+        buffer.open(QIODevice::ReadOnly);
+        vmr::reports::LoadDocument(buffer, read, QStringLiteral("RTF"));
+        vmr::reports::SaveDocumentFile(
+            dir.filePath(QStringLiteral("read.rtf")), read, vmr::reports::TDocumentFormat::RTF);
+
+        auto editor = ShowReport(rtf, 3);
+        const QList<QTextBlockFormat> shown = BlockFormats(*editor->document());
+        editor->SaveAs(dir.filePath(QStringLiteral("edited.rtf")), 0, QString());
+        QCOMPARE(FileBytes(dir.filePath(QStringLiteral("edited.rtf"))),
+            FileBytes(dir.filePath(QStringLiteral("read.rtf"))));
+        QVERIFY(!editor->Report().Modified());
+        QCOMPARE(editor->document()->availableUndoSteps(), 0);
+        QVERIFY(BlockFormats(*editor->document()) == shown);
+    }
+
+    // A stop set through the dialog is where the user asked, on screen and in the saved report,
+    // whatever the paragraph's indent; and an edit after it undoes in one step.
+    void tabStopSetThroughTheDialogLandsWhereAsked()
+    {
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\margl1440"
+                         "\\margr1440\\f0\\fs20\\pard\\li720 a\\tab b\\par}",
+                3);
+        editor->setTextCursor(QTextCursor(editor->document()));
+        QTimer::singleShot(0, editor.get(), [] {
+            auto* dialog = qobject_cast<vmr::ui::TDlgTabStops*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            dialog->AddTab(2.5, QTextOption::LeftTab);
+            dialog->accept();
+        });
+        QVERIFY(vmr::ui::TDlgTabStops::Execute(*editor, 720));
+        QCoreApplication::processEvents();
+        const QTextBlock block = editor->document()->firstBlock();
+        const QList<qreal> ends = TabEnds(block);
+        QCOMPARE(ends.size(), 1);
+        QVERIFY2(std::abs(ends[0] - 180) <= 0.5, qPrintable(QString::number(ends[0])));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tab.rtf"));
+        editor->SaveAs(path, 0, QString());
+        vmr::reports::TReportDocument saved;
+        vmr::reports::LoadDocumentFile(path, saved, QStringLiteral("RTF"));
+        const QList<QTextOption::Tab> stops = saved.Body().firstBlock().blockFormat().tabPositions();
+        QCOMPARE(stops.size(), 1);
+        QCOMPARE(stops[0].position, 180.0);
+
+        editor->document()->undo();
+        QCoreApplication::processEvents();
+        QVERIFY(vmr::reports::BlockFormatInPoints(editor->document()->firstBlock().blockFormat())
+                    .tabPositions()
+                    .isEmpty());
     }
 };
 
