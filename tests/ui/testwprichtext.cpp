@@ -531,6 +531,48 @@ private slots:
                     .tabPositions()
                     .isEmpty());
     }
+
+    // A table inserted with its lengths in points, and a copy of it pasted, show at true size and
+    // save as inserted.
+    void lengthsSetInPointsComeToTrueSize()
+    {
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\margl1440"
+                         "\\margr1440\\f0\\fs20\\pard a\\par}",
+                3);
+        QTextCursor cursor(editor->document());
+        cursor.movePosition(QTextCursor::End);
+        QTextTableFormat format;
+        format.setBorder(0);
+        format.setCellSpacing(0);
+        format.setCellPadding(0);
+        format.setColumnWidthConstraints(
+            {QTextLength(QTextLength::FixedLength, 144), QTextLength(QTextLength::FixedLength, 144)});
+        cursor.insertTable(1, 2, format)->cellAt(0, 0).firstCursorPosition().insertText(QStringLiteral("A"));
+        QCoreApplication::processEvents();
+        editor->selectAll();
+        editor->copy();
+        QTextCursor end(editor->document());
+        end.movePosition(QTextCursor::End);
+        editor->setTextCursor(end);
+        editor->paste();
+        QCoreApplication::processEvents();
+        const QList<qreal> tables = TableWidths(*editor->document());
+        QCOMPARE(tables.size(), 2);
+        for (const qreal width : tables)
+            QVERIFY2(std::abs(width - 288) <= 0.5, qPrintable(QString::number(width)));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("tables.rtf"));
+        editor->SaveAs(path, 0, QString());
+        vmr::reports::TReportDocument saved;
+        vmr::reports::LoadDocumentFile(path, saved, QStringLiteral("RTF"));
+        QCOMPARE(TableWidths(saved.Body()).size(), 2);
+        for (QTextFrame* frame : saved.Body().rootFrame()->childFrames())
+            for (const QTextLength& width :
+                qobject_cast<QTextTable*>(frame)->format().columnWidthConstraints())
+                QCOMPARE(width.rawValue(), 144.0);
+    }
 };
 
 QTEST_MAIN(TestWPRichText)
