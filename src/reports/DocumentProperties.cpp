@@ -11,6 +11,10 @@
 #include <functional>
 #include <vector>
 
+QT_BEGIN_NAMESPACE
+Q_GUI_EXPORT int qt_defaultDpiY();
+QT_END_NAMESPACE
+
 namespace vmr::reports {
 
 TFieldKind FieldKindOf(const QString& instruction)
@@ -34,9 +38,10 @@ TFieldKind FieldKindOf(const QString& instruction)
 
 qreal QtLengthScale(const QTextDocument& text)
 {
-    constexpr qreal QtDpi = 96.0;
+    // Qt's own rule: its "96 dpi" is the primary screen's logical resolution, 96 when there is
+    // no screen or it is the usual one.
     const QPaintDevice* device = text.documentLayout()->paintDevice();
-    return device ? device->logicalDpiY() / QtDpi : 1.0;
+    return device ? device->logicalDpiY() / qreal(qt_defaultDpiY()) : 1.0;
 }
 
 namespace {

@@ -15,11 +15,6 @@
 #include <QTextDocumentFragment>
 #include <cmath>
 
-QT_BEGIN_NAMESPACE
-// The resolution Qt's text layout reads tab distances in.
-Q_GUI_EXPORT int qt_defaultDpiY();
-QT_END_NAMESPACE
-
 namespace vmr::ui {
 
 namespace {
@@ -320,7 +315,7 @@ void TWPRichText::ReformatAll()
     // Tabs without a stop of their own go to the report's default stops.
     QTextOption option = document()->defaultTextOption();
     const qreal tab
-        = std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop)) * qt_defaultDpiY() / LayoutDpi;
+        = std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop)) / reports::QtLengthScale(*document());
     if (option.tabStopDistance() != tab) {
         option.setTabStopDistance(tab);
         document()->setDefaultTextOption(option);
