@@ -88,7 +88,9 @@ void TWPRichText::ShowChangesInQtMeasure()
     const int from = FChangedFrom;
     const int to = FChangedTo;
     FChangedFrom = FChangedTo = -1;
-    if (from >= 0)
+    // A change that leaves steps to redo came from undo: it brings back formats that were
+    // shown before, and converting them would throw the redo steps away.
+    if (from >= 0 && FReport.Body().availableRedoSteps() == 0)
         ShowInQtMeasure(from, to);
 }
 
@@ -486,7 +488,18 @@ void TWPRichText::keyPressEvent(QKeyEvent* event)
 {
     if (FObjects->KeyPress(*event))
         return;
-    QTextEdit::keyPressEvent(event);
+    if (event->text() == QLatin1String("\t") && !isReadOnly()) {
+        // A typed character is no edit block of its own, and a conversion cannot join it: the
+        // tab and the stops it needs become one step to undo here.
+        QTextCursor step(document());
+        step.beginEditBlock();
+        QTextEdit::keyPressEvent(event);
+        const QTextBlock block = textCursor().block();
+        ShowInQtMeasure(block.position(), block.position() + block.length());
+        step.endEditBlock();
+    } else {
+        QTextEdit::keyPressEvent(event);
+    }
     // The component has scrolled by its own unscaled reckoning.
     ensureCursorVisible();
 }

@@ -573,6 +573,33 @@ private slots:
                 qobject_cast<QTextTable*>(frame)->format().columnWidthConstraints())
                 QCOMPARE(width.rawValue(), 144.0);
     }
+
+    // A typed tab goes to the report's next default stop, measured from the margin, and one
+    // undo takes it back, leaving the step to redo.
+    void typedTabGoesToTheDefaultStopAndUndoesInOneStep()
+    {
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\paperw12240\\margl1440"
+                         "\\margr1440\\deftab720\\f0\\fs20\\pard\\li720 ab\\par}",
+                3);
+        QTextCursor cursor(editor->document());
+        cursor.setPosition(1);
+        editor->setTextCursor(cursor);
+        QTest::keyClick(editor.get(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->document()->firstBlock().text(), QStringLiteral("a\tb"));
+        const QList<qreal> ends = TabEnds(editor->document()->firstBlock());
+        QCOMPARE(ends.size(), 1);
+        QVERIFY2(std::abs(ends[0] - 72) <= 0.5, qPrintable(QString::number(ends[0])));
+
+        editor->undo();
+        QCoreApplication::processEvents();
+        QCOMPARE(editor->document()->firstBlock().text(), QStringLiteral("ab"));
+        QVERIFY(editor->document()->isRedoAvailable());
+        editor->redo();
+        QCoreApplication::processEvents();
+        QCOMPARE(TabEnds(editor->document()->firstBlock()), ends);
+    }
 };
 
 QTEST_MAIN(TestWPRichText)
