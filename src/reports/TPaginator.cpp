@@ -332,7 +332,9 @@ public:
                 continue;
             }
             const QTextBlock block = it.currentBlock();
-            QTextBlockFormat format = TListLabels::LabelledFormat(block, block.blockFormat());
+            // In points, also when the source is an editor's text in Qt's measure.
+            QTextBlockFormat format
+                = TListLabels::LabelledFormat(block, BlockFormatInPoints(block.blockFormat()));
             if (format.nonBreakableLines()) {
                 format.setNonBreakableLines(false);
                 format.setProperty(KeepTogether, true);

@@ -1,6 +1,7 @@
 #include "TScriptedUserInterface.h"
 #include "reports/DocumentFiles.h"
 #include "reports/DocumentProperties.h"
+#include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TabStops.h"
 #include "ui/TDlgTabStops.h"
@@ -467,8 +468,9 @@ private slots:
             QTest::newRow(file) << QString::fromLatin1(file);
     }
 
-    // Loaded into the editor and saved without edits, a report is written as it was read; saving
-    // is not an edit, and the editor keeps showing the report as before.
+    // Loaded into the editor and saved without edits, a report is written as it was read and its
+    // pages are the ones of the report as read; saving is not an edit, and the editor keeps
+    // showing the report as before.
     void savedReportIsTheLoadedOne()
     {
         QFETCH(QString, file);
@@ -486,6 +488,14 @@ private slots:
 
         auto editor = ShowReport(rtf, 3);
         const QList<QTextBlockFormat> shown = BlockFormats(*editor->document());
+        const vmr::reports::TPaginator readPages(read);
+        const vmr::reports::TPaginator editorPages(editor->Report());
+        QCOMPARE(editorPages.PageCount(), readPages.PageCount());
+        const vmr::reports::TPageRenderer readRenderer(readPages);
+        const vmr::reports::TPageRenderer editorRenderer(editorPages);
+        for (int page = 1; page <= readPages.PageCount(); ++page)
+            QVERIFY2(editorRenderer.PageImage(page, 48) == readRenderer.PageImage(page, 48),
+                qPrintable(QStringLiteral("page %1").arg(page)));
         editor->SaveAs(dir.filePath(QStringLiteral("edited.rtf")), 0, QString());
         QCOMPARE(FileBytes(dir.filePath(QStringLiteral("edited.rtf"))),
             FileBytes(dir.filePath(QStringLiteral("read.rtf"))));
