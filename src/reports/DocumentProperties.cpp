@@ -52,6 +52,8 @@ constexpr int CellLengths[] = {QTextFormat::TableCellTopPadding, QTextFormat::Ta
 
 enum class TFormatKind { Block, Table, Cell };
 
+constexpr char IndentWidthPoints[] = "velmoraIndentWidthPoints";
+
 // Replaces each length of the format that Qt takes as 96-dpi pixels by map(length).
 void MapLengths(QTextFormat& format, TFormatKind kind, const std::function<qreal(qreal)>& map)
 {
@@ -182,6 +184,20 @@ bool ToPointLengths(QTextFormat& format)
     if (format.isTableFormat())
         return ToPoints(format, TFormatKind::Table);
     return ToPoints(format, TFormatKind::Cell);
+}
+
+qreal IndentWidthInPoints(const QTextDocument& text)
+{
+    const QVariant points = text.property(IndentWidthPoints);
+    return points.isValid() ? points.toReal() : text.indentWidth();
+}
+
+void SetQtIndentWidth(QTextDocument& text, qreal points)
+{
+    text.setProperty(IndentWidthPoints, points);
+    const qreal qt = points / QtLengthScale(text);
+    if (text.indentWidth() != qt)
+        text.setIndentWidth(qt);
 }
 
 void ToPointLengths(QTextDocument& text)

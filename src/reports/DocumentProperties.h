@@ -161,6 +161,12 @@ bool ToPointLengths(QTextFormat& format);
 // Gives every format of the text its lengths in points back. Call inside an edit block.
 void ToPointLengths(QTextDocument& text);
 
+// Qt indents list levels by the text's indentWidth(), in its 96-dpi measure. A text that holds
+// it in that measure (SetQtIndentWidth) keeps the width in points aside.
+qreal IndentWidthInPoints(const QTextDocument& text);
+// Sets the text's indent width, given in points, in Qt's measure on its layout device.
+void SetQtIndentWidth(QTextDocument& text, qreal points);
+
 // Twips <-> points of the QTextDocument.
 constexpr double TwipsToPoints(int twips)
 {

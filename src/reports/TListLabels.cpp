@@ -229,7 +229,7 @@ QTextBlockFormat TListLabels::LabelledFormat(const QTextBlock& block, QTextBlock
     const QTextListFormat listFormat = list->format();
     if (listFormat.indent() > 0 && block.document()) {
         // Qt indents its own lists; the label hangs in that indent.
-        const qreal indent = listFormat.indent() * block.document()->indentWidth();
+        const qreal indent = listFormat.indent() * IndentWidthInPoints(*block.document());
         format.setLeftMargin(format.leftMargin() + indent);
         if (format.textIndent() >= 0)
             format.setTextIndent(-std::min(indent, 18.0));

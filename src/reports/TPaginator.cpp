@@ -389,7 +389,7 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
     TPictureObject::Install(*copy);
     copy->setDefaultFont(source.defaultFont());
     copy->setDefaultTextOption(source.defaultTextOption());
-    copy->setIndentWidth(source.indentWidth());
+    copy->setIndentWidth(IndentWidthInPoints(source));
     copy->setDocumentMargin(source.documentMargin());
     copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
     for (QTextBlock block = source.begin(); block.isValid(); block = block.next())

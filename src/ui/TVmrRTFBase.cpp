@@ -58,7 +58,7 @@ void TVmrRTFBase::Init(bool withSpellCheck)
     reports::TPageHeader& header = Report().Header;
     header.Landscape = false;
     header.DefaultTabstop = 360;
-    document()->setIndentWidth(reports::TwipsToPoints(header.DefaultTabstop));
+    reports::SetQtIndentWidth(*document(), reports::TwipsToPoints(header.DefaultTabstop));
     Report().PrintParameter.RespectPhysicalMargins = true;
     SetProtectedTextColor(Qt::black);
     SetHiddenTextColor(Qt::red);

@@ -61,6 +61,7 @@ void TWPRichText::AttachBody()
     body.setDocumentMargin(0);
     QAbstractTextDocumentLayout* layout = body.documentLayout();
     layout->setPaintDevice(&FLayoutDevice);
+    reports::SetQtIndentWidth(body, reports::IndentWidthInPoints(body));
     layout->registerHandler(QTextFormat::ImageObject, FPictures);
     connect(layout, &QAbstractTextDocumentLayout::update, viewport(), qOverload<>(&QWidget::update),
         Qt::UniqueConnection);

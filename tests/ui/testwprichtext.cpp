@@ -610,6 +610,31 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(TabEnds(editor->document()->firstBlock()), ends);
     }
+
+    // A list level's indent shows at the width the report gives it, and prints so.
+    void listLevelIndentShowsAtTrueSize()
+    {
+        auto editor
+            = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20\\pard x\\par}", 3);
+        QTextListFormat list;
+        list.setStyle(QTextListFormat::ListDisc);
+        list.setIndent(1);
+        QTextCursor(editor->document()).createList(list);
+        QCoreApplication::processEvents();
+        const qreal indent = vmr::reports::IndentWidthInPoints(*editor->document());
+        const auto textStart = [](const QTextBlock& block) {
+            const QTextLine line = block.layout()->lineAt(0);
+            return block.document()->documentLayout()->blockBoundingRect(block).left()
+                + line.cursorToX(line.textLength() - 1);
+        };
+        const qreal shown = textStart(editor->document()->firstBlock());
+        QVERIFY2(
+            std::abs(shown - indent) <= 0.5, qPrintable(QStringLiteral("%1 for %2").arg(shown).arg(indent)));
+        const vmr::reports::TPaginator pages(editor->Report());
+        const qreal printed = textStart(pages.Page(1).Body->firstBlock());
+        QVERIFY2(std::abs(printed - indent) <= 0.5,
+            qPrintable(QStringLiteral("%1 for %2").arg(printed).arg(indent)));
+    }
 };
 
 QTEST_MAIN(TestWPRichText)
