@@ -65,7 +65,9 @@
 //   the block's background brush. Borders (Qt has none for blocks): ParaBorderWidth + side
 //   (points), ParaBorderStyle + side (a QTextFrameFormat::BorderStyle), ParaBorderColor +
 //   side (QColor, absent: automatic), ParaBorderSpace + side (twips between text and line);
-//   side 0 top, 1 left, 2 bottom, 3 right. TParagraphBorders reads and paints them.
+//   side 0 top, 1 left, 2 bottom, 3 right; the line between paragraphs of one box (\brdrbtw)
+//   and the bar beside them (\brdrbar) have the same four from ParaBorderLines on.
+//   TParagraphBorders reads and paints them.
 namespace vmr::reports::Prop {
 
 enum : int {
@@ -120,6 +122,9 @@ enum : int {
     // fills the gap before the stop ('.' dots, '-' hyphens, '_' underline, '=' double line,
     // 'T' thick line, ' ' none). Absent when no stop has one.
     TabLeaders = QTextFormat::UserProperty + 200,
+
+    // Width, style, colour and space of the line between paragraphs, then the same of the bar.
+    ParaBorderLines = QTextFormat::UserProperty + 220,
 };
 
 } // namespace vmr::reports::Prop

@@ -3,6 +3,7 @@
 #include "DocumentProperties.h"
 #include "TFootnoteLayout.h"
 #include "TListLabels.h"
+#include "TParagraphBorders.h"
 #include "TPictureObject.h"
 #include "TabStops.h"
 
@@ -149,6 +150,154 @@ void ScaleTables(QTextDocument& text)
                         cellFormat.setProperty(property, cellFormat.doubleProperty(property) / scale);
                 cell.setFormat(cellFormat);
             }
+    }
+}
+
+// The extent of a cell's content in its table's layout, with the top margin of its first
+// paragraph and the bottom margin of its last.
+std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableCell& cell)
+{
+    const qreal scale = QtLengthScale(text);
+    const QAbstractTextDocumentLayout& layout = *text.documentLayout();
+    const QTextBlock first = text.findBlock(cell.firstPosition());
+    const QTextBlock last = text.findBlock(cell.lastPosition());
+    return {layout.blockBoundingRect(first).top() - first.blockFormat().topMargin() * scale,
+        layout.blockBoundingRect(last).bottom() + last.blockFormat().bottomMargin() * scale};
+}
+
+// Where to cut a cell so that its content ends above limit: the start of its first line
+// below it (never its very first line); -1 when all of it fits or the cell holds a table.
+int CellClip(const QTextDocument& text, const QTextTable& table, const QTextTableCell& cell, qreal limit)
+{
+    const QAbstractTextDocumentLayout& layout = *text.documentLayout();
+    bool firstLine = true;
+    for (QTextBlock block = text.findBlock(cell.firstPosition());
+         block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+        if (QTextCursor(block).currentFrame() != &table)
+            return -1;
+        const QTextLayout* lines = block.layout();
+        if (!lines)
+            continue;
+        const qreal origin = layout.blockBoundingRect(block).top() - lines->boundingRect().top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            if (!firstLine && origin + line.y() + line.height() > limit + 0.01) {
+                // A whole paragraph goes with the mark before it, so no empty one is left.
+                const int at = block.position() + line.textStart();
+                return i == 0 ? at - 1 : at;
+            }
+            firstLine = false;
+        }
+    }
+    return -1;
+}
+
+// Rows of a stated height (RowHeight on their cells, twips): at least that tall, or exactly
+// that tall with the lines that do not fit left out. Qt's rows have no height of their own:
+// the cells' paddings make up the difference, where their vertical alignment puts it.
+void ApplyRowHeights(QTextDocument& text)
+{
+    std::map<int, std::vector<QTextTable*>> byDepth;
+    std::vector<std::pair<QTextFrame*, int>> frames{{text.rootFrame(), 0}};
+    while (!frames.empty()) {
+        const auto [frame, depth] = frames.back();
+        frames.pop_back();
+        for (QTextFrame* child : frame->childFrames())
+            frames.emplace_back(child, depth + 1);
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        for (int row = 0; row < table->rows(); ++row)
+            if (table->cellAt(row, 0).format().hasProperty(Prop::RowHeight)) {
+                byDepth[depth].push_back(table);
+                break;
+            }
+    }
+    if (byDepth.empty())
+        return;
+    const qreal scale = QtLengthScale(text);
+    struct TChange {
+        QTextTable* Table;
+        int Row;
+        int Column;
+        qreal Top; // paddings, in Qt's lengths
+        qreal Bottom;
+        int Clip;
+        int ClipEnd;
+        int Position;
+    };
+    // Inner tables first: their rows make the cells around them taller.
+    for (auto depth = byDepth.rbegin(); depth != byDepth.rend(); ++depth) {
+        text.documentLayout()->blockBoundingRect(text.lastBlock());
+        std::vector<TChange> changes;
+        for (QTextTable* table : depth->second)
+            for (int row = 0; row < table->rows(); ++row)
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    if (cell.row() != row || cell.column() != column || cell.rowSpan() > 1)
+                        continue;
+                    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+                    const int twips = format.intProperty(Prop::RowHeight);
+                    if (twips == 0)
+                        continue;
+                    const qreal wanted = TwipsToPoints(std::min(std::abs(twips), 31680));
+                    const qreal padding = (format.topPadding() + format.bottomPadding()) * scale;
+                    auto [top, bottom] = CellContent(text, cell);
+                    TChange change{table, row, column, format.topPadding(), format.bottomPadding(), -1, -1,
+                        cell.firstPosition()};
+                    if (twips < 0 && bottom - top + padding > wanted + 0.01) {
+                        change.Clip = CellClip(text, *table, cell, top + wanted - padding);
+                        if (change.Clip < 0)
+                            continue;
+                        change.ClipEnd = cell.lastPosition();
+                        // What is left ends at the last line kept.
+                        const QTextBlock kept = text.findBlock(change.Clip);
+                        const QTextLayout* lines = kept.layout();
+                        const int line = change.Clip - kept.position();
+                        if (lines && line > 0 && line <= kept.length()) {
+                            const QTextLine last = lines->lineForTextPosition(line - 1);
+                            if (last.isValid())
+                                bottom = text.documentLayout()->blockBoundingRect(kept).top()
+                                    - lines->boundingRect().top() + last.y() + last.height();
+                        } else if (lines) {
+                            bottom = text.documentLayout()->blockBoundingRect(kept).bottom();
+                        }
+                    }
+                    const qreal missing = wanted - (bottom - top + padding);
+                    if (missing <= 0.01 && change.Clip < 0)
+                        continue;
+                    const qreal extra = std::max<qreal>(missing, 0) / scale;
+                    const auto align = format.verticalAlignment();
+                    if (align == QTextCharFormat::AlignMiddle) {
+                        change.Top += extra / 2;
+                        change.Bottom += extra / 2;
+                    } else if (align == QTextCharFormat::AlignBottom) {
+                        change.Top += extra;
+                    } else {
+                        change.Bottom += extra;
+                    }
+                    changes.push_back(change);
+                }
+        if (changes.empty())
+            continue;
+        std::sort(changes.begin(), changes.end(),
+            [](const TChange& a, const TChange& b) { return a.Position < b.Position; });
+        QTextCursor cursor(&text);
+        cursor.beginEditBlock();
+        // Later cells first, so that cutting text does not move the places still to cut.
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            QTextTableCell cell = change->Table->cellAt(change->Row, change->Column);
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.setTopPadding(change->Top);
+            format.setBottomPadding(change->Bottom);
+            cell.setFormat(format);
+            if (change->Clip >= 0 && change->ClipEnd > change->Clip) {
+                cursor.setPosition(change->Clip);
+                cursor.setPosition(change->ClipEnd, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+        }
+        cursor.endEditBlock();
     }
 }
 
@@ -544,11 +693,13 @@ std::unique_ptr<QTextDocument> PrepareText(
         RemoveHidden(*text);
     ScaleLineHeights(*text);
     ScaleTables(*text);
+    TParagraphBorders::MakeRoom(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
     batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent));
+    ApplyRowHeights(*text);
     return text;
 }
 

@@ -336,8 +336,9 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
         }
         FOut += Number("tx", PointsToTwips(tab.position));
     }
-    static const char* const sides[] = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr"};
-    for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+    static const char* const sides[TParagraphBorders::Lines]
+        = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr", "\\brdrbtw", "\\brdrbar"};
+    for (int side = 0; side < TParagraphBorders::Lines; ++side) {
         const TParagraphBorders::TSide border = TParagraphBorders::Side(format, side);
         if (!border.Visible())
             continue;
