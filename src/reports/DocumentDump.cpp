@@ -85,7 +85,7 @@ public:
             head += QStringLiteral(" pagebreak");
         for (const QTextOption::Tab& tab : f.tabPositions())
             head += QStringLiteral(" tab=%1/%2").arg(Num(tab.position)).arg(int(tab.type));
-        for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+        for (int side = 0; side < TParagraphBorders::Lines; ++side) {
             const TParagraphBorders::TSide border = TParagraphBorders::Side(f, side);
             if (border.Visible())
                 head += QStringLiteral(" border%1=%2/%3/%4/%5")

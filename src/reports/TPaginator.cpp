@@ -134,6 +134,8 @@ void ScaleTables(QTextDocument& text)
                 width = QTextLength(QTextLength::FixedLength, width.rawValue() / scale);
         format.setColumnWidthConstraints(widths);
         format.setCellPadding(format.cellPadding() / scale);
+        format.setLeftMargin(format.leftMargin() / scale);
+        format.setRightMargin(format.rightMargin() / scale);
         table->setFormat(format);
         for (int row = 0; row < table->rows(); ++row)
             for (int column = 0; column < table->columns(); ++column) {
@@ -429,6 +431,8 @@ private:
                     bottom = found ? std::max(bottom, rect.bottom()) : rect.bottom();
                     found = true;
                 }
+                if (found && cell.rowSpan() == 1)
+                    PadRow(table, cell, top, bottom);
             }
             if (!found)
                 continue;
@@ -444,7 +448,7 @@ private:
             // Headers taller than half a page are not repeated.
             const bool repeat
                 = row >= headers && repeatTop >= 0 && repeatBottom - repeatTop <= FPageHeight / 2;
-            if (bottom - top <= FPageHeight || lineTops.size() < 2) {
+            if (bottom - top <= FPageHeight) {
                 TItem item;
                 item.Top = top;
                 item.Bottom = bottom;
@@ -459,7 +463,10 @@ private:
                 // A row taller than a page is split between lines of its cells.
                 std::sort(lineTops.begin(), lineTops.end());
                 lineTops.erase(std::unique(lineTops.begin(), lineTops.end()), lineTops.end());
+                if (lineTops.empty())
+                    lineTops.push_back(top);
                 lineTops.front() = top;
+                BreakTallGaps(lineTops, bottom);
                 for (size_t i = 0; i < lineTops.size(); ++i) {
                     TItem item;
                     item.Top = lineTops[i];
@@ -471,6 +478,30 @@ private:
             first = false;
         }
         FForceNext = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter;
+    }
+
+    // A row reaches over the paddings of its cells, which a stated row height makes tall.
+    void PadRow(const QTextTable& table, const QTextTableCell& cell, qreal& top, qreal& bottom) const
+    {
+        const QTextDocument& text = *table.document();
+        const QTextTableCellFormat format = cell.format().toTableCellFormat();
+        const qreal scale = QtLengthScale(text);
+        const auto [contentTop, contentBottom] = CellContent(text, cell);
+        top = std::min(top, contentTop - format.topPadding() * scale);
+        bottom = std::max(bottom, contentBottom + format.bottomPadding() * scale);
+    }
+
+    // Breaks between lines further apart than a page (an empty stretch of a tall row), so
+    // that every piece fits on a page.
+    void BreakTallGaps(std::vector<qreal>& tops, qreal bottom) const
+    {
+        std::vector<qreal> broken;
+        for (size_t i = 0; i < tops.size(); ++i) {
+            const qreal end = i + 1 < tops.size() ? tops[i + 1] : bottom;
+            for (qreal at = tops[i]; at < end - 0.01; at += FPageHeight)
+                broken.push_back(at);
+        }
+        tops = std::move(broken);
     }
 
     const QAbstractTextDocumentLayout& FLayout;

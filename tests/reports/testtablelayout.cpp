@@ -1,0 +1,173 @@
+#include "TestReports.h"
+#include "reports/TPaginator.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+using namespace vmr::reports;
+using vmr::testing::ReadRtf;
+
+namespace {
+
+// Letter paper with one-inch margins.
+QByteArray Report(const QByteArray& body)
+{
+    return "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Times New Roman;}}\\paperw12240\\paperh15840\\margl1440"
+           "\\margr1440\\margt1440\\margb1440\\fs24\n"
+        + body + "}";
+}
+
+// The laid-out line of the first page's body that holds word, in page points; null when
+// no line holds it.
+QRectF LineWith(const TPaginator& pages, const QString& word)
+{
+    const TLaidOutPage& page = pages.Page(1);
+    for (QTextBlock block = page.Body->begin(); block.isValid(); block = block.next()) {
+        const int at = static_cast<int>(block.text().indexOf(word));
+        if (at < 0 || !block.layout())
+            continue;
+        const QTextLine line = block.layout()->lineForTextPosition(at);
+        if (!line.isValid())
+            continue;
+        const QRectF rect = page.Body->documentLayout()->blockBoundingRect(block);
+        const QPointF origin = rect.topLeft() - block.layout()->boundingRect().topLeft();
+        return line.naturalTextRect().translated(origin + page.BodyOrigin - QPointF(0, page.BodyTop));
+    }
+    return QRectF();
+}
+
+} // namespace
+
+class TestTableLayout : public QObject {
+    Q_OBJECT
+
+private slots:
+    void rowHeights_data()
+    {
+        QTest::addColumn<QByteArray>("height");
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<double>("points");
+        QTest::addColumn<bool>("whole");
+        const QByteArray longText = "first words and then a great many more words that wrap over "
+                                    "lines in the narrow cell until far beyond the height ending in omega";
+        // A line of 12-point text is about 14 points tall.
+        QTest::newRow("at least, taller than the text")
+            << QByteArray("\\trrh1440") << QByteArray("alpha") << 72.0 << true;
+        QTest::newRow("exactly, taller than the text")
+            << QByteArray("\\trrh-800") << QByteArray("alpha") << 40.0 << true;
+        QTest::newRow("exactly, shorter than the text")
+            << QByteArray("\\trrh-600") << longText << 30.0 << false;
+        QTest::newRow("at least, shorter than the text")
+            << QByteArray("\\trrh100") << QByteArray("alpha") << -1.0 << true;
+    }
+
+    void rowHeights()
+    {
+        // The row under test, then a plain row whose text top is where the first row ends.
+        QFETCH(QByteArray, height);
+        QFETCH(QByteArray, text);
+        QFETCH(double, points);
+        QFETCH(bool, whole);
+        const auto document = ReadRtf(Report("\\trowd\\trgaph108" + height
+            + "\\cellx2000\\cellx6000\\pard\\intbl " + text
+            + "\\cell side\\cell\\row\\trowd\\trgaph108\\cellx2000\\cellx6000\\pard\\intbl next\\cell\\cell"
+              "\\row\\pard after\\par"));
+        const TPaginator pages(*document);
+        QCOMPARE(pages.PageCount(), 1);
+        const QRectF first = LineWith(pages, QStringLiteral("side"));
+        const QRectF next = LineWith(pages, QStringLiteral("next"));
+        QVERIFY(!first.isNull() && !next.isNull());
+        const qreal row = next.top() - first.top();
+        if (points < 0)
+            QVERIFY2(row > 12 && row < 16, qPrintable(QString::number(row)));
+        else
+            QVERIFY2(qAbs(row - points) < 0.5, qPrintable(QString::number(row)));
+        // An exact row leaves out the lines that do not fit; the report keeps them.
+        QCOMPARE(LineWith(pages, QStringLiteral("omega")).isNull(), !whole || !text.contains("omega"));
+        QVERIFY(!LineWith(pages, QStringLiteral("first")).isNull() || !text.contains("first"));
+        QCOMPARE(document->Body().toPlainText().contains(QStringLiteral("omega")), text.contains("omega"));
+    }
+
+    void rowsTallerThanThePageStillBreak()
+    {
+        // An at-least height of two pages: the row is cut between pages, not lost.
+        const auto document = ReadRtf(Report("\\trowd\\trrh28000\\cellx4000\\pard\\intbl tall\\cell\\row"
+                                             "\\pard after\\par"));
+        const TPaginator pages(*document);
+        QVERIFY(pages.PageCount() >= 2);
+        QVERIFY(!LineWith(pages, QStringLiteral("tall")).isNull());
+    }
+
+    void tableWidthFromCellBoundaries_data()
+    {
+        QTest::addColumn<QByteArray>("row");
+        QTest::addColumn<double>("right");
+        // Right-aligned text in the last cell ends one gap left of its \cellx, from the margin.
+        QTest::newRow("word default")
+            << QByteArray("\\trowd\\trgaph108\\trleft-108\\cellx3000\\cellx7000") << 72 + (7000 - 108) / 20.0;
+        QTest::newRow("indented row")
+            << QByteArray("\\trowd\\trgaph60\\trleft720\\cellx2000\\cellx5000") << 72 + (5000 - 60) / 20.0;
+        QTest::newRow("row paddings")
+            << QByteArray("\\trowd\\trgaph108\\trpaddr200\\trpaddfr3\\cellx4000") << 72 + (4000 - 200) / 20.0;
+    }
+
+    void tableWidthFromCellBoundaries()
+    {
+        QFETCH(QByteArray, row);
+        QFETCH(double, right);
+        const QByteArray cells = row.count("\\cellx") == 2 ? "\\pard\\intbl a\\cell\\qr end\\cell"
+                                                           : "\\pard\\intbl\\qr end\\cell";
+        const auto document = ReadRtf(Report(row + cells + "\\row\\pard\\par"));
+        const TPaginator pages(*document);
+        const QRectF end = LineWith(pages, QStringLiteral("end"));
+        QVERIFY(!end.isNull());
+        QVERIFY2(qAbs(end.right() - right) < 0.5, qPrintable(QString::number(end.right())));
+    }
+
+    void boxedParagraphsTakeRoom_data()
+    {
+        QTest::addColumn<QByteArray>("borders");
+        QTest::addColumn<double>("above");
+        QTest::addColumn<double>("below");
+        // Width plus space above the first paragraph of a box and below its last; the lines
+        // at the sides take none.
+        QTest::newRow("top") << QByteArray("\\brdrt\\brdrs\\brdrw40\\brsp100") << 7.0 << 0.0;
+        QTest::newRow("bottom") << QByteArray("\\brdrb\\brdrs\\brdrw20\\brsp60") << 0.0 << 4.0;
+        QTest::newRow("box") << QByteArray("\\box\\brdrs\\brdrw20\\brsp80") << 5.0 << 5.0;
+        QTest::newRow("sides") << QByteArray("\\brdrl\\brdrs\\brdrw20\\brsp80\\brdrr\\brdrs") << 0.0 << 0.0;
+        QTest::newRow("top over space before") << QByteArray("\\sb200\\brdrt\\brdrs\\brdrw20") << 1.0 << 0.0;
+    }
+
+    void boxedParagraphsTakeRoom()
+    {
+        QFETCH(QByteArray, borders);
+        QFETCH(double, above);
+        QFETCH(double, below);
+        const QByteArray spacing = borders.contains("\\sb200") ? "\\sb200" : "";
+        const auto report = [](const QByteArray& format) {
+            return ReadRtf(
+                Report("\\pard before\\par\\pard" + format + " one\\par two\\par\\pard after\\par"));
+        };
+        const auto plain = report(spacing);
+        const auto boxed = report(borders);
+        const TPaginator plainPages(*plain);
+        const TPaginator boxedPages(*boxed);
+        const auto top = [](const TPaginator& pages, const char* word) {
+            return LineWith(pages, QString::fromLatin1(word)).top();
+        };
+        QVERIFY2(qAbs(top(boxedPages, "one") - top(plainPages, "one") - above) < 0.05,
+            qPrintable(QString::number(top(boxedPages, "one") - top(plainPages, "one"))));
+        // Both paragraphs share the box: nothing between them.
+        QVERIFY(qAbs((top(boxedPages, "two") - top(boxedPages, "one"))
+                    - (top(plainPages, "two") - top(plainPages, "one")))
+            < 0.05);
+        QVERIFY(qAbs(top(boxedPages, "after") - top(plainPages, "after") - above - below) < 0.05);
+        QCOMPARE(LineWith(boxedPages, QStringLiteral("one")).left(),
+            LineWith(plainPages, QStringLiteral("one")).left());
+    }
+};
+
+QTEST_MAIN(TestTableLayout)
+#include "testtablelayout.moc"
