@@ -155,6 +155,36 @@ void ScaleTables(QTextDocument& text)
     }
 }
 
+// Qt lays an empty paragraph right after a table out beside the table's last row, where it
+// takes no room; a word processor gives it its line. A space makes it one.
+void KeepParagraphsAfterTables(QTextDocument& text)
+{
+    std::vector<QTextBlock> empty;
+    std::vector<const QTextFrame*> frames{text.rootFrame()};
+    while (!frames.empty()) {
+        const QTextFrame* frame = frames.back();
+        frames.pop_back();
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+        bool afterTable = false;
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            auto next = it;
+            ++next;
+            if (afterTable && block.isValid() && block.length() <= 1 && !next.atEnd())
+                empty.push_back(block);
+            afterTable = qobject_cast<QTextTable*>(it.currentFrame()) != nullptr;
+        }
+    }
+    std::sort(empty.begin(), empty.end(),
+        [](const QTextBlock& a, const QTextBlock& b) { return a.position() > b.position(); });
+    QTextCursor cursor(&text);
+    for (const QTextBlock& block : empty) {
+        cursor.setPosition(block.position());
+        cursor.insertText(QStringLiteral(" "), block.charFormat());
+    }
+}
+
 // The extent of a cell's content in its table's layout, with the top margin of its first
 // paragraph and the bottom margin of its last.
 std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableCell& cell)
@@ -724,6 +754,7 @@ std::unique_ptr<QTextDocument> PrepareText(
         RemoveHidden(*text);
     ScaleLineHeights(*text);
     ScaleTables(*text);
+    KeepParagraphsAfterTables(*text);
     TParagraphBorders::MakeRoom(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(

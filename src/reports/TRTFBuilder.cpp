@@ -489,6 +489,22 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
     if (table.PageBreak)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
 
+    // A word processor gives every cell of a row the largest top and bottom padding of the row.
+    const auto ownPadding = [](const TRTFRowDef& row, const TRTFCellDef& cell, int side) {
+        if (cell.PaddingUnit[side] == 3)
+            return cell.Padding[side];
+        return row.PaddingUnit[side] == 3 ? row.Padding[side] : 0;
+    };
+    std::vector<std::pair<int, int>> rowPadding(table.Rows.size());
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        const TRTFRowDef& def = table.Rows[r].Def;
+        rowPadding[r] = {ownPadding(def, plainCell, SideTop), ownPadding(def, plainCell, SideBottom)};
+        for (const TRTFCellDef& cell : def.Cells) {
+            rowPadding[r].first = std::max(rowPadding[r].first, ownPadding(def, cell, SideTop));
+            rowPadding[r].second = std::max(rowPadding[r].second, ownPadding(def, cell, SideBottom));
+        }
+    }
+
     QTextTable* qtable = cursor.insertTable(static_cast<int>(table.Rows.size()), columns, format);
     for (const TPlacement& place : placements)
         if (place.Rows > 1 || place.Columns > 1)
@@ -515,11 +531,13 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         // and below.
         double padding[4];
         for (int b = 0; b < 4; ++b) {
-            int twips = b == SideLeft || b == SideRight ? rowDef.Gap : 0;
-            if (place.Def->PaddingUnit[b] == 3)
-                twips = place.Def->Padding[b];
-            else if (rowDef.PaddingUnit[b] == 3)
-                twips = rowDef.Padding[b];
+            int twips = rowDef.Gap;
+            if (b == SideTop)
+                twips = rowPadding[place.Row].first;
+            else if (b == SideBottom)
+                twips = rowPadding[place.Row + place.Rows - 1].second;
+            else if (place.Def->PaddingUnit[b] == 3 || rowDef.PaddingUnit[b] == 3)
+                twips = ownPadding(rowDef, *place.Def, b);
             padding[b] = TwipsToPoints(std::clamp(twips, 0, 1440));
         }
         cellFormat.setTopPadding(padding[SideTop]);

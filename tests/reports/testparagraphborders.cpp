@@ -76,7 +76,8 @@ private slots:
     void cellPaddingsAndColumnWidths()
     {
         // Word's usual table: the gap pads each cell's sides and the row starts half a gap
-        // left of the margin; \clpadt is Word's left padding and \clpadl its top one.
+        // left of the margin; \clpadt is Word's left padding and \clpadl its top one, which
+        // like the bottom one holds for the whole row.
         const auto document = ReadRtf(Report("\\trowd\\trgaph108\\trleft-108\\trpaddb30\\trpaddfb3"
                                              "\\cellx4000\\clpadt200\\clpadft3\\clpadl50\\clpadfl3\\cellx8000"
                                              "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par"));
@@ -91,7 +92,7 @@ private slots:
         const QTextTableCellFormat first = CellFormat(table, 0, 0);
         QCOMPARE(first.leftPadding(), 5.4);
         QCOMPARE(first.rightPadding(), 5.4);
-        QCOMPARE(first.topPadding(), 0.0);
+        QCOMPARE(first.topPadding(), 2.5);
         QCOMPARE(first.bottomPadding(), 1.5);
         const QTextTableCellFormat second = CellFormat(table, 0, 1);
         QCOMPARE(second.leftPadding(), 10.0);

@@ -126,6 +126,20 @@ private slots:
         QVERIFY2(qAbs(end.right() - right) < 0.5, qPrintable(QString::number(end.right())));
     }
 
+    void emptyParagraphAfterTableTakesItsLine()
+    {
+        const auto document
+            = ReadRtf(Report("\\trowd\\cellx3000\\pard\\intbl A\\cell\\row\\pard\\par\\pard Next\\par"));
+        const auto without = ReadRtf(Report("\\trowd\\cellx3000\\pard\\intbl A\\cell\\row\\pard Next\\par"));
+        const TPaginator pages(*document);
+        const TPaginator plain(*without);
+        const qreal gap
+            = LineWith(pages, QStringLiteral("Next")).top() - LineWith(pages, QStringLiteral("A")).top();
+        const qreal line
+            = LineWith(plain, QStringLiteral("Next")).top() - LineWith(plain, QStringLiteral("A")).top();
+        QVERIFY2(qAbs(gap - 2 * line) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(gap).arg(line)));
+    }
+
     void boxedParagraphsTakeRoom_data()
     {
         QTest::addColumn<QByteArray>("borders");
