@@ -199,6 +199,8 @@ public:
                             .arg(int(cf.verticalAlignment()));
                 if (cf.hasProperty(Prop::RowHeight))
                     head += QStringLiteral(" height=%1").arg(cf.intProperty(Prop::RowHeight));
+                if (cf.hasProperty(Prop::CellTextFlow))
+                    head += QStringLiteral(" flow=%1").arg(cf.intProperty(Prop::CellTextFlow));
                 if (cf.hasProperty(Prop::CellWidthUnit))
                     head += QStringLiteral(" width=%1/%2")
                                 .arg(cf.intProperty(Prop::CellWidth))

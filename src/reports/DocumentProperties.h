@@ -43,6 +43,8 @@
 //   and right padding. RowHeight (twips, > 0 at least, < 0 exactly) is on every cell of its
 //   row; CellWidth/CellWidthUnit and TableWidth/TableWidthUnit are the preferred widths
 //   the writing program stated (unit 1 auto, 2 fiftieths of a percent, 3 twips).
+//   CellTextFlow (a TCellTextFlow) on a cell whose text runs from top to bottom or from
+//   bottom to top.
 // Lists: QTextList, one per list and level. QTextListFormat style and indent; ListStart is
 //   the first number, ListLevel the level (0..8), ListId groups the levels of one list (the
 //   RTF list override; paragraphs of one ListId count on together). A bullet's character is
@@ -125,11 +127,17 @@ enum : int {
 
     // Width, style, colour and space of the line between paragraphs, then the same of the bar.
     ParaBorderLines = QTextFormat::UserProperty + 220,
+
+    CellTextFlow = QTextFormat::UserProperty + 240,
 };
 
 } // namespace vmr::reports::Prop
 
 namespace vmr::reports {
+
+// How a table cell's text runs: RTF's \cltxlrtb, \cltxtbrl (turned a quarter clockwise) and
+// \cltxbtlr (turned a quarter anticlockwise).
+enum class TCellTextFlow { LeftToRight, TopToBottom, BottomToTop };
 
 enum class TFieldKind { Other, Page, NumPages, Date, Time, Hyperlink, IncludePicture };
 

@@ -5,6 +5,7 @@
 #include "TListLabels.h"
 #include "TParagraphBorders.h"
 #include "TPictureObject.h"
+#include "TTurnedCellText.h"
 #include "TabStops.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -273,7 +274,10 @@ void ApplyRowHeights(QTextDocument& text)
                     if (twips == 0)
                         continue;
                     const qreal wanted = TwipsToPoints(std::min(std::abs(twips), 31680));
-                    const qreal padding = (format.topPadding() + format.bottomPadding()) * scale;
+                    // Qt's rows also take half of each border line between them.
+                    const qreal padding = (format.topPadding() + format.bottomPadding()
+                                              + format.topBorder() / 2 + format.bottomBorder() / 2)
+                        * scale;
                     auto [top, bottom] = CellContent(text, cell);
                     TChange change{table, row, column, format.topPadding(), format.bottomPadding(), -1, -1,
                         cell.firstPosition()};
@@ -330,6 +334,8 @@ void ApplyRowHeights(QTextDocument& text)
             }
         }
         cursor.endEditBlock();
+        // Qt does not always lay out again what follows a table whose cells changed.
+        text.markContentsDirty(0, text.characterCount());
     }
 }
 
@@ -676,6 +682,7 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
     QTextCursor cursor(copy.get());
     TTextCopier().Copy(source.rootFrame()->begin(), cursor);
     edit.endEditBlock();
+    TTurnedCellText::Copy(source, *copy);
     return copy;
 }
 
@@ -754,6 +761,7 @@ std::unique_ptr<QTextDocument> PrepareText(
         RemoveHidden(*text);
     ScaleLineHeights(*text);
     ScaleTables(*text);
+    TTurnedCellText::Prepare(*text, LayoutDevice());
     KeepParagraphsAfterTables(*text);
     TParagraphBorders::MakeRoom(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);

@@ -546,6 +546,8 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         cellFormat.setRightPadding(padding[SideRight]);
         if (rowDef.Height != 0)
             cellFormat.setProperty(Prop::RowHeight, rowDef.Height);
+        if (place.Def->TextFlow != 0)
+            cellFormat.setProperty(Prop::CellTextFlow, place.Def->TextFlow);
         if (place.Def->Width.Unit != 0) {
             cellFormat.setProperty(Prop::CellWidth, place.Def->Width.Value);
             cellFormat.setProperty(Prop::CellWidthUnit, place.Def->Width.Unit);

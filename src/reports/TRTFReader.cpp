@@ -282,6 +282,9 @@ enum class TWord {
     ClVertAlT,
     ClVertAlC,
     ClVertAlB,
+    ClTxLrTb,
+    ClTxTbRl,
+    ClTxBtLr,
     BrdrS,
     BrdrTh,
     BrdrDb,
@@ -615,6 +618,11 @@ constexpr TWordEntry WordTable[] = {
     {"clvertalt", TWord::ClVertAlT},
     {"clvertalc", TWord::ClVertAlC},
     {"clvertalb", TWord::ClVertAlB},
+    {"cltxlrtb", TWord::ClTxLrTb},
+    {"cltxtbrl", TWord::ClTxTbRl},
+    {"cltxbtlr", TWord::ClTxBtLr},
+    {"cltxlrtbv", TWord::ClTxLrTb},
+    {"cltxtbrlv", TWord::ClTxTbRl},
     {"brdrs", TWord::BrdrS},
     {"brdrth", TWord::BrdrTh},
     {"brdrdb", TWord::BrdrDb},
@@ -2670,6 +2678,15 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::ClVertAlB:
         FCellDef.VAlign = Qt::AlignBottom;
+        break;
+    case TWord::ClTxLrTb:
+        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::LeftToRight);
+        break;
+    case TWord::ClTxTbRl:
+        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::TopToBottom);
+        break;
+    case TWord::ClTxBtLr:
+        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::BottomToTop);
         break;
     case TWord::BrdrT:
         FBorder = nullptr;

@@ -568,6 +568,11 @@ QByteArray TWriterRun::RowDef(QTextTable* table, int row, const std::vector<int>
             out += "\\clvertalc";
         else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
             out += "\\clvertalb";
+        const auto flow = static_cast<TCellTextFlow>(cf.intProperty(Prop::CellTextFlow));
+        if (flow == TCellTextFlow::TopToBottom)
+            out += "\\cltxtbrl";
+        else if (flow == TCellTextFlow::BottomToTop)
+            out += "\\cltxbtlr";
         const struct {
             const char* Word;
             double Width;

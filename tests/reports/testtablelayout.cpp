@@ -1,7 +1,11 @@
 #include "TestReports.h"
+#include "reports/DocumentDump.h"
+#include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
+#include "reports/TRTFWriter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QImage>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -59,21 +63,28 @@ private slots:
             << QByteArray("\\trrh-800") << QByteArray("alpha") << 40.0 << true;
         QTest::newRow("exactly, shorter than the text")
             << QByteArray("\\trrh-600") << longText << 30.0 << false;
+        // Every row framed alike, as tables are: the border lines lie within the heights.
+        QTest::newRow("exactly, with borders")
+            << QByteArray("\\trrh-800") << QByteArray("alpha") << 40.0 << true;
         QTest::newRow("at least, shorter than the text")
             << QByteArray("\\trrh100") << QByteArray("alpha") << -1.0 << true;
     }
 
     void rowHeights()
     {
-        // The row under test, then a plain row whose text top is where the first row ends.
+        // The row under test between plain rows: the text top of the next one is where it ends.
         QFETCH(QByteArray, height);
         QFETCH(QByteArray, text);
         QFETCH(double, points);
         QFETCH(bool, whole);
-        const auto document = ReadRtf(Report("\\trowd\\trgaph108" + height
-            + "\\cellx2000\\cellx6000\\pard\\intbl " + text
-            + "\\cell side\\cell\\row\\trowd\\trgaph108\\cellx2000\\cellx6000\\pard\\intbl next\\cell\\cell"
-              "\\row\\pard after\\par"));
+        const QByteArray cells = QByteArray(QTest::currentDataTag()).contains("borders")
+            ? "\\clbrdrt\\brdrs\\brdrw40\\clbrdrb\\brdrs\\brdrw40\\cellx2000\\clbrdrt\\brdrs\\brdrw40\\clbrdr"
+              "b\\brdrs\\brdrw40\\cellx6000"
+            : "\\cellx2000\\cellx6000";
+        const auto document = ReadRtf(
+            Report("\\trowd\\trgaph108" + cells + "\\pard\\intbl prior\\cell\\cell\\row\\trowd\\trgaph108"
+                + height + cells + "\\pard\\intbl " + text + "\\cell side\\cell\\row\\trowd\\trgaph108"
+                + cells + "\\pard\\intbl next\\cell\\cell\\row\\pard after\\par"));
         const TPaginator pages(*document);
         QCOMPARE(pages.PageCount(), 1);
         const QRectF first = LineWith(pages, QStringLiteral("side"));
@@ -138,6 +149,43 @@ private slots:
         const qreal line
             = LineWith(plain, QStringLiteral("Next")).top() - LineWith(plain, QStringLiteral("A")).top();
         QVERIFY2(qAbs(gap - 2 * line) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(gap).arg(line)));
+    }
+
+    void turnedCellText_data()
+    {
+        QTest::addColumn<QByteArray>("flow");
+        QTest::addColumn<bool>("upright");
+        QTest::addColumn<QString>("dump");
+        QTest::newRow("across") << QByteArray("\\cltxlrtb") << false << QString();
+        QTest::newRow("top to bottom") << QByteArray("\\cltxtbrl") << true << QStringLiteral(" flow=1");
+        QTest::newRow("bottom to top") << QByteArray("\\cltxbtlr") << true << QStringLiteral(" flow=2");
+    }
+
+    void turnedCellText()
+    {
+        // The dark pixels of the first cell's text: a turned word stands taller than wide, in a
+        // row made tall enough for it, and keeps its flow through a write and read.
+        QFETCH(QByteArray, flow);
+        QFETCH(bool, upright);
+        QFETCH(QString, dump);
+        const auto document = ReadRtf(Report("\\trowd\\trgaph108" + flow
+            + "\\cellx3000\\cellx6000\\pard\\intbl Perpendicularly\\cell x\\cell\\row\\pard after\\par"));
+        const TPaginator pages(*document);
+        const QImage image = TPageRenderer(pages).PageImage(1, TPaginator::LayoutDpi);
+        const qreal after = LineWith(pages, QStringLiteral("after")).top();
+        QRect ink;
+        for (int y = 60; y < after; ++y)
+            for (int x = 60; x < 72 + 150; ++x)
+                if (qGray(image.pixel(x, y)) < 128)
+                    ink |= QRect(x, y, 1, 1);
+        QVERIFY(!ink.isEmpty());
+        QCOMPARE(ink.height() > ink.width(), upright);
+        QVERIFY(ink.height() > (upright ? 60 : 6));
+        const QString written = DumpDocument(*ReadRtf(TRTFWriter().Write(*document)));
+        QCOMPARE(written, DumpDocument(*document));
+        QCOMPARE(written.contains(QStringLiteral(" flow=")), !dump.isEmpty());
+        if (!dump.isEmpty())
+            QVERIFY(written.contains(dump));
     }
 
     void boxedParagraphsTakeRoom_data()
