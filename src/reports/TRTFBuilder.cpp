@@ -387,6 +387,12 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         int left = row.Def.Left;
         for (size_t i = 0; i < count; ++i) {
             int right = i < row.Def.Cells.size() ? row.Def.Cells[i].Right : left + 1440;
+            // A cell of no width (a merged cell's stand-in, often) joins the cell before it
+            // rather than making a column of its own.
+            if (right <= left && i > 0) {
+                edges[r].push_back({left, left});
+                continue;
+            }
             right = std::max(right, left + 20);
             edges[r].push_back({left, right});
             bounds.push_back(left);
@@ -428,6 +434,12 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
             column = std::min(column, columns - 1);
             span = std::min(span, columns - column);
             const bool lastInRow = i + 1 == edges[r].size();
+            if (previous && edges[r][i].second == edges[r][i].first) {
+                previous->LastInRow = previous->LastInRow || lastInRow;
+                if (!blank(content))
+                    previous->Contents.push_back(content);
+                continue;
+            }
             if (def.Merged && previous) {
                 previous->Columns = column + span - previous->Column;
                 previous->LastInRow = lastInRow;

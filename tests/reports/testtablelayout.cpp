@@ -122,14 +122,21 @@ private slots:
             << QByteArray("\\trowd\\trgaph60\\trleft720\\cellx2000\\cellx5000") << 72 + (5000 - 60) / 20.0;
         QTest::newRow("row paddings")
             << QByteArray("\\trowd\\trgaph108\\trpaddr200\\trpaddfr3\\cellx4000") << 72 + (4000 - 200) / 20.0;
+        // A merged cell of no width makes no column, which Qt would widen for the cells that
+        // span it; a row above spans that place with a long text.
+        QTest::newRow("merged cell of no width") << QByteArray(
+            "\\trowd\\cellx200\\cellx9000\\pard\\intbl\\cell " + QByteArray("word ").repeated(80)
+            + "\\cell\\row\\trowd\\cellx200\\clmgf\\cellx6000\\clmrg\\cellx6000\\cellx9000")
+                                                 << 72 + 9000 / 20.0;
     }
 
     void tableWidthFromCellBoundaries()
     {
         QFETCH(QByteArray, row);
         QFETCH(double, right);
-        const QByteArray cells = row.count("\\cellx") == 2 ? "\\pard\\intbl a\\cell\\qr end\\cell"
-                                                           : "\\pard\\intbl\\qr end\\cell";
+        const qsizetype count = row.mid(row.lastIndexOf("\\trowd")).count("\\cellx");
+        const QByteArray cells
+            = "\\pard\\intbl" + QByteArray("\\cell").repeated(count - 1) + "\\qr end\\cell";
         const auto document = ReadRtf(Report(row + cells + "\\row\\pard\\par"));
         const TPaginator pages(*document);
         const QRectF end = LineWith(pages, QStringLiteral("end"));
