@@ -3,6 +3,7 @@
 #include "DocumentProperties.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QHash>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocumentFragment>
@@ -98,7 +99,11 @@ void TTurnedCellText::Prepare(QTextDocument& text, QPaintDevice* device)
 
 void TTurnedCellText::Paint(QPainter& painter, const QTextDocument& text, const QRectF& slice)
 {
-    if (!text.findChild<QTextDocument*>(TextName(0), Qt::FindDirectChildrenOnly))
+    QHash<QString, const QTextDocument*> texts;
+    for (const QTextDocument* turned :
+        text.findChildren<QTextDocument*>(QString(), Qt::FindDirectChildrenOnly))
+        texts.insert(turned->objectName(), turned);
+    if (texts.isEmpty())
         return;
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
@@ -109,8 +114,7 @@ void TTurnedCellText::Paint(QPainter& painter, const QTextDocument& text, const 
                 const QTextTableCellFormat format = cell.format().toTableCellFormat();
                 if (cell.row() != row || cell.column() != column || !format.hasProperty(TurnedText))
                     continue;
-                const QTextDocument* turned = text.findChild<QTextDocument*>(
-                    TextName(format.intProperty(TurnedText)), Qt::FindDirectChildrenOnly);
+                const QTextDocument* turned = texts.value(TextName(format.intProperty(TurnedText)));
                 if (!turned)
                     continue;
                 // The cell's empty paragraph spans its width at the top of its text area.
@@ -143,13 +147,12 @@ void TTurnedCellText::Paint(QPainter& painter, const QTextDocument& text, const 
 
 void TTurnedCellText::Copy(const QTextDocument& source, QTextDocument& copy)
 {
-    for (int number = 0;; ++number) {
-        const QTextDocument* turned
-            = source.findChild<QTextDocument*>(TextName(number), Qt::FindDirectChildrenOnly);
-        if (!turned)
-            return;
+    for (const QTextDocument* turned :
+        source.findChildren<QTextDocument*>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (!turned->objectName().startsWith(TextName(0).chopped(1)))
+            continue;
         QTextDocument* clone = turned->clone(&copy);
-        clone->setObjectName(TextName(number));
+        clone->setObjectName(turned->objectName());
         clone->setUseDesignMetrics(true);
         clone->documentLayout()->setPaintDevice(turned->documentLayout()->paintDevice());
         clone->setDocumentMargin(0);
