@@ -22,9 +22,11 @@ constexpr int TurnedText = QTextFormat::UserProperty + 901;
 // itself stands at the top of its row.
 constexpr int TurnedAlign = QTextFormat::UserProperty + 902;
 
+constexpr QLatin1String TextPrefix("velmora-turned:");
+
 QString TextName(int number)
 {
-    return QStringLiteral("velmora-turned:%1").arg(number);
+    return TextPrefix + QString::number(number);
 }
 
 std::vector<QTextTable*> Tables(const QTextDocument& text)
@@ -149,7 +151,7 @@ void TTurnedCellText::Copy(const QTextDocument& source, QTextDocument& copy)
 {
     for (const QTextDocument* turned :
         source.findChildren<QTextDocument*>(QString(), Qt::FindDirectChildrenOnly)) {
-        if (!turned->objectName().startsWith(TextName(0).chopped(1)))
+        if (!turned->objectName().startsWith(TextPrefix))
             continue;
         QTextDocument* clone = turned->clone(&copy);
         clone->setObjectName(turned->objectName());
