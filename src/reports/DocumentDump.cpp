@@ -85,7 +85,7 @@ public:
             head += QStringLiteral(" pagebreak");
         for (const QTextOption::Tab& tab : f.tabPositions())
             head += QStringLiteral(" tab=%1/%2").arg(Num(tab.position)).arg(int(tab.type));
-        for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+        for (int side = 0; side < TParagraphBorders::Lines; ++side) {
             const TParagraphBorders::TSide border = TParagraphBorders::Side(f, side);
             if (border.Visible())
                 head += QStringLiteral(" border%1=%2/%3/%4/%5")
@@ -199,6 +199,8 @@ public:
                             .arg(int(cf.verticalAlignment()));
                 if (cf.hasProperty(Prop::RowHeight))
                     head += QStringLiteral(" height=%1").arg(cf.intProperty(Prop::RowHeight));
+                if (cf.hasProperty(Prop::CellTextFlow))
+                    head += QStringLiteral(" flow=%1").arg(cf.intProperty(Prop::CellTextFlow));
                 if (cf.hasProperty(Prop::CellWidthUnit))
                     head += QStringLiteral(" width=%1/%2")
                                 .arg(cf.intProperty(Prop::CellWidth))

@@ -76,6 +76,9 @@ void MapLengths(QTextFormat& format, TFormatKind kind, const std::function<qreal
         }
         format.setProperty(
             QTextFormat::TableCellPadding, map(format.doubleProperty(QTextFormat::TableCellPadding)));
+        for (const int property : {QTextFormat::FrameLeftMargin, QTextFormat::FrameRightMargin})
+            if (format.hasProperty(property))
+                format.setProperty(property, map(format.doubleProperty(property)));
         break;
     }
     case TFormatKind::Cell:

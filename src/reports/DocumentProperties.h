@@ -43,6 +43,8 @@
 //   and right padding. RowHeight (twips, > 0 at least, < 0 exactly) is on every cell of its
 //   row; CellWidth/CellWidthUnit and TableWidth/TableWidthUnit are the preferred widths
 //   the writing program stated (unit 1 auto, 2 fiftieths of a percent, 3 twips).
+//   CellTextFlow (a TCellTextFlow) on a cell whose text runs from top to bottom or from
+//   bottom to top.
 // Lists: QTextList, one per list and level. QTextListFormat style and indent; ListStart is
 //   the first number, ListLevel the level (0..8), ListId groups the levels of one list (the
 //   RTF list override; paragraphs of one ListId count on together). A bullet's character is
@@ -65,7 +67,9 @@
 //   the block's background brush. Borders (Qt has none for blocks): ParaBorderWidth + side
 //   (points), ParaBorderStyle + side (a QTextFrameFormat::BorderStyle), ParaBorderColor +
 //   side (QColor, absent: automatic), ParaBorderSpace + side (twips between text and line);
-//   side 0 top, 1 left, 2 bottom, 3 right. TParagraphBorders reads and paints them.
+//   side 0 top, 1 left, 2 bottom, 3 right; the line between paragraphs of one box (\brdrbtw)
+//   and the bar beside them (\brdrbar) have the same four from ParaBorderLines on.
+//   TParagraphBorders reads and paints them.
 namespace vmr::reports::Prop {
 
 enum : int {
@@ -121,13 +125,18 @@ enum : int {
     // 'T' thick line, ' ' none). Absent when no stop has one.
     TabLeaders = QTextFormat::UserProperty + 200,
 
+    // Width, style, colour and space of the line between paragraphs, then the same of the bar.
+    ParaBorderLines = QTextFormat::UserProperty + 220,
+
+    CellTextFlow = QTextFormat::UserProperty + 240,
+
     // Set while a text holds Qt's measure (ToQtLengths, ApplyLayoutTabStops), so that what it
     // stands for in points is known. QtLengths, on a block, table or cell format: a
     // QVariantList of pairs, a length as set and the points it stands for; a length that
     // differs from every pair was set afterwards and is points. PointTabs and PointTabLeaders,
     // on a block: its own TabPositions and TabLeaders properties (absent: none);
     // LayoutTabs and LayoutTabLeaders: Qt's stops and leaders as set.
-    QtLengths = QTextFormat::UserProperty + 240,
+    QtLengths = QTextFormat::UserProperty + 260,
     PointTabs,
     PointTabLeaders,
     LayoutTabs,
@@ -137,6 +146,10 @@ enum : int {
 } // namespace vmr::reports::Prop
 
 namespace vmr::reports {
+
+// How a table cell's text runs: RTF's \cltxlrtb, \cltxtbrl (turned a quarter clockwise) and
+// \cltxbtlr (turned a quarter anticlockwise).
+enum class TCellTextFlow { LeftToRight, TopToBottom, BottomToTop };
 
 enum class TFieldKind { Other, Page, NumPages, Date, Time, Hyperlink, IncludePicture };
 
@@ -151,7 +164,7 @@ QString AddImageResource(QTextDocument& document, const QImage& image);
 // the 72-dpi layout device, where a layout unit is a point).
 qreal QtLengthScale(const QTextDocument& text);
 
-// Converts the fixed, minimum and line-distance heights of the blocks and the column widths,
+// Converts the fixed, minimum and line-distance heights of the blocks and the column widths, side margins,
 // cell paddings and cell borders of the tables that touch the positions from..to (to < 0: to
 // the end) from points into Qt's measure on the text's layout device, and marks them
 // (Prop::QtLengths); lengths that already are in Qt's measure stay. Call inside an edit block.

@@ -3,6 +3,7 @@
 #include "PdfInfo.h"
 #include "TFootnoteLayout.h"
 #include "TParagraphBorders.h"
+#include "TTurnedCellText.h"
 #include "TabStops.h"
 #include "common/Exception.h"
 
@@ -33,6 +34,7 @@ void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origi
         context.clip = slice.adjusted(0, EdgeSlack, 0, -EdgeSlack);
     }
     text.documentLayout()->draw(&painter, context);
+    TTurnedCellText::Paint(painter, text, context.clip);
     PaintTabLeaders(painter, text, context.clip);
     painter.restore();
 }

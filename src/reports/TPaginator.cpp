@@ -3,7 +3,9 @@
 #include "DocumentProperties.h"
 #include "TFootnoteLayout.h"
 #include "TListLabels.h"
+#include "TParagraphBorders.h"
 #include "TPictureObject.h"
+#include "TTurnedCellText.h"
 #include "TabStops.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -88,6 +90,189 @@ void RemoveHidden(QTextDocument& text)
             cursor.setBlockFormat(nextFormat);
             cursor.setBlockCharFormat(nextCharFormat);
         }
+    }
+}
+
+// Qt lays an empty paragraph right after a table out beside the table's last row, where it
+// takes no room; a word processor gives it its line. A space makes it one.
+void KeepParagraphsAfterTables(QTextDocument& text)
+{
+    std::vector<QTextBlock> empty;
+    std::vector<const QTextFrame*> frames{text.rootFrame()};
+    while (!frames.empty()) {
+        const QTextFrame* frame = frames.back();
+        frames.pop_back();
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+        bool afterTable = false;
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            auto next = it;
+            ++next;
+            if (afterTable && block.isValid() && block.length() <= 1 && !next.atEnd())
+                empty.push_back(block);
+            afterTable = qobject_cast<QTextTable*>(it.currentFrame()) != nullptr;
+        }
+    }
+    std::sort(empty.begin(), empty.end(),
+        [](const QTextBlock& a, const QTextBlock& b) { return a.position() > b.position(); });
+    QTextCursor cursor(&text);
+    for (const QTextBlock& block : empty) {
+        cursor.setPosition(block.position());
+        cursor.insertText(QStringLiteral(" "), block.charFormat());
+    }
+}
+
+// The extent of a cell's content in its table's layout, with the top margin of its first
+// paragraph and the bottom margin of its last.
+std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableCell& cell)
+{
+    const qreal scale = QtLengthScale(text);
+    const QAbstractTextDocumentLayout& layout = *text.documentLayout();
+    const QTextBlock first = text.findBlock(cell.firstPosition());
+    const QTextBlock last = text.findBlock(cell.lastPosition());
+    return {layout.blockBoundingRect(first).top() - first.blockFormat().topMargin() * scale,
+        layout.blockBoundingRect(last).bottom() + last.blockFormat().bottomMargin() * scale};
+}
+
+// Where to cut a cell so that its content ends above limit: the start of its first line
+// below it (never its very first line); -1 when all of it fits or the cell holds a table.
+int CellClip(const QTextDocument& text, const QTextTable& table, const QTextTableCell& cell, qreal limit)
+{
+    const QAbstractTextDocumentLayout& layout = *text.documentLayout();
+    bool firstLine = true;
+    for (QTextBlock block = text.findBlock(cell.firstPosition());
+         block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
+        if (QTextCursor(block).currentFrame() != &table)
+            return -1;
+        const QTextLayout* lines = block.layout();
+        if (!lines)
+            continue;
+        const qreal origin = layout.blockBoundingRect(block).top() - lines->boundingRect().top();
+        for (int i = 0; i < lines->lineCount(); ++i) {
+            const QTextLine line = lines->lineAt(i);
+            if (!firstLine && origin + line.y() + line.height() > limit + 0.01) {
+                // A whole paragraph goes with the mark before it, so no empty one is left.
+                const int at = block.position() + line.textStart();
+                return i == 0 ? at - 1 : at;
+            }
+            firstLine = false;
+        }
+    }
+    return -1;
+}
+
+// Rows of a stated height (RowHeight on their cells, twips): at least that tall, or exactly
+// that tall with the lines that do not fit left out. Qt's rows have no height of their own:
+// the cells' paddings make up the difference, where their vertical alignment puts it.
+void ApplyRowHeights(QTextDocument& text)
+{
+    std::map<int, std::vector<QTextTable*>> byDepth;
+    std::vector<std::pair<QTextFrame*, int>> frames{{text.rootFrame(), 0}};
+    while (!frames.empty()) {
+        const auto [frame, depth] = frames.back();
+        frames.pop_back();
+        for (QTextFrame* child : frame->childFrames())
+            frames.emplace_back(child, depth + 1);
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table)
+            continue;
+        for (int row = 0; row < table->rows(); ++row)
+            if (table->cellAt(row, 0).format().hasProperty(Prop::RowHeight)) {
+                byDepth[depth].push_back(table);
+                break;
+            }
+    }
+    if (byDepth.empty())
+        return;
+    const qreal scale = QtLengthScale(text);
+    struct TChange {
+        QTextTable* Table;
+        int Row;
+        int Column;
+        qreal Top; // paddings, in Qt's lengths
+        qreal Bottom;
+        int Clip;
+        int ClipEnd;
+        int Position;
+    };
+    // Inner tables first: their rows make the cells around them taller.
+    for (auto depth = byDepth.rbegin(); depth != byDepth.rend(); ++depth) {
+        text.documentLayout()->blockBoundingRect(text.lastBlock());
+        std::vector<TChange> changes;
+        for (QTextTable* table : depth->second)
+            for (int row = 0; row < table->rows(); ++row)
+                for (int column = 0; column < table->columns(); ++column) {
+                    const QTextTableCell cell = table->cellAt(row, column);
+                    if (cell.row() != row || cell.column() != column || cell.rowSpan() > 1)
+                        continue;
+                    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+                    const int twips = format.intProperty(Prop::RowHeight);
+                    if (twips == 0)
+                        continue;
+                    const qreal wanted = TwipsToPoints(std::min(std::abs(twips), 31680));
+                    // Qt's rows also take half of each border line between them.
+                    const qreal padding = (format.topPadding() + format.bottomPadding()
+                                              + format.topBorder() / 2 + format.bottomBorder() / 2)
+                        * scale;
+                    auto [top, bottom] = CellContent(text, cell);
+                    TChange change{table, row, column, format.topPadding(), format.bottomPadding(), -1, -1,
+                        cell.firstPosition()};
+                    if (twips < 0 && bottom - top + padding > wanted + 0.01) {
+                        change.Clip = CellClip(text, *table, cell, top + wanted - padding);
+                        if (change.Clip < 0)
+                            continue;
+                        change.ClipEnd = cell.lastPosition();
+                        // What is left ends at the last line kept.
+                        const QTextBlock kept = text.findBlock(change.Clip);
+                        const QTextLayout* lines = kept.layout();
+                        const int line = change.Clip - kept.position();
+                        if (lines && line > 0 && line <= kept.length()) {
+                            const QTextLine last = lines->lineForTextPosition(line - 1);
+                            if (last.isValid())
+                                bottom = text.documentLayout()->blockBoundingRect(kept).top()
+                                    - lines->boundingRect().top() + last.y() + last.height();
+                        } else if (lines) {
+                            bottom = text.documentLayout()->blockBoundingRect(kept).bottom();
+                        }
+                    }
+                    const qreal missing = wanted - (bottom - top + padding);
+                    if (missing <= 0.01 && change.Clip < 0)
+                        continue;
+                    const qreal extra = std::max<qreal>(missing, 0) / scale;
+                    const auto align = format.verticalAlignment();
+                    if (align == QTextCharFormat::AlignMiddle) {
+                        change.Top += extra / 2;
+                        change.Bottom += extra / 2;
+                    } else if (align == QTextCharFormat::AlignBottom) {
+                        change.Top += extra;
+                    } else {
+                        change.Bottom += extra;
+                    }
+                    changes.push_back(change);
+                }
+        if (changes.empty())
+            continue;
+        std::sort(changes.begin(), changes.end(),
+            [](const TChange& a, const TChange& b) { return a.Position < b.Position; });
+        QTextCursor cursor(&text);
+        cursor.beginEditBlock();
+        // Later cells first, so that cutting text does not move the places still to cut.
+        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+            QTextTableCell cell = change->Table->cellAt(change->Row, change->Column);
+            QTextTableCellFormat format = cell.format().toTableCellFormat();
+            format.setTopPadding(change->Top);
+            format.setBottomPadding(change->Bottom);
+            cell.setFormat(format);
+            if (change->Clip >= 0 && change->ClipEnd > change->Clip) {
+                cursor.setPosition(change->Clip);
+                cursor.setPosition(change->ClipEnd, QTextCursor::KeepAnchor);
+                cursor.removeSelectedText();
+            }
+        }
+        cursor.endEditBlock();
+        // Qt does not always lay out again what follows a table whose cells changed.
+        text.markContentsDirty(0, text.characterCount());
     }
 }
 
@@ -219,6 +404,8 @@ private:
                     bottom = found ? std::max(bottom, rect.bottom()) : rect.bottom();
                     found = true;
                 }
+                if (found && cell.rowSpan() == 1)
+                    PadRow(table, cell, top, bottom);
             }
             if (!found)
                 continue;
@@ -234,7 +421,7 @@ private:
             // Headers taller than half a page are not repeated.
             const bool repeat
                 = row >= headers && repeatTop >= 0 && repeatBottom - repeatTop <= FPageHeight / 2;
-            if (bottom - top <= FPageHeight || lineTops.size() < 2) {
+            if (bottom - top <= FPageHeight) {
                 TItem item;
                 item.Top = top;
                 item.Bottom = bottom;
@@ -249,7 +436,10 @@ private:
                 // A row taller than a page is split between lines of its cells.
                 std::sort(lineTops.begin(), lineTops.end());
                 lineTops.erase(std::unique(lineTops.begin(), lineTops.end()), lineTops.end());
+                if (lineTops.empty())
+                    lineTops.push_back(top);
                 lineTops.front() = top;
+                BreakTallGaps(lineTops, bottom);
                 for (size_t i = 0; i < lineTops.size(); ++i) {
                     TItem item;
                     item.Top = lineTops[i];
@@ -261,6 +451,30 @@ private:
             first = false;
         }
         FForceNext = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysAfter;
+    }
+
+    // A row reaches over the paddings of its cells, which a stated row height makes tall.
+    void PadRow(const QTextTable& table, const QTextTableCell& cell, qreal& top, qreal& bottom) const
+    {
+        const QTextDocument& text = *table.document();
+        const QTextTableCellFormat format = cell.format().toTableCellFormat();
+        const qreal scale = QtLengthScale(text);
+        const auto [contentTop, contentBottom] = CellContent(text, cell);
+        top = std::min(top, contentTop - format.topPadding() * scale);
+        bottom = std::max(bottom, contentBottom + format.bottomPadding() * scale);
+    }
+
+    // Breaks between lines further apart than a page (an empty stretch of a tall row), so
+    // that every piece fits on a page.
+    void BreakTallGaps(std::vector<qreal>& tops, qreal bottom) const
+    {
+        std::vector<qreal> broken;
+        for (size_t i = 0; i < tops.size(); ++i) {
+            const qreal end = i + 1 < tops.size() ? tops[i + 1] : bottom;
+            for (qreal at = tops[i]; at < end - 0.01; at += FPageHeight)
+                broken.push_back(at);
+        }
+        tops = std::move(broken);
     }
 
     const QAbstractTextDocumentLayout& FLayout;
@@ -407,6 +621,7 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
     QTextCursor cursor(copy.get());
     TTextCopier().Copy(source.rootFrame()->begin(), cursor);
     edit.endEditBlock();
+    TTurnedCellText::Copy(source, *copy);
     return copy;
 }
 
@@ -485,11 +700,15 @@ std::unique_ptr<QTextDocument> PrepareText(
         RemoveHidden(*text);
     // Line heights, table lengths and tab stops in Qt's measure: these come out in points.
     ToQtLengths(*text);
+    TTurnedCellText::Prepare(*text, LayoutDevice());
+    KeepParagraphsAfterTables(*text);
+    TParagraphBorders::MakeRoom(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
     batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent));
+    ApplyRowHeights(*text);
     return text;
 }
 

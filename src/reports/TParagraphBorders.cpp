@@ -9,55 +9,127 @@
 #include <QTextTable>
 #include <cmath>
 #include <utility>
+#include <vector>
 
 namespace vmr::reports {
+
+namespace {
+
+// Whether two blocks lie in the same cell or frame.
+bool SameFlow(const QTextBlock& a, const QTextBlock& b)
+{
+    const auto container = [](const QTextBlock& block) {
+        QTextFrame* frame = QTextCursor(block).currentFrame();
+        const QTextTable* table = qobject_cast<QTextTable*>(frame);
+        return std::make_pair(frame, table ? table->cellAt(block.position()).firstPosition() : -1);
+    };
+    return container(a) == container(b);
+}
+
+} // namespace
+
+int TParagraphBorders::Property(int first, int side)
+{
+    if (side < Sides)
+        return first + side;
+    return Prop::ParaBorderLines + (side - Sides) * 4 + (first - Prop::ParaBorderWidth) / Sides;
+}
 
 TParagraphBorders::TSide TParagraphBorders::Side(const QTextBlockFormat& format, int side)
 {
     TSide border;
-    if (side < 0 || side >= Sides || !format.hasProperty(Prop::ParaBorderWidth + side))
+    if (side < 0 || side >= Lines || !format.hasProperty(Property(Prop::ParaBorderWidth, side)))
         return border;
-    border.Width = format.doubleProperty(Prop::ParaBorderWidth + side);
-    border.Style
-        = static_cast<QTextFrameFormat::BorderStyle>(format.intProperty(Prop::ParaBorderStyle + side));
-    if (format.hasProperty(Prop::ParaBorderColor + side))
-        border.Color = format.colorProperty(Prop::ParaBorderColor + side);
-    border.Space = format.intProperty(Prop::ParaBorderSpace + side);
+    border.Width = format.doubleProperty(Property(Prop::ParaBorderWidth, side));
+    border.Style = static_cast<QTextFrameFormat::BorderStyle>(
+        format.intProperty(Property(Prop::ParaBorderStyle, side)));
+    if (format.hasProperty(Property(Prop::ParaBorderColor, side)))
+        border.Color = format.colorProperty(Property(Prop::ParaBorderColor, side));
+    border.Space = format.intProperty(Property(Prop::ParaBorderSpace, side));
     return border;
 }
 
 void TParagraphBorders::SetSide(QTextBlockFormat& format, int side, const TSide& border)
 {
-    if (side < 0 || side >= Sides)
+    if (side < 0 || side >= Lines)
         return;
     for (const int property :
         {Prop::ParaBorderWidth, Prop::ParaBorderStyle, Prop::ParaBorderColor, Prop::ParaBorderSpace})
-        format.clearProperty(property + side);
+        format.clearProperty(Property(property, side));
     if (!border.Visible())
         return;
-    format.setProperty(Prop::ParaBorderWidth + side, border.Width);
-    format.setProperty(Prop::ParaBorderStyle + side, static_cast<int>(border.Style));
+    format.setProperty(Property(Prop::ParaBorderWidth, side), border.Width);
+    format.setProperty(Property(Prop::ParaBorderStyle, side), static_cast<int>(border.Style));
     if (border.Color.isValid())
-        format.setProperty(Prop::ParaBorderColor + side, border.Color);
+        format.setProperty(Property(Prop::ParaBorderColor, side), border.Color);
     if (border.Space != 0)
-        format.setProperty(Prop::ParaBorderSpace + side, border.Space);
+        format.setProperty(Property(Prop::ParaBorderSpace, side), border.Space);
 }
 
 bool TParagraphBorders::Any(const QTextBlockFormat& format)
 {
-    for (int side = 0; side < Sides; ++side)
-        if (format.hasProperty(Prop::ParaBorderWidth + side))
+    for (int side = 0; side < Lines; ++side)
+        if (format.hasProperty(Property(Prop::ParaBorderWidth, side)))
             return true;
     return false;
 }
 
 bool TParagraphBorders::SameBox(const QTextBlockFormat& a, const QTextBlockFormat& b)
 {
-    for (int p = Prop::ParaBorderWidth; p < Prop::ParaBorderSpace + Sides; ++p)
-        if (a.property(p) != b.property(p))
-            return false;
+    for (int side = 0; side < Lines; ++side)
+        for (const int property :
+            {Prop::ParaBorderWidth, Prop::ParaBorderStyle, Prop::ParaBorderColor, Prop::ParaBorderSpace})
+            if (a.property(Property(property, side)) != b.property(Property(property, side)))
+                return false;
     return qFuzzyCompare(1 + a.leftMargin(), 1 + b.leftMargin())
         && qFuzzyCompare(1 + a.rightMargin(), 1 + b.rightMargin());
+}
+
+bool TParagraphBorders::Continues(const QTextBlock& block)
+{
+    const QTextBlock previous = block.previous();
+    return previous.isValid() && Any(block.blockFormat())
+        && SameBox(previous.blockFormat(), block.blockFormat()) && SameFlow(previous, block);
+}
+
+double TParagraphBorders::Room(const TSide& side)
+{
+    return side.Visible() ? side.Width + TwipsToPoints(side.Space) : 0;
+}
+
+void TParagraphBorders::MakeRoom(QTextDocument& text)
+{
+    // Qt lays out the larger of a paragraph's top margin and the bottom margin of the one
+    // before it, times its length scale; the room goes on top of that.
+    const qreal scale = QtLengthScale(text);
+    QTextCursor cursor(&text);
+    QTextBlock previous;
+    for (QTextBlock block = text.begin(); block.isValid(); previous = block, block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (!Any(format))
+            continue;
+        const bool continues = Continues(block);
+        const QTextBlock next = block.next();
+        const bool last = !next.isValid() || !Continues(next);
+        const double above = Room(Side(format, continues ? Between : Top));
+        const double below = last ? Room(Side(format, Bottom)) : 0;
+        if (above <= 0 && below <= 0)
+            continue;
+        if (above > 0) {
+            const qreal base = previous.isValid() && SameFlow(previous, block)
+                ? std::max(format.topMargin(), previous.blockFormat().bottomMargin())
+                : format.topMargin();
+            format.setTopMargin(base + above / scale);
+        }
+        if (below > 0) {
+            const qreal base = next.isValid() && SameFlow(block, next)
+                ? std::max(format.bottomMargin(), next.blockFormat().topMargin())
+                : format.bottomMargin();
+            format.setBottomMargin(base + below / scale);
+        }
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
 }
 
 void TParagraphBorders::PaintLine(QPainter& painter, const QLineF& line, const TSide& side)
@@ -96,24 +168,20 @@ void TParagraphBorders::Paint(QPainter& painter, const QTextDocument& text, cons
             block = block.next();
             continue;
         }
-        // The box: this paragraph and the following ones of the same cell or frame with the
-        // same borders.
-        const auto container = [](const QTextBlock& b) {
-            QTextFrame* frame = QTextCursor(b).currentFrame();
-            const QTextTable* table = qobject_cast<QTextTable*>(frame);
-            return std::make_pair(frame, table ? table->cellAt(b.position()).firstPosition() : -1);
-        };
-        const auto home = container(block);
+        // The box: this paragraph and the following ones that continue it.
         QRectF box = layout->blockBoundingRect(block);
+        std::vector<double> joins; // the text tops of the paragraphs after the first
         block = block.next();
-        while (block.isValid() && SameBox(format, block.blockFormat()) && container(block) == home) {
-            box |= layout->blockBoundingRect(block);
+        while (block.isValid() && Continues(block)) {
+            const QRectF rect = layout->blockBoundingRect(block);
+            joins.push_back(rect.top());
+            box |= rect;
             block = block.next();
         }
         if (box.isEmpty())
             continue;
-        TSide sides[Sides];
-        for (int s = 0; s < Sides; ++s)
+        TSide sides[Lines];
+        for (int s = 0; s < Lines; ++s)
             sides[s] = Side(format, s);
         const auto offset = [&](int s) { return TwipsToPoints(sides[s].Space) + sides[s].Width / 2; };
         const QRectF outline = box.adjusted(-offset(Left), -offset(Top), offset(Right), offset(Bottom));
@@ -126,6 +194,12 @@ void TParagraphBorders::Paint(QPainter& painter, const QTextDocument& text, cons
             PaintLine(painter, QLineF(outline.topLeft(), outline.topRight()), sides[Top]);
         if (sides[Bottom].Visible() && ends)
             PaintLine(painter, QLineF(outline.bottomLeft(), outline.bottomRight()), sides[Bottom]);
+        if (sides[Between].Visible())
+            for (const double top : joins)
+                if (slice.isNull() || (top > slice.top() && top < slice.bottom())) {
+                    const double y = top - offset(Between);
+                    PaintLine(painter, QLineF(outline.left(), y, outline.right(), y), sides[Between]);
+                }
         const double top = starts ? outline.top() : slice.top();
         const double bottom = ends ? outline.bottom() : slice.bottom();
         if (bottom <= top)
@@ -134,6 +208,12 @@ void TParagraphBorders::Paint(QPainter& painter, const QTextDocument& text, cons
             PaintLine(painter, QLineF(outline.left(), top, outline.left(), bottom), sides[Left]);
         if (sides[Right].Visible())
             PaintLine(painter, QLineF(outline.right(), top, outline.right(), bottom), sides[Right]);
+        if (sides[Bar].Visible()) {
+            // Outside the left line, if there is one.
+            const double left = sides[Left].Visible() ? outline.left() - sides[Left].Width / 2 : box.left();
+            const double x = left - offset(Bar);
+            PaintLine(painter, QLineF(x, top, x, bottom), sides[Bar]);
+        }
     }
     painter.restore();
 }

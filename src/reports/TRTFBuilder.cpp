@@ -387,6 +387,12 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         int left = row.Def.Left;
         for (size_t i = 0; i < count; ++i) {
             int right = i < row.Def.Cells.size() ? row.Def.Cells[i].Right : left + 1440;
+            // A cell of no width (a merged cell's stand-in, often) joins the cell before it
+            // rather than making a column of its own.
+            if (right <= left && i > 0) {
+                edges[r].push_back({left, left});
+                continue;
+            }
             right = std::max(right, left + 20);
             edges[r].push_back({left, right});
             bounds.push_back(left);
@@ -428,6 +434,12 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
             column = std::min(column, columns - 1);
             span = std::min(span, columns - column);
             const bool lastInRow = i + 1 == edges[r].size();
+            if (previous && edges[r][i].second == edges[r][i].first) {
+                previous->LastInRow = previous->LastInRow || lastInRow;
+                if (!blank(content))
+                    previous->Contents.push_back(content);
+                continue;
+            }
             if (def.Merged && previous) {
                 previous->Columns = column + span - previous->Column;
                 previous->LastInRow = lastInRow;
@@ -489,6 +501,22 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
     if (table.PageBreak)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
 
+    // A word processor gives every cell of a row the largest top and bottom padding of the row.
+    const auto ownPadding = [](const TRTFRowDef& row, const TRTFCellDef& cell, int side) {
+        if (cell.PaddingUnit[side] == 3)
+            return cell.Padding[side];
+        return row.PaddingUnit[side] == 3 ? row.Padding[side] : 0;
+    };
+    std::vector<std::pair<int, int>> rowPadding(table.Rows.size());
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        const TRTFRowDef& def = table.Rows[r].Def;
+        rowPadding[r] = {ownPadding(def, plainCell, SideTop), ownPadding(def, plainCell, SideBottom)};
+        for (const TRTFCellDef& cell : def.Cells) {
+            rowPadding[r].first = std::max(rowPadding[r].first, ownPadding(def, cell, SideTop));
+            rowPadding[r].second = std::max(rowPadding[r].second, ownPadding(def, cell, SideBottom));
+        }
+    }
+
     QTextTable* qtable = cursor.insertTable(static_cast<int>(table.Rows.size()), columns, format);
     for (const TPlacement& place : placements)
         if (place.Rows > 1 || place.Columns > 1)
@@ -515,11 +543,13 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         // and below.
         double padding[4];
         for (int b = 0; b < 4; ++b) {
-            int twips = b == SideLeft || b == SideRight ? rowDef.Gap : 0;
-            if (place.Def->PaddingUnit[b] == 3)
-                twips = place.Def->Padding[b];
-            else if (rowDef.PaddingUnit[b] == 3)
-                twips = rowDef.Padding[b];
+            int twips = rowDef.Gap;
+            if (b == SideTop)
+                twips = rowPadding[place.Row].first;
+            else if (b == SideBottom)
+                twips = rowPadding[place.Row + place.Rows - 1].second;
+            else if (place.Def->PaddingUnit[b] == 3 || rowDef.PaddingUnit[b] == 3)
+                twips = ownPadding(rowDef, *place.Def, b);
             padding[b] = TwipsToPoints(std::clamp(twips, 0, 1440));
         }
         cellFormat.setTopPadding(padding[SideTop]);
@@ -528,6 +558,8 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
         cellFormat.setRightPadding(padding[SideRight]);
         if (rowDef.Height != 0)
             cellFormat.setProperty(Prop::RowHeight, rowDef.Height);
+        if (place.Def->TextFlow != 0)
+            cellFormat.setProperty(Prop::CellTextFlow, place.Def->TextFlow);
         if (place.Def->Width.Unit != 0) {
             cellFormat.setProperty(Prop::CellWidth, place.Def->Width.Value);
             cellFormat.setProperty(Prop::CellWidthUnit, place.Def->Width.Unit);

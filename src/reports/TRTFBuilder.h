@@ -40,6 +40,7 @@ struct TRTFCellDef {
     int PaddingUnit[4] = {};
     QColor Shading;
     Qt::Alignment VAlign = Qt::AlignTop;
+    int TextFlow = 0; // a TCellTextFlow
     TRTFWidth Width;
 };
 

@@ -282,6 +282,9 @@ enum class TWord {
     ClVertAlT,
     ClVertAlC,
     ClVertAlB,
+    ClTxLrTb,
+    ClTxTbRl,
+    ClTxBtLr,
     BrdrS,
     BrdrTh,
     BrdrDb,
@@ -294,6 +297,8 @@ enum class TWord {
     BrdrB,
     BrdrL,
     BrdrR,
+    BrdrBtw,
+    BrdrBar,
     Box,
     BrSp,
     TrBrdrT,
@@ -613,12 +618,43 @@ constexpr TWordEntry WordTable[] = {
     {"clvertalt", TWord::ClVertAlT},
     {"clvertalc", TWord::ClVertAlC},
     {"clvertalb", TWord::ClVertAlB},
+    {"cltxlrtb", TWord::ClTxLrTb},
+    {"cltxtbrl", TWord::ClTxTbRl},
+    {"cltxbtlr", TWord::ClTxBtLr},
+    {"cltxlrtbv", TWord::ClTxLrTb},
+    {"cltxtbrlv", TWord::ClTxTbRl},
     {"brdrs", TWord::BrdrS},
     {"brdrth", TWord::BrdrTh},
     {"brdrdb", TWord::BrdrDb},
     {"brdrdot", TWord::BrdrDot},
     {"brdrdash", TWord::BrdrDash},
     {"brdrnone", TWord::BrdrNone},
+    {"brdrtbl", TWord::BrdrNone},
+    // Styles Qt cannot draw get the nearest it can.
+    {"brdrhair", TWord::BrdrS},
+    {"brdrwavy", TWord::BrdrS},
+    {"brdremboss", TWord::BrdrS},
+    {"brdrengrave", TWord::BrdrS},
+    {"brdrframe", TWord::BrdrS},
+    {"brdrinset", TWord::BrdrS},
+    {"brdroutset", TWord::BrdrS},
+    {"brdrtriple", TWord::BrdrDb},
+    {"brdrwavydb", TWord::BrdrDb},
+    {"brdrtnthsg", TWord::BrdrDb},
+    {"brdrthtnsg", TWord::BrdrDb},
+    {"brdrtnthtnsg", TWord::BrdrDb},
+    {"brdrtnthmg", TWord::BrdrDb},
+    {"brdrthtnmg", TWord::BrdrDb},
+    {"brdrtnthtnmg", TWord::BrdrDb},
+    {"brdrtnthlg", TWord::BrdrDb},
+    {"brdrthtnlg", TWord::BrdrDb},
+    {"brdrtnthtnlg", TWord::BrdrDb},
+    {"brdrdashsm", TWord::BrdrDash},
+    {"brdrdashd", TWord::BrdrDash},
+    {"brdrdashdd", TWord::BrdrDash},
+    {"brdrdashdotstr", TWord::BrdrDash},
+    {"brdrbtw", TWord::BrdrBtw},
+    {"brdrbar", TWord::BrdrBar},
     {"brdrw", TWord::BrdrW},
     {"brdrcf", TWord::BrdrCf},
     {"brdrt", TWord::BrdrT},
@@ -765,7 +801,7 @@ struct TParaProps {
     bool PageBreakBefore = false;
     bool InTable = false;
     int Itap = 1;
-    TRTFBorder Borders[4]; // by TRTFSide
+    TRTFBorder Borders[TParagraphBorders::Lines]; // by TRTFSide, then between and bar
     QColor Background; // \cbpat
     QColor Pattern; // \cfpat
     int Shading = 0; // \shading, hundredths of a percent of Pattern over Background
@@ -1000,7 +1036,9 @@ private:
     int FRowLevel = 1;
     TRTFCellDef FCellDef;
     TRTFBorder* FBorder = nullptr; // a cell's or row's border
-    int FParaBorder = -1; // the side of the paragraph border words go to; 4 is all four (\box)
+    // The line of the paragraph border words go to: a TParagraphBorders line, or AllSides.
+    int FParaBorder = -1;
+    static constexpr int AllSides = TParagraphBorders::Lines;
     TRTFBorder FIgnoredBorder;
 
     bool FFirstSection = true;
@@ -1573,7 +1611,7 @@ QTextBlockFormat TReaderRun::BlockFormat() const
         block.setTabPositions(p.Tabs);
     if (!p.TabLeaders.trimmed().isEmpty())
         block.setProperty(Prop::TabLeaders, p.TabLeaders);
-    for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+    for (int side = 0; side < TParagraphBorders::Lines; ++side) {
         const TRTFBorder& border = p.Borders[side];
         TParagraphBorders::SetSide(
             block, side, {TwipsToPoints(border.Width), border.Style, border.Color, border.Space});
@@ -1993,8 +2031,8 @@ void TReaderRun::Border(TWord word, int param)
     if (FParaBorder >= 0 && !FBorder) {
         // \box: the same border on all four sides.
         TRTFBorder* sides = Top().Para.Borders;
-        const int first = FParaBorder == 4 ? 0 : FParaBorder;
-        const int last = FParaBorder == 4 ? 3 : FParaBorder;
+        const int first = FParaBorder == AllSides ? 0 : FParaBorder;
+        const int last = FParaBorder == AllSides ? TParagraphBorders::Sides - 1 : FParaBorder;
         for (int side = first; side <= last; ++side) {
             FBorder = &sides[side];
             Border(word, param);
@@ -2641,6 +2679,15 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::ClVertAlB:
         FCellDef.VAlign = Qt::AlignBottom;
         break;
+    case TWord::ClTxLrTb:
+        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::LeftToRight);
+        break;
+    case TWord::ClTxTbRl:
+        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::TopToBottom);
+        break;
+    case TWord::ClTxBtLr:
+        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::BottomToTop);
+        break;
     case TWord::BrdrT:
         FBorder = nullptr;
         FParaBorder = SideTop;
@@ -2657,9 +2704,17 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         FBorder = nullptr;
         FParaBorder = SideRight;
         break;
+    case TWord::BrdrBtw:
+        FBorder = nullptr;
+        FParaBorder = TParagraphBorders::Between;
+        break;
+    case TWord::BrdrBar:
+        FBorder = nullptr;
+        FParaBorder = TParagraphBorders::Bar;
+        break;
     case TWord::Box:
         FBorder = nullptr;
-        FParaBorder = 4;
+        FParaBorder = AllSides;
         break;
     case TWord::TrBrdrT:
     case TWord::TrBrdrL:

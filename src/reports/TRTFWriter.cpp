@@ -336,8 +336,9 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
         }
         FOut += Number("tx", PointsToTwips(tab.position));
     }
-    static const char* const sides[] = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr"};
-    for (int side = 0; side < TParagraphBorders::Sides; ++side) {
+    static const char* const sides[TParagraphBorders::Lines]
+        = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr", "\\brdrbtw", "\\brdrbar"};
+    for (int side = 0; side < TParagraphBorders::Lines; ++side) {
         const TParagraphBorders::TSide border = TParagraphBorders::Side(format, side);
         if (!border.Visible())
             continue;
@@ -567,6 +568,11 @@ QByteArray TWriterRun::RowDef(QTextTable* table, int row, const std::vector<int>
             out += "\\clvertalc";
         else if (cf.verticalAlignment() == QTextCharFormat::AlignBottom)
             out += "\\clvertalb";
+        const auto flow = static_cast<TCellTextFlow>(cf.intProperty(Prop::CellTextFlow));
+        if (flow == TCellTextFlow::TopToBottom)
+            out += "\\cltxtbrl";
+        else if (flow == TCellTextFlow::BottomToTop)
+            out += "\\cltxbtlr";
         const struct {
             const char* Word;
             double Width;

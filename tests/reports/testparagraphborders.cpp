@@ -76,7 +76,8 @@ private slots:
     void cellPaddingsAndColumnWidths()
     {
         // Word's usual table: the gap pads each cell's sides and the row starts half a gap
-        // left of the margin; \clpadt is Word's left padding and \clpadl its top one.
+        // left of the margin; \clpadt is Word's left padding and \clpadl its top one, which
+        // like the bottom one holds for the whole row.
         const auto document = ReadRtf(Report("\\trowd\\trgaph108\\trleft-108\\trpaddb30\\trpaddfb3"
                                              "\\cellx4000\\clpadt200\\clpadft3\\clpadl50\\clpadfl3\\cellx8000"
                                              "\\pard\\intbl a\\cell b\\cell\\row\\pard\\par"));
@@ -91,7 +92,7 @@ private slots:
         const QTextTableCellFormat first = CellFormat(table, 0, 0);
         QCOMPARE(first.leftPadding(), 5.4);
         QCOMPARE(first.rightPadding(), 5.4);
-        QCOMPARE(first.topPadding(), 0.0);
+        QCOMPARE(first.topPadding(), 2.5);
         QCOMPARE(first.bottomPadding(), 1.5);
         const QTextTableCellFormat second = CellFormat(table, 0, 1);
         QCOMPARE(second.leftPadding(), 10.0);
@@ -256,6 +257,62 @@ private slots:
         const auto single = ReadRtf(Report("\\pard\\box\\brdrs\\brdrw20 a\\par"));
         QCOMPARE(DarkRuns(*single, 300, -1), 2);
         QCOMPARE(DarkRuns(*boxed, 300, -1), 2);
+    }
+
+    void linesBetweenAndBeside_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::addColumn<int>("runs");
+        const QByteArray box = "\\pard\\li720\\box\\brdrs\\brdrw20\\brsp40";
+        // Column x = 300 crosses only lines; a row through the first paragraph crosses its
+        // text and the lines beside it.
+        QTest::newRow("between, once for two")
+            << box + "\\brdrbtw\\brdrs\\brdrw20\\brsp40 a\\par b\\par" << 300 << -1 << 3;
+        QTest::newRow("between, twice for three")
+            << box + "\\brdrbtw\\brdrs\\brdrw20\\brsp40 a\\par b\\par c\\par" << 300 << -1 << 4;
+        QTest::newRow("between alone")
+            << QByteArray("\\pard\\brdrbtw\\brdrs\\brdrw20 a\\par b\\par") << 300 << -1 << 1;
+        QTest::newRow("bar") << QByteArray("\\pard\\li720\\brdrbar\\brdrs\\brdrw20\\brsp80 x\\par") << -1
+                             << 80 << 2;
+        QTest::newRow("bar outside the left line")
+            << box + "\\brdrbar\\brdrs\\brdrw20\\brsp80 l\\par" << -1 << 82 << 4;
+        // Styles Qt cannot draw get the nearest one, not none.
+        QTest::newRow("hairline cell") << QByteArray(
+            "\\trowd\\clbrdrt\\brdrhair\\brdrw20\\cellx8000\\pard\\intbl x\\cell\\row\\pard\\par")
+                                       << 300 << -1 << 1;
+        QTest::newRow("thick-thin box")
+            << QByteArray("\\pard\\box\\brdrthtnsg\\brdrw20 x\\par") << 300 << -1 << 4;
+        QTest::newRow("table's no border") << QByteArray(
+            "\\trowd\\trbrdrt\\brdrs\\clbrdrt\\brdrtbl\\cellx8000\\pard\\intbl x\\cell\\row\\pard\\par")
+                                           << 300 << -1 << 0;
+    }
+
+    void linesBetweenAndBeside()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        QFETCH(int, runs);
+        const auto document = ReadRtf(Report(body));
+        QCOMPARE(DarkRuns(*document, x, y), runs);
+    }
+
+    void betweenAndBarRoundTrip()
+    {
+        const auto first
+            = ReadRtf(Report("\\pard\\brdrbtw\\brdrdb\\brdrw15\\brsp30\\brdrbar\\brdrs\\brdrcf1 a\\par"));
+        const auto second = ReadRtf(TRTFWriter().Write(*first));
+        const QTextBlockFormat format = BlockWith(second->Body(), QStringLiteral("a"));
+        const TParagraphBorders::TSide between = TParagraphBorders::Side(format, TParagraphBorders::Between);
+        QCOMPARE(between.Style, QTextFrameFormat::BorderStyle_Double);
+        QCOMPARE(between.Width, 0.75);
+        QCOMPARE(between.Space, 30);
+        const TParagraphBorders::TSide bar = TParagraphBorders::Side(format, TParagraphBorders::Bar);
+        QCOMPARE(bar.Color, QColor(255, 0, 0));
+        QVERIFY(!TParagraphBorders::Side(format, TParagraphBorders::Top).Visible());
+        QCOMPARE(DumpDocument(*second), DumpDocument(*first));
     }
 };
 
