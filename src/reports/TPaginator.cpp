@@ -177,11 +177,12 @@ void ApplyRowHeights(QTextDocument& text)
         auto* table = qobject_cast<QTextTable*>(frame);
         if (!table)
             continue;
-        for (int row = 0; row < table->rows(); ++row)
-            if (table->cellAt(row, 0).format().hasProperty(Prop::RowHeight)) {
-                byDepth[depth].push_back(table);
-                break;
-            }
+        bool stated = false;
+        for (int row = 0; row < table->rows() && !stated; ++row)
+            for (int column = 0; column < table->columns() && !stated; ++column)
+                stated = table->cellAt(row, column).format().hasProperty(Prop::RowHeight);
+        if (stated)
+            byDepth[depth].push_back(table);
     }
     if (byDepth.empty())
         return;

@@ -434,10 +434,12 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
             column = std::min(column, columns - 1);
             span = std::min(span, columns - column);
             const bool lastInRow = i + 1 == edges[r].size();
-            if (previous && edges[r][i].second == edges[r][i].first) {
-                previous->LastInRow = previous->LastInRow || lastInRow;
+            if (edges[r][i].second == edges[r][i].first && !placements.empty()) {
+                // After a continued vertical merge the cell placed last keeps the content.
+                TPlacement& host = previous ? *previous : placements.back();
+                host.LastInRow = host.LastInRow || (previous && lastInRow);
                 if (!blank(content))
-                    previous->Contents.push_back(content);
+                    host.Contents.push_back(content);
                 continue;
             }
             if (def.Merged && previous) {

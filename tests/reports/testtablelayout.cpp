@@ -175,8 +175,9 @@ private slots:
         QFETCH(QByteArray, flow);
         QFETCH(bool, upright);
         QFETCH(QString, dump);
-        const auto document = ReadRtf(Report("\\trowd\\trgaph108" + flow
-            + "\\cellx3000\\cellx6000\\pard\\intbl Perpendicularly\\cell x\\cell\\row\\pard after\\par"));
+        const auto document = ReadRtf(Report("\\trowd\\trgaph108\\cellx1000" + flow
+            + "\\cellx3000\\cellx6000\\pard\\intbl\\cell Perpendicularly\\cell x\\cell\\row\\pard "
+              "after\\par"));
         const TPaginator pages(*document);
         const QImage image = TPageRenderer(pages).PageImage(1, TPaginator::LayoutDpi);
         const qreal after = LineWith(pages, QStringLiteral("after")).top();
