@@ -76,6 +76,8 @@ enum class TDest {
     PnGroup,
     PnTextBefore,
     PnTextAfter,
+    FormField,
+    FormFieldItem,
     Ignore, // control words are read, text is dropped
 };
 
@@ -126,6 +128,8 @@ enum class TWord {
     DObject,
     DResult,
     DFootnote,
+    DFormField,
+    DFfl,
     DUd,
     FtnAlt,
     Chftn,
@@ -355,6 +359,9 @@ enum class TWord {
     ShpTop,
     ShpRight,
     ShpBottom,
+    FfType,
+    FfRes,
+    FfDefRes,
 };
 
 struct TWordEntry {
@@ -406,6 +413,8 @@ constexpr TWordEntry WordTable[] = {
     {"result", TWord::DResult},
     {"footnote", TWord::DFootnote},
     {"ud", TWord::DUd},
+    {"formfield", TWord::DFormField},
+    {"ffl", TWord::DFfl},
     {"pntext", TWord::DSkip},
     {"listtext", TWord::DSkip},
     {"annotation", TWord::DSkip},
@@ -438,7 +447,15 @@ constexpr TWordEntry WordTable[] = {
     {"aftnsep", TWord::DSkip},
     {"aftnsepc", TWord::DSkip},
     {"ftncn", TWord::DSkip},
-    {"formfield", TWord::DSkip},
+    {"wgrffmtfilter", TWord::DSkip},
+    {"pnseclvl", TWord::DSkip},
+    {"ffname", TWord::DSkip},
+    {"ffdeftext", TWord::DSkip},
+    {"ffformat", TWord::DSkip},
+    {"ffhelptext", TWord::DSkip},
+    {"ffstattext", TWord::DSkip},
+    {"ffentrymcr", TWord::DSkip},
+    {"ffexitmcr", TWord::DSkip},
     {"datafield", TWord::DSkip},
     {"do", TWord::DSkip},
     {"blipuid", TWord::DSkip},
@@ -696,6 +713,9 @@ constexpr TWordEntry WordTable[] = {
     {"shptop", TWord::ShpTop},
     {"shpright", TWord::ShpRight},
     {"shpbottom", TWord::ShpBottom},
+    {"fftype", TWord::FfType},
+    {"ffres", TWord::FfRes},
+    {"ffdefres", TWord::FfDefRes},
 };
 
 // The side a word ending in t, l, b or r names (\trpaddl, \clpadfb, ...).
@@ -846,11 +866,29 @@ struct TListOverrideDef {
     bool StartAt = false; // of the \lfolevel being read
 };
 
+// A form field's type as \fftype gives it.
+enum class TFormType { None, Text, CheckBox, DropDown };
+
 struct TField {
     QString Instruction;
     int Id = 0;
     bool HadResult = false;
     bool Picture = false;
+    TFormType Form = TFormType::None;
+    int Result = 25; // \ffres; 25 is "none": the default \ffdefres holds
+    int Default = 0;
+    QStringList Items; // of a drop-down list
+
+    // What a check box or drop-down list shows; empty for other fields.
+    QString FormText() const
+    {
+        const int value = Result != 25 ? Result : Default;
+        if (Form == TFormType::CheckBox)
+            return QString(QChar(value != 0 ? 0x2612 : 0x2610));
+        if (Form == TFormType::DropDown && value >= 0 && value < Items.size())
+            return Items.at(value);
+        return QString();
+    }
 };
 
 struct TPicture {
@@ -1309,9 +1347,16 @@ void TReaderRun::EndField(const TState& ended)
 {
     TField& field = FFields[ended.Field];
     const TFieldKind kind = FieldKindOf(field.Instruction);
+    const QString formText = field.FormText();
     if (kind == TFieldKind::IncludePicture) {
         if (!field.Picture)
             AddLinkedPicture(FirstArgument(field.Instruction));
+    } else if (!formText.isEmpty()) {
+        QTextCharFormat format = CharFormat();
+        format.setProperty(Prop::FieldId, field.Id);
+        format.setProperty(Prop::FieldInstruction, field.Instruction.trimmed());
+        format.setProperty(Prop::FieldKind, static_cast<int>(kind));
+        FBuilder.AddText(ended.Story, formText, format);
     } else if (!field.HadResult && !field.Instruction.trimmed().isEmpty()) {
         QTextCharFormat format = CharFormat();
         format.setProperty(Prop::FieldId, field.Id);
@@ -1430,6 +1475,10 @@ void TReaderRun::Text(const QString& text)
     case TDest::FieldInst:
         if (state.Field >= 0 && FFields[state.Field].Instruction.size() < 4096)
             FFields[state.Field].Instruction += text;
+        break;
+    case TDest::FormFieldItem:
+        if (QString& item = FFields[state.Field].Items.last(); item.size() < 256)
+            item += text;
         break;
     case TDest::DocVarPart:
         if (FDocVarParts == 1 && FDocVarName.size() < 1024)
@@ -1879,7 +1928,8 @@ void TReaderRun::Destination(TWord word)
             SetDest(TDest::Ignore);
             break;
         }
-        FFields.push_back({QString(), ++gNextFieldId, false, false});
+        FFields.emplace_back();
+        FFields.back().Id = ++gNextFieldId;
         state.Field = static_cast<int>(FFields.size()) - 1;
         SetDest(TDest::Field);
         break;
@@ -1887,7 +1937,8 @@ void TReaderRun::Destination(TWord word)
         SetDest(state.Dest == TDest::Field ? TDest::FieldInst : TDest::Ignore);
         break;
     case TWord::DFldRslt:
-        if (state.Dest == TDest::Field)
+        // A check box's or list's own state decides what it shows, not a stale result.
+        if (state.Dest == TDest::Field && FFields[state.Field].FormText().isEmpty())
             SetDest(TDest::Text);
         else
             SetDest(TDest::Ignore);
@@ -1956,6 +2007,21 @@ void TReaderRun::Destination(TWord word)
     case TWord::DFootnote:
         OpenNote();
         return;
+    case TWord::DFormField:
+        if (state.Dest != TDest::FieldInst || state.Field < 0) {
+            SkipGroup(nullptr);
+            return;
+        }
+        SetDest(TDest::FormField);
+        break;
+    case TWord::DFfl:
+        if (state.Dest != TDest::FormField || FFields[state.Field].Items.size() >= TRTFReader::MaxFormItems) {
+            SkipGroup(nullptr);
+            return;
+        }
+        FFields[state.Field].Items.append(QString());
+        SetDest(TDest::FormFieldItem);
+        break;
     case TWord::DPn:
         if (state.Dest == TDest::Text) {
             state.Para.Pn = TPnProps();
@@ -2800,6 +2866,22 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::PnF:
         p.Pn.Font = param;
+        break;
+
+    // form fields
+    case TWord::FfType:
+        if (state.Dest == TDest::FormField)
+            FFields[state.Field].Form = param == 1 ? TFormType::CheckBox
+                : param == 2                       ? TFormType::DropDown
+                                                   : TFormType::Text;
+        break;
+    case TWord::FfRes:
+        if (state.Dest == TDest::FormField)
+            FFields[state.Field].Result = Clamp(param, 0, 25);
+        break;
+    case TWord::FfDefRes:
+        if (state.Dest == TDest::FormField)
+            FFields[state.Field].Default = Clamp(param, 0, 25);
         break;
 
     // pictures and shapes

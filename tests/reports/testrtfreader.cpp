@@ -196,6 +196,26 @@ private slots:
         QTest::newRow("known destinations skipped")
             << QByteArray("{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s1 Normal;}}{\\pntext 1.}x}")
             << QStringLiteral("x");
+        QTest::newRow("destination without star")
+            << QByteArray("{\\rtf1 a{*\\wgrffmtfilter 2450}b}") << QStringLiteral("a*b");
+        QTest::newRow("check box default")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25"
+                          "\\ffdefres1}}}{\\fldrslt }} a}")
+            << QStringLiteral("\u2612 a");
+        QTest::newRow("check box result over default") << QByteArray(
+            "{\\rtf1{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres0"
+            "\\ffdefres1}}}{\\fldrslt x}}}") << QStringLiteral("\u2610");
+        QTest::newRow("drop-down item over stale result")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres1"
+                          "{\\*\\ffl \\u1061?a}{\\*\\ffl b}{\\*\\ffname N}}}}{\\fldrslt c}}}")
+            << QStringLiteral("b");
+        QTest::newRow("drop-down default item")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres25"
+                          "{\\*\\ffl \\u1061?a}{\\*\\ffl b}}}}{\\fldrslt c}}}")
+            << QStringLiteral("\u0425a");
+        QTest::newRow("text form field keeps its result") << QByteArray(
+            "{\\rtf1{\\field{\\*\\fldinst FORMTEXT {\\*\\formfield{\\fftype0{\\*\\ffname T}"
+            "}}}{\\fldrslt typed}}}") << QStringLiteral("typed");
         QTest::newRow("line and tab")
             << QByteArray("{\\rtf1 a\\line b\\tab c}") << QStringLiteral("a\u2028b\tc");
         QTest::newRow("bad hex skipped") << QByteArray("{\\rtf1 a\\'zzb\\'4}") << QStringLiteral("azzb");
