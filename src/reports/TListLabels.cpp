@@ -234,6 +234,16 @@ QTextBlockFormat TListLabels::LabelledFormat(const QTextBlock& block, QTextBlock
         if (format.textIndent() >= 0)
             format.setTextIndent(-std::min(indent, 18.0));
     }
+    if (const qreal stop = AlignedStop(block, format); stop > 0) {
+        const auto type
+            = listFormat.intProperty(Prop::ListAlign) == 1 ? QTextOption::CenterTab : QTextOption::RightTab;
+        // Stops before the label's would catch its tab; no text reaches them anyway.
+        QList<QTextOption::Tab> tabs = format.tabPositions();
+        tabs.removeIf([stop](const QTextOption::Tab& tab) { return tab.position <= stop; });
+        tabs.prepend(QTextOption::Tab(stop, type));
+        format.setTabPositions(tabs);
+        format.setTextIndent(-format.leftMargin());
+    }
     if (format.textIndent() < 0) {
         // The left indent is a tab stop of a hanging paragraph, so the text starts there.
         QList<QTextOption::Tab> tabs = format.tabPositions();
@@ -248,6 +258,21 @@ QTextBlockFormat TListLabels::LabelledFormat(const QTextBlock& block, QTextBlock
         }
     }
     return format;
+}
+
+qreal TListLabels::AlignedStop(const QTextBlock& block, const QTextBlockFormat& format)
+{
+    const QTextList* list = block.textList();
+    if (!list || list->format().intProperty(Prop::ListAlign) == 0)
+        return 0;
+    return std::max<qreal>(format.leftMargin() + format.textIndent(), 0);
+}
+
+QString TListLabels::Placed(const QTextBlock& block, const QString& label)
+{
+    if (label.isEmpty() || AlignedStop(block, block.blockFormat()) <= 0)
+        return label;
+    return QLatin1Char('\t') + label;
 }
 
 } // namespace vmr::reports

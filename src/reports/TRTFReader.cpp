@@ -327,6 +327,7 @@ enum class TWord {
     LevelNfcN,
     LevelStartAt,
     LevelFollow,
+    LevelJc,
     ListOverrideStartAt,
     ListId,
     PnLvlBlt,
@@ -682,6 +683,8 @@ constexpr TWordEntry WordTable[] = {
     {"levelnfcn", TWord::LevelNfcN},
     {"levelstartat", TWord::LevelStartAt},
     {"levelfollow", TWord::LevelFollow},
+    {"leveljc", TWord::LevelJc},
+    {"leveljcn", TWord::LevelJc},
     {"listoverridestartat", TWord::ListOverrideStartAt},
     {"listid", TWord::ListId},
     {"pnlvlblt", TWord::PnLvlBlt},
@@ -844,6 +847,7 @@ struct TListLevelDef {
     int Left = 0;
     int First = 0;
     int Follow = 0;
+    int Align = 0;
     int Font = -1;
     QString Text; // the level text: first character the length, then text and placeholders
     QString Numbers; // the positions of the placeholders in Text, one character each
@@ -1722,6 +1726,8 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         ref.Format.setProperty(Prop::ListLevelFormats, QVariant::fromValue(formats));
         ref.Format.setProperty(Prop::ListLevelStarts, QVariant::fromValue(starts));
         ref.Format.setProperty(Prop::ListFollow, current.Follow);
+        if (current.Align != 0)
+            ref.Format.setProperty(Prop::ListAlign, current.Align);
         const QString levelText = ref.Format.stringProperty(Prop::ListLevelText);
         if (current.Nfc == 23) {
             ref.Format.setProperty(Prop::ListBullet, levelText);
@@ -2818,6 +2824,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::LevelFollow:
         if (TListLevelDef* level = CurrentLevel())
             level->Follow = Clamp(param, 0, 2);
+        break;
+    case TWord::LevelJc:
+        if (TListLevelDef* level = CurrentLevel())
+            level->Align = Clamp(param, 0, 2);
         break;
     case TWord::ListOverrideStartAt:
         if (state.Dest == TDest::LfoLevel)

@@ -757,6 +757,7 @@ QByteArray TWriterRun::Lists()
             int nfc = level < formats.size() ? formats[level] : 0;
             int start = level < starts.size() ? starts[level] : 1;
             int follow = 0;
+            int align = 0;
             int left = 720 * (level + 1);
             int first = -360;
             QString text = nfc == 23 ? QString(QChar(0x2022))
@@ -766,6 +767,7 @@ QByteArray TWriterRun::Lists()
                 nfc = TListLabels::NumberFormat(format);
                 start = format.hasProperty(Prop::ListStart) ? format.intProperty(Prop::ListStart) : 1;
                 follow = format.intProperty(Prop::ListFollow);
+                align = format.intProperty(Prop::ListAlign);
                 text = TListLabels::LevelText(format).left(60);
                 const QTextBlockFormat item = list->item(0).blockFormat();
                 left = PointsToTwips(item.leftMargin());
@@ -783,9 +785,10 @@ QByteArray TWriterRun::Lists()
                 }
             }
             table += "{\\listlevel" + Number("levelnfc", nfc) + Number("levelnfcn", nfc)
-                + "\\leveljc0\\leveljcn0" + Number("levelfollow", follow) + Number("levelstartat", start)
-                + "{\\leveltext" + hexByte(static_cast<int>(text.size())) + levelText + ";}{\\levelnumbers"
-                + numbers + ";}" + Number("fi", first) + Number("li", left) + "}";
+                + Number("leveljc", align) + Number("leveljcn", align) + Number("levelfollow", follow)
+                + Number("levelstartat", start) + "{\\leveltext" + hexByte(static_cast<int>(text.size()))
+                + levelText + ";}{\\levelnumbers" + numbers + ";}" + Number("fi", first) + Number("li", left)
+                + "}";
         }
         table += Number("listid", id) + "}\n";
         overrides
