@@ -1,5 +1,6 @@
 #include "TListLabels.h"
 
+#include "CodePages.h"
 #include "DocumentProperties.h"
 
 #include <QTextDocument>
@@ -147,23 +148,14 @@ QString TListLabels::BulletText(const QString& text, const QString& fontName)
 {
     if (text.size() != 1)
         return text;
+    if (const QString drawn = SymbolFontText(text, fontName); drawn != text)
+        return drawn;
     char16_t code = text.at(0).unicode();
     const bool symbolic = code >= 0xF000 && code <= 0xF0FF;
     if (symbolic)
         code -= 0xF000;
-    const QString font = fontName.toLower();
-    if (font.startsWith(QLatin1String("wingdings"))) {
-        static const std::pair<char16_t, char16_t> wingdings[] = {{0x6C, 0x25CF}, {0x6E, 0x25A0},
-            {0x71, 0x2751}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x77, 0x2B25}, {0x9F, 0x2022}, {0xA7, 0x25AA},
-            {0xA8, 0x25FB}, {0xD8, 0x27A2}, {0xE0, 0x2192}, {0xFC, 0x2714}};
-        for (const auto& [from, to] : wingdings)
-            if (from == code)
-                return QString(QChar(to));
-    }
     if (code == 0xB7)
         return QString(QChar(0x2022));
-    if (font == QLatin1String("symbol") && code == 0xA8)
-        return QString(QChar(0x2666));
     return symbolic ? QString(QChar(code)) : text;
 }
 

@@ -1593,6 +1593,21 @@ void TReaderRun::StoryText(const QString& text)
     TState& state = Top();
     if (state.Field >= 0)
         FFields[state.Field].HadResult = true;
+    const QString fontName = FFonts.value(state.Char.Font >= 0 ? state.Char.Font : FDefaultFont).Name;
+    if (IsSymbolFont(fontName)) {
+        if (const QString drawn = SymbolFontText(text, fontName); drawn != text) {
+            // A symbol font finds its glyphs by its own codes, not by Unicode: another font
+            // draws them.
+            QTextCharFormat format = CharFormat();
+            if (!FOptions.IgnoreFonts) {
+                const QString normal = FFonts.value(FDefaultFont).Name;
+                format.setFontFamilies(
+                    {normal.isEmpty() || IsSymbolFont(normal) ? FDocument.DefaultFont().family() : normal});
+            }
+            FBuilder.AddText(state.Story, drawn, format);
+            return;
+        }
+    }
     FBuilder.AddText(state.Story, text, CharFormat());
 }
 
