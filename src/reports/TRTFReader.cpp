@@ -199,6 +199,7 @@ enum class TWord {
     Hidden,
     Protect,
     Caps,
+    SmallCaps,
     Uc,
     U,
     Cpg,
@@ -547,6 +548,7 @@ constexpr TWordEntry WordTable[] = {
     {"v", TWord::Hidden},
     {"protect", TWord::Protect},
     {"caps", TWord::Caps},
+    {"scaps", TWord::SmallCaps},
     {"uc", TWord::Uc},
     {"u", TWord::U},
     {"cpg", TWord::Cpg},
@@ -756,6 +758,7 @@ struct TCharProps {
     bool Hidden = false;
     bool Protected = false;
     bool Caps = false;
+    bool SmallCaps = false;
     int Underline = 0; // 0 none, else a QTextCharFormat::UnderlineStyle
     int VPos = 0; // 1 super, 2 sub
     int Color = 0;
@@ -1555,6 +1558,8 @@ QTextCharFormat TReaderRun::CharFormat()
         format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     if (c.Caps)
         format.setFontCapitalization(QFont::AllUppercase);
+    else if (c.SmallCaps)
+        format.setFontCapitalization(QFont::SmallCaps);
     if (!FOptions.IgnoreColorTable) {
         const QColor fg = ColorAt(c.Color);
         if (fg.isValid())
@@ -2399,6 +2404,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::Caps:
         c.Caps = on;
+        FCharDirty = true;
+        break;
+    case TWord::SmallCaps:
+        c.SmallCaps = on;
         FCharDirty = true;
         break;
     case TWord::Uc:

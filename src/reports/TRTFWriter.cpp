@@ -240,6 +240,8 @@ QByteArray TWriterRun::CharProps(const QTextCharFormat& format)
         out += "\\sub";
     if (format.fontCapitalization() == QFont::AllUppercase)
         out += "\\caps";
+    else if (format.fontCapitalization() == QFont::SmallCaps)
+        out += "\\scaps";
     if (format.foreground().style() != Qt::NoBrush)
         out += Number("cf", ColorIndex(format.foreground().color()));
     if (format.background().style() != Qt::NoBrush)

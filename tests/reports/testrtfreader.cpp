@@ -249,6 +249,10 @@ private slots:
                                    << QStringLiteral("\"x\" font=Times New Roman size=12 ul");
         QTest::newRow("strike") << QByteArray("{\\rtf1\\strike x}")
                                 << QStringLiteral("\"x\" font=Times New Roman size=12 strike");
+        QTest::newRow("caps") << QByteArray("{\\rtf1\\caps x}")
+                              << QStringLiteral("\"x\" font=Times New Roman size=12 caps");
+        QTest::newRow("small caps") << QByteArray("{\\rtf1\\scaps x\\scaps0 y}")
+                                    << QStringLiteral("\"x\" font=Times New Roman size=12 scaps");
         QTest::newRow("super") << QByteArray("{\\rtf1\\super x}")
                                << QStringLiteral("\"x\" font=Times New Roman size=12 super");
         QTest::newRow("sub") << QByteArray("{\\rtf1\\sub x}")
