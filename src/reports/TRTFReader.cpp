@@ -232,6 +232,8 @@ enum class TWord {
     Chtime,
     // paragraphs
     Pard,
+    StyleNumber,
+    ContextualSpace,
     Ql,
     Qc,
     Qr,
@@ -579,6 +581,8 @@ constexpr TWordEntry WordTable[] = {
     {"chdate", TWord::Chdate},
     {"chtime", TWord::Chtime},
     {"pard", TWord::Pard},
+    {"s", TWord::StyleNumber},
+    {"contextualspace", TWord::ContextualSpace},
     {"ql", TWord::Ql},
     {"qc", TWord::Qc},
     {"qr", TWord::Qr},
@@ -798,6 +802,8 @@ struct TParaProps {
     int ListOverride = 0;
     int ListLevel = 0;
     bool HasIndents = false; // \li or \fi given: a list level's indents do not apply
+    int Style = 0; // \s
+    bool ContextualSpace = false; // no space between it and a neighbour of its style
     TPnProps Pn;
     QList<QTextOption::Tab> Tabs;
     QTextOption::TabType TabType = QTextOption::LeftTab;
@@ -1036,6 +1042,12 @@ private:
     TPnProps FLastPn;
 
     std::vector<TField> FFields;
+    // The last paragraph ended, when it has \contextualspace.
+    struct TContextual {
+        int Story = -1;
+        int Level = 0;
+        int Style = 0;
+    } FLastContextual;
     TPicture FPicture;
     TShape FShape;
     QString FDocVarName, FDocVarValue;
@@ -1826,7 +1838,14 @@ void TReaderRun::EndParagraph()
         block.setLeftMargin(TwipsToPoints(indents->first));
         block.setTextIndent(TwipsToPoints(indents->second));
     }
+    const TParaProps& p = state.Para;
+    if (p.ContextualSpace && FLastContextual.Story == state.Story && FLastContextual.Level == level
+        && FLastContextual.Style == p.Style) {
+        block.setTopMargin(0);
+        FBuilder.DropSpaceAfterLast(state.Story);
+    }
     FBuilder.EndParagraph(state.Story, block, CharFormat(), list, level);
+    FLastContextual = p.ContextualSpace ? TContextual{state.Story, level, p.Style} : TContextual();
 }
 
 void TReaderRun::OpenHeaderFooter(THeaderFooterKind kind)
@@ -2456,6 +2475,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
             p.InTable = wasInTable;
             p.Itap = wasItap;
             FBuilder.EndCell(state.Story, level);
+            FLastContextual = TContextual();
         }
         break;
     case TWord::Row:
@@ -2465,6 +2485,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         {
             const int level = id == TWord::Row ? 1 : std::max(2, p.Itap);
             FBuilder.EndRow(state.Story, level, FRowDefs[std::min(level, TRTFBuilder::MaxTableDepth)]);
+            FLastContextual = TContextual();
         }
         break;
     case TWord::EmDash:
@@ -2526,6 +2547,12 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
 
     // paragraphs
+    case TWord::StyleNumber:
+        p.Style = Clamp(param, 0, 32767);
+        break;
+    case TWord::ContextualSpace:
+        p.ContextualSpace = on;
+        break;
     case TWord::Pard: {
         const TPnProps keep;
         p = TParaProps();

@@ -278,6 +278,36 @@ private slots:
         QVERIFY2(dump.contains(QStringLiteral("    ") + dumpLine + QLatin1Char('\n')), qPrintable(dump));
     }
 
+    void contextualSpacing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("spacing");
+        QTest::newRow("same style") << QByteArray("\\s1\\sb100\\sa200\\contextualspace a\\par b\\par")
+                                    << QStringLiteral("5/0 0/10");
+        QTest::newRow("other style") << QByteArray(
+            "\\s1\\sa200\\contextualspace a\\par\\pard\\s2\\sa200\\contextualspace b\\par")
+                                     << QStringLiteral("0/10 0/10");
+        QTest::newRow("one of them") << QByteArray(
+            "\\s1\\sa200\\contextualspace a\\par\\pard\\s1\\sa200 b\\par")
+                                     << QStringLiteral("0/10 0/10");
+        QTest::newRow("other cells") << QByteArray(
+            "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\sa200\\contextualspace"
+            " a\\cell b\\cell\\row") << QStringLiteral("0/10 0/10");
+    }
+    void contextualSpacing()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, spacing);
+        const auto document = Read("{\\rtf1 " + body + "}");
+        QStringList found;
+        for (QTextBlock block = document->Body().begin(); block.isValid(); block = block.next())
+            if (!block.text().isEmpty())
+                found << QStringLiteral("%1/%2")
+                             .arg(block.blockFormat().topMargin())
+                             .arg(block.blockFormat().bottomMargin());
+        QCOMPARE(found.join(QLatin1Char(' ')), spacing);
+    }
+
     void tablesMergeAndNest()
     {
         // Row 1: a cell over both columns of row 2 (different boundaries); a vertical merge.
