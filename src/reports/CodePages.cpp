@@ -138,6 +138,44 @@ int EncodeCodePageChar(int codePage, char16_t character)
     return -1;
 }
 
+namespace {
+
+const char16_t* SymbolFontTable(const QString& fontName)
+{
+    const QString font = fontName.trimmed().toLower();
+    if (font == QLatin1String("symbol"))
+        return codepages::SymbolFontChars;
+    if (font.startsWith(QLatin1String("wingdings")))
+        return codepages::WingdingsChars;
+    if (font == QLatin1String("zapf dingbats") || font == QLatin1String("zapfdingbats")
+        || font == QLatin1String("itc zapf dingbats") || font == QLatin1String("monotype sorts"))
+        return codepages::ZapfDingbatsChars;
+    return nullptr;
+}
+
+} // namespace
+
+bool IsSymbolFont(const QString& fontName)
+{
+    return SymbolFontTable(fontName) != nullptr;
+}
+
+QString SymbolFontText(const QString& text, const QString& fontName)
+{
+    const char16_t* table = SymbolFontTable(fontName);
+    if (!table)
+        return text;
+    QString result = text;
+    for (QChar& c : result) {
+        char16_t code = c.unicode();
+        if (code >= 0xF020 && code <= 0xF0FF)
+            code -= 0xF000;
+        if (code >= 0x20 && code <= 0xFF && table[code - 0x20] != 0)
+            c = QChar(table[code - 0x20]);
+    }
+    return result;
+}
+
 int CodePageOfCharset(int charset)
 {
     switch (charset) {

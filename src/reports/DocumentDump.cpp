@@ -33,6 +33,10 @@ QString CharText(const QTextCharFormat& f)
         parts << QStringLiteral("ul");
     if (f.fontStrikeOut())
         parts << QStringLiteral("strike");
+    if (f.fontCapitalization() == QFont::AllUppercase)
+        parts << QStringLiteral("caps");
+    else if (f.fontCapitalization() == QFont::SmallCaps)
+        parts << QStringLiteral("scaps");
     if (f.verticalAlignment() == QTextCharFormat::AlignSuperScript)
         parts << QStringLiteral("super");
     if (f.verticalAlignment() == QTextCharFormat::AlignSubScript)

@@ -84,8 +84,10 @@ TFootnoteLayout::TFootnoteLayout(
     source.setDefaultFont(document.DefaultFont());
     QTextCursor cursor(&source);
     for (size_t i = 0; i < references.size(); ++i) {
+        if (i > 0)
+            cursor.insertBlock();
         const int start = cursor.position();
-        AppendNote(cursor, document.Note(references[i].Note), i == 0);
+        AppendNote(cursor, document.Note(references[i].Note), true);
         QTextCursor mark(&source);
         mark.setPosition(start);
         QTextBlockFormat format;

@@ -1,5 +1,6 @@
 #include "TListLabels.h"
 
+#include "CodePages.h"
 #include "DocumentProperties.h"
 
 #include <QTextDocument>
@@ -147,23 +148,14 @@ QString TListLabels::BulletText(const QString& text, const QString& fontName)
 {
     if (text.size() != 1)
         return text;
+    if (const QString drawn = SymbolFontText(text, fontName); drawn != text)
+        return drawn;
     char16_t code = text.at(0).unicode();
     const bool symbolic = code >= 0xF000 && code <= 0xF0FF;
     if (symbolic)
         code -= 0xF000;
-    const QString font = fontName.toLower();
-    if (font.startsWith(QLatin1String("wingdings"))) {
-        static const std::pair<char16_t, char16_t> wingdings[] = {{0x6C, 0x25CF}, {0x6E, 0x25A0},
-            {0x71, 0x2751}, {0x75, 0x25C6}, {0x76, 0x2756}, {0x77, 0x2B25}, {0x9F, 0x2022}, {0xA7, 0x25AA},
-            {0xA8, 0x25FB}, {0xD8, 0x27A2}, {0xE0, 0x2192}, {0xFC, 0x2714}};
-        for (const auto& [from, to] : wingdings)
-            if (from == code)
-                return QString(QChar(to));
-    }
     if (code == 0xB7)
         return QString(QChar(0x2022));
-    if (font == QLatin1String("symbol") && code == 0xA8)
-        return QString(QChar(0x2666));
     return symbolic ? QString(QChar(code)) : text;
 }
 
@@ -234,6 +226,16 @@ QTextBlockFormat TListLabels::LabelledFormat(const QTextBlock& block, QTextBlock
         if (format.textIndent() >= 0)
             format.setTextIndent(-std::min(indent, 18.0));
     }
+    if (const qreal stop = AlignedStop(block, format); stop > 0) {
+        const auto type
+            = listFormat.intProperty(Prop::ListAlign) == 1 ? QTextOption::CenterTab : QTextOption::RightTab;
+        // Stops before the label's would catch its tab; no text reaches them anyway.
+        QList<QTextOption::Tab> tabs = format.tabPositions();
+        tabs.removeIf([stop](const QTextOption::Tab& tab) { return tab.position <= stop; });
+        tabs.prepend(QTextOption::Tab(stop, type));
+        format.setTabPositions(tabs);
+        format.setTextIndent(-format.leftMargin());
+    }
     if (format.textIndent() < 0) {
         // The left indent is a tab stop of a hanging paragraph, so the text starts there.
         QList<QTextOption::Tab> tabs = format.tabPositions();
@@ -248,6 +250,21 @@ QTextBlockFormat TListLabels::LabelledFormat(const QTextBlock& block, QTextBlock
         }
     }
     return format;
+}
+
+qreal TListLabels::AlignedStop(const QTextBlock& block, const QTextBlockFormat& format)
+{
+    const QTextList* list = block.textList();
+    if (!list || list->format().intProperty(Prop::ListAlign) == 0)
+        return 0;
+    return std::max<qreal>(format.leftMargin() + format.textIndent(), 0);
+}
+
+QString TListLabels::Placed(const QTextBlock& block, const QString& label)
+{
+    if (label.isEmpty() || AlignedStop(block, block.blockFormat()) <= 0)
+        return label;
+    return QLatin1Char('\t') + label;
 }
 
 } // namespace vmr::reports

@@ -21,7 +21,10 @@ public:
 
     // The format of a copy of the block that carries its label as text instead of Qt's list
     // marker: the label hangs at the first-line indent, the text starts at the left indent.
+    // A centred or right-aligned label sits on a tab stop at the first-line indent: the line
+    // starts at the left edge and the label, as Placed gives it, begins with a tab.
     static QTextBlockFormat LabelledFormat(const QTextBlock& block, QTextBlockFormat format);
+    static QString Placed(const QTextBlock& block, const QString& label);
 
     // The label text of a list's level, placeholders as U+0000..U+0008, and its RTF number
     // format; for lists Qt made, taken from their style.
@@ -36,6 +39,10 @@ public:
     static QString BulletText(const QString& text, const QString& fontName);
 
 private:
+    // Where a centred or right-aligned label's tab stop goes; 0 for labels that start at
+    // the first-line indent.
+    static qreal AlignedStop(const QTextBlock& block, const QTextBlockFormat& format);
+
     struct TCounters {
         std::array<int, 9> Values{};
         std::array<bool, 9> Set{};

@@ -562,7 +562,7 @@ public:
             }
             reuse = false;
             // The copy shows list labels as text, so every output draws the same labels.
-            if (const QString label = FLabels.Next(block); !label.isEmpty()) {
+            if (const QString label = TListLabels::Placed(block, FLabels.Next(block)); !label.isEmpty()) {
                 QTextCharFormat labelFormat = block.charFormat();
                 for (const int property : {int(Prop::FieldId), int(Prop::FieldInstruction),
                          int(Prop::FieldKind), int(Prop::FieldPlaceholder), int(QTextFormat::IsAnchor),

@@ -149,6 +149,20 @@ void TRTFBuilder::EndParagraph(
     EndParagraphAt(story, std::move(paragraph), level);
 }
 
+void TRTFBuilder::DropSpaceAfterLast(int index)
+{
+    TStory& story = *FStories[index];
+    if (story.Tables.empty() && !story.Cursor.isNull()) {
+        QTextBlockFormat format = story.Cursor.blockFormat();
+        format.setBottomMargin(0);
+        story.Cursor.setBlockFormat(format);
+        return;
+    }
+    TContent& content = story.Tables.empty() ? story.Items : story.Tables.back()->Cell;
+    if (!content.IsTable.empty() && !content.IsTable.back())
+        content.Paragraphs.back()->Block.setBottomMargin(0);
+}
+
 void TRTFBuilder::EndParagraphAt(TStory& story, std::unique_ptr<TParagraph> paragraph, int level)
 {
     SetTableDepth(story, std::clamp(level, 0, MaxTableDepth));

@@ -91,6 +91,8 @@ public:
     // Ends the paragraph; level 0 is outside tables, 1 a table, 2 a table in a table, ...
     void EndParagraph(int story, const QTextBlockFormat& block, const QTextCharFormat& mark,
         const TRTFListRef& list, int level);
+    // The last paragraph ended in the story loses its space after.
+    void DropSpaceAfterLast(int story);
     void EndCell(int story, int level);
     void EndRow(int story, int level, const TRTFRowDef& row);
     // The next paragraph or table starts on a new page.

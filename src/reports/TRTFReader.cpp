@@ -76,6 +76,8 @@ enum class TDest {
     PnGroup,
     PnTextBefore,
     PnTextAfter,
+    FormField,
+    FormFieldItem,
     Ignore, // control words are read, text is dropped
 };
 
@@ -126,6 +128,8 @@ enum class TWord {
     DObject,
     DResult,
     DFootnote,
+    DFormField,
+    DFfl,
     DUd,
     FtnAlt,
     Chftn,
@@ -195,6 +199,7 @@ enum class TWord {
     Hidden,
     Protect,
     Caps,
+    SmallCaps,
     Uc,
     U,
     Cpg,
@@ -227,6 +232,8 @@ enum class TWord {
     Chtime,
     // paragraphs
     Pard,
+    StyleNumber,
+    ContextualSpace,
     Ql,
     Qc,
     Qr,
@@ -328,6 +335,7 @@ enum class TWord {
     LevelNfcN,
     LevelStartAt,
     LevelFollow,
+    LevelJc,
     ListOverrideStartAt,
     ListId,
     PnLvlBlt,
@@ -360,6 +368,9 @@ enum class TWord {
     ShpTop,
     ShpRight,
     ShpBottom,
+    FfType,
+    FfRes,
+    FfDefRes,
 };
 
 struct TWordEntry {
@@ -411,6 +422,8 @@ constexpr TWordEntry WordTable[] = {
     {"result", TWord::DResult},
     {"footnote", TWord::DFootnote},
     {"ud", TWord::DUd},
+    {"formfield", TWord::DFormField},
+    {"ffl", TWord::DFfl},
     {"pntext", TWord::DSkip},
     {"listtext", TWord::DSkip},
     {"annotation", TWord::DSkip},
@@ -443,7 +456,15 @@ constexpr TWordEntry WordTable[] = {
     {"aftnsep", TWord::DSkip},
     {"aftnsepc", TWord::DSkip},
     {"ftncn", TWord::DSkip},
-    {"formfield", TWord::DSkip},
+    {"wgrffmtfilter", TWord::DSkip},
+    {"pnseclvl", TWord::DSkip},
+    {"ffname", TWord::DSkip},
+    {"ffdeftext", TWord::DSkip},
+    {"ffformat", TWord::DSkip},
+    {"ffhelptext", TWord::DSkip},
+    {"ffstattext", TWord::DSkip},
+    {"ffentrymcr", TWord::DSkip},
+    {"ffexitmcr", TWord::DSkip},
     {"datafield", TWord::DSkip},
     {"do", TWord::DSkip},
     {"blipuid", TWord::DSkip},
@@ -534,6 +555,7 @@ constexpr TWordEntry WordTable[] = {
     {"v", TWord::Hidden},
     {"protect", TWord::Protect},
     {"caps", TWord::Caps},
+    {"scaps", TWord::SmallCaps},
     {"uc", TWord::Uc},
     {"u", TWord::U},
     {"cpg", TWord::Cpg},
@@ -564,6 +586,8 @@ constexpr TWordEntry WordTable[] = {
     {"chdate", TWord::Chdate},
     {"chtime", TWord::Chtime},
     {"pard", TWord::Pard},
+    {"s", TWord::StyleNumber},
+    {"contextualspace", TWord::ContextualSpace},
     {"ql", TWord::Ql},
     {"qc", TWord::Qc},
     {"qr", TWord::Qr},
@@ -701,6 +725,8 @@ constexpr TWordEntry WordTable[] = {
     {"levelnfcn", TWord::LevelNfcN},
     {"levelstartat", TWord::LevelStartAt},
     {"levelfollow", TWord::LevelFollow},
+    {"leveljc", TWord::LevelJc},
+    {"leveljcn", TWord::LevelJc},
     {"listoverridestartat", TWord::ListOverrideStartAt},
     {"listid", TWord::ListId},
     {"pnlvlblt", TWord::PnLvlBlt},
@@ -732,6 +758,9 @@ constexpr TWordEntry WordTable[] = {
     {"shptop", TWord::ShpTop},
     {"shpright", TWord::ShpRight},
     {"shpbottom", TWord::ShpBottom},
+    {"fftype", TWord::FfType},
+    {"ffres", TWord::FfRes},
+    {"ffdefres", TWord::FfDefRes},
 };
 
 // The side a word ending in t, l, b or r names (\trpaddl, \clpadfb, ...).
@@ -769,6 +798,7 @@ struct TCharProps {
     bool Hidden = false;
     bool Protected = false;
     bool Caps = false;
+    bool SmallCaps = false;
     int Underline = 0; // 0 none, else a QTextCharFormat::UnderlineStyle
     int VPos = 0; // 1 super, 2 sub
     int Color = 0;
@@ -808,6 +838,8 @@ struct TParaProps {
     int ListOverride = 0;
     int ListLevel = 0;
     bool HasIndents = false; // \li or \fi given: a list level's indents do not apply
+    int Style = 0; // \s
+    bool ContextualSpace = false; // no space between it and a neighbour of its style
     TPnProps Pn;
     QList<QTextOption::Tab> Tabs;
     QTextOption::TabType TabType = QTextOption::LeftTab;
@@ -860,6 +892,7 @@ struct TListLevelDef {
     int Left = 0;
     int First = 0;
     int Follow = 0;
+    int Align = 0;
     int Font = -1;
     QString Text; // the level text: first character the length, then text and placeholders
     QString Numbers; // the positions of the placeholders in Text, one character each
@@ -882,11 +915,29 @@ struct TListOverrideDef {
     bool StartAt = false; // of the \lfolevel being read
 };
 
+// A form field's type as \fftype gives it.
+enum class TFormType { None, Text, CheckBox, DropDown };
+
 struct TField {
     QString Instruction;
     int Id = 0;
     bool HadResult = false;
     bool Picture = false;
+    TFormType Form = TFormType::None;
+    int Result = 25; // \ffres; 25 is "none": the default \ffdefres holds
+    int Default = 0;
+    QStringList Items; // of a drop-down list
+
+    // What a check box or drop-down list shows; empty for other fields.
+    QString FormText() const
+    {
+        const int value = Result != 25 ? Result : Default;
+        if (Form == TFormType::CheckBox)
+            return QString(QChar(value != 0 ? 0x2612 : 0x2610));
+        if (Form == TFormType::DropDown && value >= 0 && value < Items.size())
+            return Items.at(value);
+        return QString();
+    }
 };
 
 struct TPicture {
@@ -1027,6 +1078,12 @@ private:
     TPnProps FLastPn;
 
     std::vector<TField> FFields;
+    // The last paragraph ended, when it has \contextualspace.
+    struct TContextual {
+        int Story = -1;
+        int Level = 0;
+        int Style = 0;
+    } FLastContextual;
     TPicture FPicture;
     TShape FShape;
     QString FDocVarName, FDocVarValue;
@@ -1347,9 +1404,16 @@ void TReaderRun::EndField(const TState& ended)
 {
     TField& field = FFields[ended.Field];
     const TFieldKind kind = FieldKindOf(field.Instruction);
+    const QString formText = field.FormText();
     if (kind == TFieldKind::IncludePicture) {
         if (!field.Picture)
             AddLinkedPicture(FirstArgument(field.Instruction));
+    } else if (!formText.isEmpty()) {
+        QTextCharFormat format = CharFormat();
+        format.setProperty(Prop::FieldId, field.Id);
+        format.setProperty(Prop::FieldInstruction, field.Instruction.trimmed());
+        format.setProperty(Prop::FieldKind, static_cast<int>(kind));
+        FBuilder.AddText(ended.Story, formText, format);
     } else if (!field.HadResult && !field.Instruction.trimmed().isEmpty()) {
         QTextCharFormat format = CharFormat();
         format.setProperty(Prop::FieldId, field.Id);
@@ -1469,6 +1533,10 @@ void TReaderRun::Text(const QString& text)
         if (state.Field >= 0 && FFields[state.Field].Instruction.size() < 4096)
             FFields[state.Field].Instruction += text;
         break;
+    case TDest::FormFieldItem:
+        if (QString& item = FFields[state.Field].Items.last(); item.size() < 256)
+            item += text;
+        break;
     case TDest::DocVarPart:
         if (FDocVarParts == 1 && FDocVarName.size() < 1024)
             FDocVarName += text;
@@ -1540,6 +1608,8 @@ QTextCharFormat TReaderRun::CharFormat()
         format.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     if (c.Caps)
         format.setFontCapitalization(QFont::AllUppercase);
+    else if (c.SmallCaps)
+        format.setFontCapitalization(QFont::SmallCaps);
     if (!FOptions.IgnoreColorTable) {
         const QColor fg = ColorAt(c.Color);
         if (fg.isValid())
@@ -1578,6 +1648,21 @@ void TReaderRun::StoryText(const QString& text)
     TState& state = Top();
     if (state.Field >= 0)
         FFields[state.Field].HadResult = true;
+    const QString fontName = FFonts.value(state.Char.Font >= 0 ? state.Char.Font : FDefaultFont).Name;
+    if (IsSymbolFont(fontName)) {
+        if (const QString drawn = SymbolFontText(text, fontName); drawn != text) {
+            // A symbol font finds its glyphs by its own codes, not by Unicode: another font
+            // draws them.
+            QTextCharFormat format = CharFormat();
+            if (!FOptions.IgnoreFonts) {
+                const QString normal = FFonts.value(FDefaultFont).Name;
+                format.setFontFamilies(
+                    {normal.isEmpty() || IsSymbolFont(normal) ? FDocument.DefaultFont().family() : normal});
+            }
+            FBuilder.AddText(state.Story, drawn, format);
+            return;
+        }
+    }
     FBuilder.AddText(state.Story, text, CharFormat());
 }
 
@@ -1711,6 +1796,8 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         ref.Format.setProperty(Prop::ListLevelFormats, QVariant::fromValue(formats));
         ref.Format.setProperty(Prop::ListLevelStarts, QVariant::fromValue(starts));
         ref.Format.setProperty(Prop::ListFollow, current.Follow);
+        if (current.Align != 0)
+            ref.Format.setProperty(Prop::ListAlign, current.Align);
         const QString levelText = ref.Format.stringProperty(Prop::ListLevelText);
         if (current.Nfc == 23) {
             ref.Format.setProperty(Prop::ListBullet, levelText);
@@ -1789,7 +1876,14 @@ void TReaderRun::EndParagraph()
         block.setLeftMargin(TwipsToPoints(indents->first));
         block.setTextIndent(TwipsToPoints(indents->second));
     }
+    const TParaProps& p = state.Para;
+    if (p.ContextualSpace && FLastContextual.Story == state.Story && FLastContextual.Level == level
+        && FLastContextual.Style == p.Style) {
+        block.setTopMargin(0);
+        FBuilder.DropSpaceAfterLast(state.Story);
+    }
     FBuilder.EndParagraph(state.Story, block, CharFormat(), list, level);
+    FLastContextual = p.ContextualSpace ? TContextual{state.Story, level, p.Style} : TContextual();
 }
 
 void TReaderRun::OpenHeaderFooter(THeaderFooterKind kind)
@@ -1917,7 +2011,8 @@ void TReaderRun::Destination(TWord word)
             SetDest(TDest::Ignore);
             break;
         }
-        FFields.push_back({QString(), ++gNextFieldId, false, false});
+        FFields.emplace_back();
+        FFields.back().Id = ++gNextFieldId;
         state.Field = static_cast<int>(FFields.size()) - 1;
         SetDest(TDest::Field);
         break;
@@ -1925,7 +2020,8 @@ void TReaderRun::Destination(TWord word)
         SetDest(state.Dest == TDest::Field ? TDest::FieldInst : TDest::Ignore);
         break;
     case TWord::DFldRslt:
-        if (state.Dest == TDest::Field)
+        // A check box's or list's own state decides what it shows, not a stale result.
+        if (state.Dest == TDest::Field && FFields[state.Field].FormText().isEmpty())
             SetDest(TDest::Text);
         else
             SetDest(TDest::Ignore);
@@ -1994,6 +2090,21 @@ void TReaderRun::Destination(TWord word)
     case TWord::DFootnote:
         OpenNote();
         return;
+    case TWord::DFormField:
+        if (state.Dest != TDest::FieldInst || state.Field < 0) {
+            SkipGroup(nullptr);
+            return;
+        }
+        SetDest(TDest::FormField);
+        break;
+    case TWord::DFfl:
+        if (state.Dest != TDest::FormField || FFields[state.Field].Items.size() >= TRTFReader::MaxFormItems) {
+            SkipGroup(nullptr);
+            return;
+        }
+        FFields[state.Field].Items.append(QString());
+        SetDest(TDest::FormFieldItem);
+        break;
     case TWord::DPn:
         if (state.Dest == TDest::Text) {
             state.Para.Pn = TPnProps();
@@ -2352,6 +2463,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         c.Caps = on;
         FCharDirty = true;
         break;
+    case TWord::SmallCaps:
+        c.SmallCaps = on;
+        FCharDirty = true;
+        break;
     case TWord::Uc:
         state.Uc = Clamp(param, 0, 16);
         break;
@@ -2398,6 +2513,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
             p.InTable = wasInTable;
             p.Itap = wasItap;
             FBuilder.EndCell(state.Story, level);
+            FLastContextual = TContextual();
         }
         break;
     case TWord::Row:
@@ -2407,6 +2523,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         {
             const int level = id == TWord::Row ? 1 : std::max(2, p.Itap);
             FBuilder.EndRow(state.Story, level, FRowDefs[std::min(level, TRTFBuilder::MaxTableDepth)]);
+            FLastContextual = TContextual();
         }
         break;
     case TWord::EmDash:
@@ -2468,6 +2585,12 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
 
     // paragraphs
+    case TWord::StyleNumber:
+        p.Style = Clamp(param, 0, 32767);
+        break;
+    case TWord::ContextualSpace:
+        p.ContextualSpace = on;
+        break;
     case TWord::Pard: {
         const TPnProps keep;
         p = TParaProps();
@@ -2808,6 +2931,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         if (TListLevelDef* level = CurrentLevel())
             level->Follow = Clamp(param, 0, 2);
         break;
+    case TWord::LevelJc:
+        if (TListLevelDef* level = CurrentLevel())
+            level->Align = Clamp(param, 0, 2);
+        break;
     case TWord::ListOverrideStartAt:
         if (state.Dest == TDest::LfoLevel)
             FOverride.StartAt = true;
@@ -2855,6 +2982,22 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::PnF:
         p.Pn.Font = param;
+        break;
+
+    // form fields
+    case TWord::FfType:
+        if (state.Dest == TDest::FormField)
+            FFields[state.Field].Form = param == 1 ? TFormType::CheckBox
+                : param == 2                       ? TFormType::DropDown
+                                                   : TFormType::Text;
+        break;
+    case TWord::FfRes:
+        if (state.Dest == TDest::FormField)
+            FFields[state.Field].Result = Clamp(param, 0, 25);
+        break;
+    case TWord::FfDefRes:
+        if (state.Dest == TDest::FormField)
+            FFields[state.Field].Default = Clamp(param, 0, 25);
         break;
 
     // pictures and shapes

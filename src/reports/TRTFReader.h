@@ -46,6 +46,7 @@ public:
     static constexpr int MaxVariables = 1024;
     static constexpr int MaxTabs = 64;
     static constexpr int MaxNotes = 4096;
+    static constexpr int MaxFormItems = 25;
 
     explicit TRTFReader(TReadOptions options = {});
 

@@ -240,6 +240,8 @@ QByteArray TWriterRun::CharProps(const QTextCharFormat& format)
         out += "\\sub";
     if (format.fontCapitalization() == QFont::AllUppercase)
         out += "\\caps";
+    else if (format.fontCapitalization() == QFont::SmallCaps)
+        out += "\\scaps";
     if (format.foreground().style() != Qt::NoBrush)
         out += Number("cf", ColorIndex(format.foreground().color()));
     if (format.background().style() != Qt::NoBrush)
@@ -763,6 +765,7 @@ QByteArray TWriterRun::Lists()
             int nfc = level < formats.size() ? formats[level] : 0;
             int start = level < starts.size() ? starts[level] : 1;
             int follow = 0;
+            int align = 0;
             int left = 720 * (level + 1);
             int first = -360;
             QString text = nfc == 23 ? QString(QChar(0x2022))
@@ -772,6 +775,7 @@ QByteArray TWriterRun::Lists()
                 nfc = TListLabels::NumberFormat(format);
                 start = format.hasProperty(Prop::ListStart) ? format.intProperty(Prop::ListStart) : 1;
                 follow = format.intProperty(Prop::ListFollow);
+                align = format.intProperty(Prop::ListAlign);
                 text = TListLabels::LevelText(format).left(60);
                 const QTextBlockFormat item = list->item(0).blockFormat();
                 left = PointsToTwips(item.leftMargin());
@@ -789,9 +793,10 @@ QByteArray TWriterRun::Lists()
                 }
             }
             table += "{\\listlevel" + Number("levelnfc", nfc) + Number("levelnfcn", nfc)
-                + "\\leveljc0\\leveljcn0" + Number("levelfollow", follow) + Number("levelstartat", start)
-                + "{\\leveltext" + hexByte(static_cast<int>(text.size())) + levelText + ";}{\\levelnumbers"
-                + numbers + ";}" + Number("fi", first) + Number("li", left) + "}";
+                + Number("leveljc", align) + Number("leveljcn", align) + Number("levelfollow", follow)
+                + Number("levelstartat", start) + "{\\leveltext" + hexByte(static_cast<int>(text.size()))
+                + levelText + ";}{\\levelnumbers" + numbers + ";}" + Number("fi", first) + Number("li", left)
+                + "}";
         }
         table += Number("listid", id) + "}\n";
         overrides

@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QTest>
+#include <QTextCursor>
 
 using namespace vmr::reports;
 
@@ -31,6 +32,8 @@ private slots:
     void fontCodePageWins();
     void flatFontTableKeepsEachCharset();
     void unknownCodePageFallsBack();
+    void symbolFontsShowTheirSymbols_data();
+    void symbolFontsShowTheirSymbols();
 };
 
 void TestCodePages::charsetText_data()
@@ -108,6 +111,43 @@ void TestCodePages::unknownCodePageFallsBack()
     QCOMPARE(DecodeCodePage(99999, "\xe9"), QString::fromUtf16(u"\u00e9"));
     // A truncated double-byte character becomes one replacement character, the rest stays.
     QCOMPARE(DecodeCodePage(932, "a\x83"), QString::fromUtf16(u"a\ufffd"));
+}
+
+void TestCodePages::symbolFontsShowTheirSymbols_data()
+{
+    QTest::addColumn<QByteArray>("font");
+    QTest::addColumn<QByteArray>("escapes");
+    QTest::addColumn<QString>("expected");
+    const auto row = [](const char* name, const char* font, const char* escapes, const char16_t* expected) {
+        QTest::newRow(name) << QByteArray(font) << QByteArray(escapes) << QString::fromUtf16(expected);
+    };
+    row("symbol letters", "Symbol", "ab\\'b7 1", u"\u03b1\u03b2\u2022 1");
+    row("symbol private codes", "Symbol", "\\u-4031?\\u-3999?", u"\u0391\u03b1");
+    row("zapf dingbats", "Zapf Dingbats", "H\\'ac", u"\u2605\u2460");
+    row("monotype sorts", "Monotype Sorts", "\\u-4063?", u"\u2701");
+    row("wingdings", "Wingdings", "\\'fc\\u-3844?", u"\u2714\u2714");
+    row("other fonts keep their codes", "Arial", "a\\u-4031?", u"a\uf041");
+}
+
+void TestCodePages::symbolFontsShowTheirSymbols()
+{
+    QFETCH(QByteArray, font);
+    QFETCH(QByteArray, escapes);
+    QFETCH(QString, expected);
+    const QByteArray rtf = "{\\rtf1\\ansi{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 " + font + ";}}\\f1 "
+        + escapes + "\\f0 b\\par}";
+    QCOMPARE(ReadBody(rtf), expected + QStringLiteral("b"));
+    // The symbol font would look the converted characters up by its own codes and miss.
+    TReportDocument document;
+    QByteArray data = rtf;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    TRTFReader().Read(buffer, document);
+    QTextCursor cursor(&document.Body());
+    cursor.setPosition(1);
+    const bool converted = expected.at(0) != QLatin1Char('a');
+    QCOMPARE(
+        cursor.charFormat().fontFamilies().toStringList().value(0) == QString::fromLatin1(font), !converted);
 }
 
 QTEST_GUILESS_MAIN(TestCodePages)

@@ -32,6 +32,7 @@ private slots:
     void notesAreKeptAndWrittenBack();
     void footnoteLandsOnThePageOfItsReference();
     void longNoteGoesOnOnTheNextPage();
+    void eachPageShowsTheNotesOfItsReferences();
     void evenPagesTakeTheEvenHeaderWithFacingPages();
 };
 
@@ -84,6 +85,27 @@ void TestFootnoteLayout::footnoteLandsOnThePageOfItsReference()
     const QTextBlock block = page.Body->findBlock(position);
     const qreal y = page.Body->documentLayout()->blockBoundingRect(block).top();
     QVERIFY(y >= page.BodyTop - 0.5 && y < page.BodyBottom);
+}
+
+void TestFootnoteLayout::eachPageShowsTheNotesOfItsReferences()
+{
+    const auto document = ReadRtf("{\\rtf1 A{\\super\\chftn}{\\footnote{\\super\\chftn} Note A.}\\par\\page "
+                                  "B{\\super\\chftn}{\\footnote{\\super\\chftn} Note B.}\\par\\page "
+                                  "C{\\super\\chftn}{\\footnote{\\super\\chftn} Note C.}\\par}");
+    const TPaginator pages(*document);
+    QCOMPARE(pages.PageCount(), 3);
+    for (int number = 1; number <= 3; ++number) {
+        const TLaidOutPage& page = pages.Page(number);
+        QVERIFY(page.Notes);
+        QStringList shown;
+        for (QTextBlock block = page.Notes->begin(); block.isValid(); block = block.next()) {
+            const qreal top = page.Notes->documentLayout()->blockBoundingRect(block).top();
+            if (top >= page.NotesTop - 0.01 && top < page.NotesBottom - 0.01)
+                shown << block.text();
+        }
+        QCOMPARE(shown.join(QLatin1Char('|')),
+            QStringLiteral("%1 Note %2.").arg(number).arg(QChar(u'A' + number - 1)));
+    }
 }
 
 void TestFootnoteLayout::longNoteGoesOnOnTheNextPage()

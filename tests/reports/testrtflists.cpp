@@ -162,6 +162,35 @@ private slots:
         QCOMPARE(first.next().next().text(), QStringLiteral("plain"));
     }
 
+    void alignedLabelsSitOnTheFirstLineIndent_data()
+    {
+        QTest::addColumn<int>("jc");
+        QTest::addColumn<int>("tabType");
+        QTest::newRow("right") << 2 << int(QTextOption::RightTab);
+        QTest::newRow("centre") << 1 << int(QTextOption::CenterTab);
+    }
+    void alignedLabelsSitOnTheFirstLineIndent()
+    {
+        // A right-aligned "ii." ends where "i." ends, at li + fi, and survives writing.
+        QFETCH(int, jc);
+        QFETCH(int, tabType);
+        const QByteArray level = "{\\listlevel\\levelnfc2\\leveljc" + QByteArray::number(jc)
+            + "{\\leveltext\\'02\\'00.;}\\fi-180\\li2160}";
+        const auto document = ReadRtf(TRTFWriter().Write(
+            *ReadRtf(Rtf(ListTable(level), "\\pard\\tx200\\ls1 a\\par\\pard\\ls1 b\\par"))));
+        const QTextBlock second = document->Body().begin().next();
+        const QList<QTextOption::Tab> tabs
+            = TListLabels::LabelledFormat(second, second.blockFormat()).tabPositions();
+        QCOMPARE(tabs.size(), 2);
+        QCOMPARE(tabs.constFirst().position, 99.0);
+        QCOMPARE(int(tabs.constFirst().type), tabType);
+        QCOMPARE(tabs.constLast().position, 108.0);
+        const TPaginator pages(*document);
+        const QTextBlock laidOut = pages.Page(1).Body->begin().next();
+        QCOMPARE(laidOut.text(), QStringLiteral("\tii.\tb"));
+        QCOMPARE(laidOut.blockFormat().textIndent(), -108.0);
+    }
+
     void editorListsGetLabelsInTheirIndent()
     {
         TReportDocument document;

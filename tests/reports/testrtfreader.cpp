@@ -196,6 +196,26 @@ private slots:
         QTest::newRow("known destinations skipped")
             << QByteArray("{\\rtf1{\\info{\\title T}}{\\stylesheet{\\s1 Normal;}}{\\pntext 1.}x}")
             << QStringLiteral("x");
+        QTest::newRow("destination without star")
+            << QByteArray("{\\rtf1 a{*\\wgrffmtfilter 2450}b}") << QStringLiteral("a*b");
+        QTest::newRow("check box default")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres25"
+                          "\\ffdefres1}}}{\\fldrslt }} a}")
+            << QStringLiteral("\u2612 a");
+        QTest::newRow("check box result over default") << QByteArray(
+            "{\\rtf1{\\field{\\*\\fldinst FORMCHECKBOX {\\*\\formfield{\\fftype1\\ffres0"
+            "\\ffdefres1}}}{\\fldrslt x}}}") << QStringLiteral("\u2610");
+        QTest::newRow("drop-down item over stale result")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres1"
+                          "{\\*\\ffl \\u1061?a}{\\*\\ffl b}{\\*\\ffname N}}}}{\\fldrslt c}}}")
+            << QStringLiteral("b");
+        QTest::newRow("drop-down default item")
+            << QByteArray("{\\rtf1{\\field{\\*\\fldinst FORMDROPDOWN {\\*\\formfield{\\fftype2\\ffres25"
+                          "{\\*\\ffl \\u1061?a}{\\*\\ffl b}}}}{\\fldrslt c}}}")
+            << QStringLiteral("\u0425a");
+        QTest::newRow("text form field keeps its result") << QByteArray(
+            "{\\rtf1{\\field{\\*\\fldinst FORMTEXT {\\*\\formfield{\\fftype0{\\*\\ffname T}"
+            "}}}{\\fldrslt typed}}}") << QStringLiteral("typed");
         QTest::newRow("line and tab")
             << QByteArray("{\\rtf1 a\\line b\\tab c}") << QStringLiteral("a\u2028b\tc");
         QTest::newRow("bad hex skipped") << QByteArray("{\\rtf1 a\\'zzb\\'4}") << QStringLiteral("azzb");
@@ -229,6 +249,10 @@ private slots:
                                    << QStringLiteral("\"x\" font=Times New Roman size=12 ul");
         QTest::newRow("strike") << QByteArray("{\\rtf1\\strike x}")
                                 << QStringLiteral("\"x\" font=Times New Roman size=12 strike");
+        QTest::newRow("caps") << QByteArray("{\\rtf1\\caps x}")
+                              << QStringLiteral("\"x\" font=Times New Roman size=12 caps");
+        QTest::newRow("small caps") << QByteArray("{\\rtf1\\scaps x\\scaps0 y}")
+                                    << QStringLiteral("\"x\" font=Times New Roman size=12 scaps");
         QTest::newRow("super") << QByteArray("{\\rtf1\\super x}")
                                << QStringLiteral("\"x\" font=Times New Roman size=12 super");
         QTest::newRow("sub") << QByteArray("{\\rtf1\\sub x}")
@@ -252,6 +276,36 @@ private slots:
         QFETCH(QString, dumpLine);
         const QString dump = DumpDocument(*Read(rtf));
         QVERIFY2(dump.contains(QStringLiteral("    ") + dumpLine + QLatin1Char('\n')), qPrintable(dump));
+    }
+
+    void contextualSpacing_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QString>("spacing");
+        QTest::newRow("same style") << QByteArray("\\s1\\sb100\\sa200\\contextualspace a\\par b\\par")
+                                    << QStringLiteral("5/0 0/10");
+        QTest::newRow("other style") << QByteArray(
+            "\\s1\\sa200\\contextualspace a\\par\\pard\\s2\\sa200\\contextualspace b\\par")
+                                     << QStringLiteral("0/10 0/10");
+        QTest::newRow("one of them") << QByteArray(
+            "\\s1\\sa200\\contextualspace a\\par\\pard\\s1\\sa200 b\\par")
+                                     << QStringLiteral("0/10 0/10");
+        QTest::newRow("other cells") << QByteArray(
+            "\\trowd\\cellx1000\\cellx2000\\pard\\intbl\\sa200\\contextualspace"
+            " a\\cell b\\cell\\row") << QStringLiteral("0/10 0/10");
+    }
+    void contextualSpacing()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QString, spacing);
+        const auto document = Read("{\\rtf1 " + body + "}");
+        QStringList found;
+        for (QTextBlock block = document->Body().begin(); block.isValid(); block = block.next())
+            if (!block.text().isEmpty())
+                found << QStringLiteral("%1/%2")
+                             .arg(block.blockFormat().topMargin())
+                             .arg(block.blockFormat().bottomMargin());
+        QCOMPARE(found.join(QLatin1Char(' ')), spacing);
     }
 
     void tablesMergeAndNest()
