@@ -120,6 +120,28 @@ enum : int {
     // fills the gap before the stop ('.' dots, '-' hyphens, '_' underline, '=' double line,
     // 'T' thick line, ' ' none). Absent when no stop has one.
     TabLeaders = QTextFormat::UserProperty + 200,
+
+    // Sections (TSectionSetup): on the first paragraph or table of every section after the
+    // first, its break (a TSectionBreak), page size, landscape, margins, header and footer
+    // distances (twips), title page, columns, column gap (twips) and line between columns.
+    // The body's first paragraph or table carries only the three column properties, for
+    // the first section, whose page set-up is the page header record.
+    SectionBreak = QTextFormat::UserProperty + 300,
+    SectionPageWidth,
+    SectionPageHeight,
+    SectionLandscape,
+    SectionMarginLeft,
+    SectionMarginRight,
+    SectionMarginTop,
+    SectionMarginBottom,
+    SectionHeaderY,
+    SectionFooterY,
+    SectionTitlePage,
+    SectionColumns,
+    SectionColumnGap,
+    SectionLineBetween,
+    // A paragraph or table that starts in the next column (\column).
+    ColumnBreakBefore,
 };
 
 } // namespace vmr::reports::Prop
