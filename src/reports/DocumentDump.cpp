@@ -42,6 +42,11 @@ QString SectionText(const QTextFormat& f)
                    .arg(columns.Columns)
                    .arg(columns.ColumnGap)
                    .arg(columns.LineBetween ? QStringLiteral(" linebetween") : QString());
+    for (qsizetype i = 0; i < std::max(columns.ColumnWidths.size(), columns.ColumnSpaces.size()); ++i)
+        out += QStringLiteral(" column%1=%2/%3")
+                   .arg(i + 1)
+                   .arg(columns.ColumnWidths.value(i, -1))
+                   .arg(columns.ColumnSpaces.value(i, -1));
     if (f.boolProperty(Prop::ColumnBreakBefore))
         out += QStringLiteral(" columnbreak");
     return out;

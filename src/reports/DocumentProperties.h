@@ -124,7 +124,7 @@ enum : int {
     // Sections (TSectionSetup): on the first paragraph or table of every section after the
     // first, its break (a TSectionBreak), page size, landscape, margins, header and footer
     // distances (twips), title page, columns, column gap (twips) and line between columns.
-    // The body's first paragraph or table carries only the three column properties, for
+    // The body's first paragraph or table carries only the column properties, for
     // the first section, whose page set-up is the page header record.
     SectionBreak = QTextFormat::UserProperty + 300,
     SectionPageWidth,
@@ -142,6 +142,10 @@ enum : int {
     SectionLineBetween,
     // A paragraph or table that starts in the next column (\column).
     ColumnBreakBefore,
+    // QList<int>: the widths of columns of their own widths and the spaces after them
+    // (twips), by column; with the other column properties.
+    SectionColumnWidths,
+    SectionColumnSpaces,
 };
 
 } // namespace vmr::reports::Prop

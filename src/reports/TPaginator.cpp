@@ -424,20 +424,36 @@ QSizeF PageSizeOf(const TSectionSetup& section)
     return QSizeF(TwipsToPoints(width), TwipsToPoints(height));
 }
 
+// Where a section's columns lie in a body area: left edges from the area's left, widths.
 struct TColumns {
-    qreal Width;
-    qreal Gap;
+    std::vector<qreal> Lefts;
+    std::vector<qreal> Widths;
+    bool Equal = true;
 };
 
-// The width of a section's columns and the gap between them in a body area width points wide.
 TColumns ColumnsOf(qreal width, const TSectionSetup& section)
 {
     const int columns = std::max(section.Columns, 1);
-    if (columns == 1)
-        return {std::max(width, MinimumExtent), 0};
-    const qreal gap = std::clamp<qreal>(TwipsToPoints(section.ColumnGap), 0,
-        std::max<qreal>(0, (width - columns * MinimumExtent) / (columns - 1)));
-    return {std::max((width - gap * (columns - 1)) / columns, MinimumExtent), gap};
+    TColumns out;
+    if (section.OwnWidths()) {
+        out.Equal = false;
+        qreal left = 0;
+        for (int column = 0; column < columns; ++column) {
+            out.Lefts.push_back(left);
+            out.Widths.push_back(std::max(TwipsToPoints(section.ColumnWidths[column]), MinimumExtent));
+            left += out.Widths.back() + TwipsToPoints(section.ColumnSpaces.value(column, section.ColumnGap));
+        }
+        return out;
+    }
+    const qreal gap = columns == 1 ? 0
+                                   : std::clamp<qreal>(TwipsToPoints(section.ColumnGap), 0,
+                                       std::max<qreal>(0, (width - columns * MinimumExtent) / (columns - 1)));
+    const qreal each = std::max((width - gap * (columns - 1)) / columns, MinimumExtent);
+    for (int column = 0; column < columns; ++column) {
+        out.Lefts.push_back(column * (each + gap));
+        out.Widths.push_back(each);
+    }
+    return out;
 }
 
 qreal TextHeight(const QTextDocument& text)
@@ -697,7 +713,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         document.Header.TopMargin, document.Header.BottomMargin};
     const qreal firstWidth
         = ColumnsOf(FPageSize.width() - TwipsToPoints(first.Left) - TwipsToPoints(first.Right), firstSection)
-              .Width;
+              .Widths.front();
     auto body = PrepareText(document.Body(), firstWidth, FLeaveOutHidden, 0, 0, FDefaultTab);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
@@ -878,49 +894,53 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         for (;;) {
             const TColumns layout = ColumnsOf(width, section);
             const int columns = std::max(section.Columns, 1);
-            const qreal columnWidth = layout.Width;
             // A page or column of another width continues the body in a new layout from
             // where it was cut.
-            if (collected && std::abs(columnWidth - currentWidth) > 0.01 && first < items.size()
-                && items[first].Position >= 0) {
-                if (!page.Slices.empty())
-                    PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
-                std::unique_ptr<QTextDocument> rest = CopyText(*current);
-                QTextCursor cursor(rest.get());
-                cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
-                QTextBlockFormat format = cursor.blockFormat();
-                format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-                if (items[first].Position != current->findBlock(items[first].Position).position())
-                    format.setTextIndent(0);
-                cursor.setBlockFormat(format);
-                rest->setUseDesignMetrics(true);
-                rest->documentLayout()->setPaintDevice(LayoutDevice());
-                rest->setTextWidth(columnWidth);
-                current = Keep(std::move(rest));
-                currentWidth = columnWidth;
-                collected = false;
-            }
-            if (!collected) {
-                items = CollectItems(*current, height);
-                collected = true;
-                first = 0;
-                pageStart = 0;
-                StartNotes(notes, document, *current);
-            }
-            const auto reserve = [&](size_t last) {
-                return TFootnoteLayout::AreaHeight(
-                    notes.From, notes.Layout->NotesEnd(items[last].Bottom, notes.From));
+            const auto useWidth = [&](qreal columnWidth) {
+                if (collected && std::abs(columnWidth - currentWidth) > 0.01 && first < items.size()
+                    && items[first].Position >= 0) {
+                    if (!page.Slices.empty())
+                        PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
+                    std::unique_ptr<QTextDocument> rest = CopyText(*current);
+                    QTextCursor cursor(rest.get());
+                    cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                    QTextBlockFormat format = cursor.blockFormat();
+                    format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+                    if (items[first].Position != current->findBlock(items[first].Position).position())
+                        format.setTextIndent(0);
+                    cursor.setBlockFormat(format);
+                    rest->setUseDesignMetrics(true);
+                    rest->documentLayout()->setPaintDevice(LayoutDevice());
+                    rest->setTextWidth(columnWidth);
+                    current = Keep(std::move(rest));
+                    currentWidth = columnWidth;
+                    collected = false;
+                }
+                if (!collected) {
+                    items = CollectItems(*current, height);
+                    collected = true;
+                    first = 0;
+                    pageStart = 0;
+                    StartNotes(notes, document, *current);
+                }
             };
-            const std::function<qreal(size_t)> reserveFor
-                = notes.Layout ? std::function<qreal(size_t)>(reserve) : nullptr;
+            useWidth(layout.Widths.front());
+            // A new layout for another column may bring notes or leave them behind.
+            const std::function<qreal(size_t)> reserveFor = [&](size_t last) {
+                return notes.Layout ? TFootnoteLayout::AreaHeight(
+                           notes.From, notes.Layout->NotesEnd(items[last].Bottom, notes.From))
+                                    : 0;
+            };
             qreal columnHeight = std::max(bottom - y, MinimumExtent);
-            if (columns > 1)
+            if (columns > 1 && layout.Equal)
                 columnHeight = BalancedHeight(items, first, pageStart, columns, columnHeight);
             qreal blockBottom = y;
             const size_t blockStart = page.Slices.size();
             next = first;
             for (int column = 0; column < columns; ++column) {
+                if (column > 0)
+                    useWidth(layout.Widths[static_cast<size_t>(column)]);
                 next = FillPage(items, first, pageStart, columnHeight, reserveFor);
                 TBodySlice slice;
                 slice.Text = current;
@@ -931,7 +951,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
                 }
                 slice.Bottom
                     = next < items.size() ? items[next].Top : std::max(TextHeight(*current), pageStart);
-                const qreal x = left + column * (columnWidth + layout.Gap);
+                const qreal x = left + layout.Lefts[static_cast<size_t>(column)];
                 slice.RepeatOrigin = QPointF(x, y);
                 slice.Origin = QPointF(x, y + slice.RepeatBottom - slice.RepeatTop);
                 blockBottom = std::max(blockBottom, slice.Origin.y() + slice.Bottom - slice.Top);
@@ -945,7 +965,9 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
             filled = blockBottom;
             if (section.LineBetween)
                 for (size_t i = blockStart + 1; i < page.Slices.size(); ++i) {
-                    const qreal x = page.Slices[i].Origin.x() - layout.Gap / 2;
+                    const qreal x = (page.Slices[i - 1].Origin.x() + page.Slices[i - 1].Text->textWidth()
+                                        + page.Slices[i].Origin.x())
+                        / 2;
                     page.Lines.emplace_back(x, y, x, blockBottom);
                 }
             // A continuous section goes on below the columns, if a line of it fits.

@@ -173,6 +173,9 @@ enum class TWord {
     Cols,
     ColsX,
     LineBetCol,
+    ColNo,
+    ColW,
+    ColSR,
     Column,
     // characters
     Plain,
@@ -499,6 +502,9 @@ constexpr TWordEntry WordTable[] = {
     {"cols", TWord::Cols},
     {"colsx", TWord::ColsX},
     {"linebetcol", TWord::LineBetCol},
+    {"colno", TWord::ColNo},
+    {"colw", TWord::ColW},
+    {"colsr", TWord::ColSR},
     {"column", TWord::Column},
     {"sectd", TWord::SectD},
     {"sbknone", TWord::SbkNone},
@@ -1023,6 +1029,7 @@ private:
     TSectionSetup FSection;
     TSectionSetup FDocumentPage;
     bool FSectionPending = false;
+    int FColumnNumber = 0; // \colno: the column \colw and \colsr describe, from 0
     bool FCharDirty = true;
     bool FGroupStart = false;
     QTextCharFormat FCharFormat;
@@ -2269,6 +2276,18 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         FSection.LineBetween = on;
         SectionChanged();
         break;
+    case TWord::ColNo:
+        FColumnNumber = Clamp(param, 1, TSectionSetup::MaxColumns) - 1;
+        break;
+    case TWord::ColW:
+    case TWord::ColSR: {
+        QList<int>& values = id == TWord::ColW ? FSection.ColumnWidths : FSection.ColumnSpaces;
+        while (values.size() <= FColumnNumber)
+            values.append(id == TWord::ColW ? 0 : FSection.ColumnGap);
+        values[FColumnNumber] = Clamp(param, 0, 31680 * 4);
+        SectionChanged();
+        break;
+    }
     case TWord::DefTab:
         if (!FInsert && !FOptions.IgnoreDefaultTabStop && param > 0)
             FDocument.Header.DefaultTabstop = Clamp(param, 1, 31680);
@@ -2336,6 +2355,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         const TSectionBreak kind = FSection.Break;
         FSection = FDocumentPage;
         FSection.Break = kind;
+        FColumnNumber = 0;
         SectionChanged();
         break;
     }

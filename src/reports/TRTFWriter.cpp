@@ -37,6 +37,13 @@ QByteArray ColumnWords(const TSectionSetup& section)
     QByteArray out = Number("cols", section.Columns) + Number("colsx", section.ColumnGap);
     if (section.LineBetween)
         out += "\\linebetcol";
+    for (qsizetype i = 0; i < std::max(section.ColumnWidths.size(), section.ColumnSpaces.size()); ++i) {
+        out += Number("colno", static_cast<int>(i) + 1);
+        if (i < section.ColumnWidths.size())
+            out += Number("colw", section.ColumnWidths[i]);
+        if (i < section.ColumnSpaces.size())
+            out += Number("colsr", section.ColumnSpaces[i]);
+    }
     return out;
 }
 

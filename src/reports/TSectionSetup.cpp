@@ -67,6 +67,15 @@ void TSectionSetup::ReadColumns(const QTextFormat& format)
     if (format.hasProperty(Prop::SectionColumnGap))
         ColumnGap = std::max(format.intProperty(Prop::SectionColumnGap), 0);
     LineBetween = format.boolProperty(Prop::SectionLineBetween);
+    ColumnWidths = format.property(Prop::SectionColumnWidths).value<QList<int>>();
+    ColumnSpaces = format.property(Prop::SectionColumnSpaces).value<QList<int>>();
+}
+
+bool TSectionSetup::OwnWidths() const
+{
+    return Columns > 1 && ColumnWidths.size() >= Columns
+        && std::all_of(
+            ColumnWidths.begin(), ColumnWidths.begin() + Columns, [](int width) { return width > 0; });
 }
 
 void TSectionSetup::StoreColumns(QTextFormat& format) const
@@ -74,6 +83,10 @@ void TSectionSetup::StoreColumns(QTextFormat& format) const
     format.setProperty(Prop::SectionColumns, Columns);
     format.setProperty(Prop::SectionColumnGap, ColumnGap);
     format.setProperty(Prop::SectionLineBetween, LineBetween);
+    if (!ColumnWidths.isEmpty() || !ColumnSpaces.isEmpty()) {
+        format.setProperty(Prop::SectionColumnWidths, QVariant::fromValue(ColumnWidths));
+        format.setProperty(Prop::SectionColumnSpaces, QVariant::fromValue(ColumnSpaces));
+    }
 }
 
 } // namespace vmr::reports

@@ -2,6 +2,7 @@
 
 #include "TPageHeader.h"
 
+#include <QList>
 #include <QTextFormat>
 #include <optional>
 
@@ -13,7 +14,7 @@ enum class TSectionBreak { Continuous, Column, Page, Even, Odd };
 // The page set-up and columns of one section, in twips. The first paragraph or table of
 // each later section carries it in its format (the Prop::Section... properties); the first
 // section's page set-up is the page header record, its columns are on the body's first
-// paragraph or table (Prop::SectionColumns and the two after it, without SectionBreak).
+// paragraph or table (the column properties without SectionBreak).
 struct TSectionSetup {
     TSectionBreak Break = TSectionBreak::Page;
     int PageWidth = 12240;
@@ -29,6 +30,10 @@ struct TSectionSetup {
     int Columns = 1;
     int ColumnGap = 720;
     bool LineBetween = false;
+    // Columns of their own widths (\colw) and spaces after them (\colsr), by column; empty
+    // or short lists leave the columns equal.
+    QList<int> ColumnWidths;
+    QList<int> ColumnSpaces;
 
     static constexpr int MaxColumns = 20;
 
@@ -36,7 +41,12 @@ struct TSectionSetup {
 
     // The page set-up taken from the page header record; columns and break as they are.
     void SetPage(const TPageHeader& header);
-    bool HasColumns() const { return Columns > 1 || LineBetween || ColumnGap != 720; }
+    bool HasColumns() const
+    {
+        return Columns > 1 || LineBetween || ColumnGap != 720 || !ColumnWidths.isEmpty();
+    }
+    // Whether every column has its own width.
+    bool OwnWidths() const;
 
     // The set-up a later section's first paragraph or table carries; none when it starts no
     // section.

@@ -598,6 +598,22 @@ private slots:
             output.contains(QRegularExpression(QStringLiteral("Left 0 +Left \\d\\d"))), qPrintable(output));
     }
 
+    void columnsOfTheirOwnWidths()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report("\\cols2\\colno1\\colw2000\\colsr500\\colno2\\colw5000 " + Paragraphs(80, "Text")));
+        const TPaginator pages(document);
+        const std::vector<TBodySlice>& slices = pages.Page(1).Slices;
+        QCOMPARE(slices.size(), size_t(2));
+        QCOMPARE(slices[0].Text->textWidth(), 100.0);
+        QCOMPARE(slices[1].Text->textWidth(), 250.0);
+        QCOMPARE(slices[1].Origin.x(), 72.0 + 100 + 25);
+        // The wide column continues the narrow one's text.
+        QCOMPARE(SliceOfText(pages, QStringLiteral("Text 79")).second, &slices[1]);
+        QCOMPARE(SliceOfText(pages, QStringLiteral("Text 0")).second, &slices[0]);
+    }
+
     void continuousSectionGoesOnBelowBalancedColumns()
     {
         TReportDocument document;
@@ -632,7 +648,7 @@ private slots:
             = Report("\\cols2\\colsx500 \\pard A\\par\\column\\pard B\\par"
                      "\\sect\\sectd\\sbkodd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn700"
                      "\\margrsxn800\\margtsxn900\\margbsxn1000\\headery300\\footery400\\titlepg"
-                     "\\cols3\\linebetcol \\pard C\\par"
+                     "\\cols3\\linebetcol\\colno1\\colw3000\\colsr400\\colno2\\colw2000 \\pard C\\par"
                      "\\sect\\sectd\\sbknone \\trowd\\cellx2000\\pard\\intbl D\\cell\\row\n"
                      "\\sect\\sectd\\sbkcol\\pard E\\par");
         const auto read = ReadRtf(rtf);
@@ -641,7 +657,7 @@ private slots:
         QVERIFY(dump.contains(QLatin1String("columnbreak")));
         QVERIFY(dump.contains(QLatin1String(
             "section=4 page=16838x11906 landscape margins=700,800,900,1000 header=300 footer=400 titlepg "
-            "columns=3/720 linebetween")));
+            "columns=3/720 linebetween column1=3000/400 column2=2000/-1")));
         QVERIFY(dump.contains(QLatin1String("table 1x1")));
         QVERIFY(dump.contains(QLatin1String("section=0 page=12240x15840 margins=1440,1440,1440,1440")));
         QVERIFY(dump.contains(QLatin1String("section=1 ")));
