@@ -43,6 +43,10 @@ constexpr int KeepTogether = QTextFormat::UserProperty + 900;
 
 constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
 
+// Each new layout of the body's rest costs a layout of all of it; past this many, text keeps
+// the width it has (sections and columns of many widths in a hostile file).
+constexpr int MaxRelayouts = 256;
+
 struct TRange {
     int Start;
     int End;
@@ -851,6 +855,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
     size_t first = 0;
     qreal pageStart = 0;
     bool blank = false;
+    int relayouts = 0;
     for (int number = 1;; ++number) {
         if (options.PageMeasure)
             options.PageMeasure(number, margins);
@@ -898,7 +903,8 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
             // where it was cut.
             const auto useWidth = [&](qreal columnWidth) {
                 if (collected && std::abs(columnWidth - currentWidth) > 0.01 && first < items.size()
-                    && items[first].Position >= 0) {
+                    && items[first].Position >= 0 && relayouts < MaxRelayouts) {
+                    ++relayouts;
                     if (!page.Slices.empty())
                         PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
                     std::unique_ptr<QTextDocument> rest = CopyText(*current);

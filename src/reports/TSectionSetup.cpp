@@ -83,10 +83,9 @@ void TSectionSetup::StoreColumns(QTextFormat& format) const
     format.setProperty(Prop::SectionColumns, Columns);
     format.setProperty(Prop::SectionColumnGap, ColumnGap);
     format.setProperty(Prop::SectionLineBetween, LineBetween);
-    if (!ColumnWidths.isEmpty() || !ColumnSpaces.isEmpty()) {
-        format.setProperty(Prop::SectionColumnWidths, QVariant::fromValue(ColumnWidths));
-        format.setProperty(Prop::SectionColumnSpaces, QVariant::fromValue(ColumnSpaces));
-    }
+    // Set even when empty: the set-up replaces one stored before it.
+    format.setProperty(Prop::SectionColumnWidths, QVariant::fromValue(ColumnWidths));
+    format.setProperty(Prop::SectionColumnSpaces, QVariant::fromValue(ColumnSpaces));
 }
 
 } // namespace vmr::reports
