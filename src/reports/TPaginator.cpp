@@ -43,9 +43,10 @@ constexpr int KeepTogether = QTextFormat::UserProperty + 900;
 
 constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
 
-// Each new layout of the body's rest costs a layout of all of it; past this many, text keeps
-// the width it has (sections and columns of many widths in a hostile file).
-constexpr int MaxRelayouts = 256;
+// Each new layout of the body's rest costs a layout of all of it; once new layouts took this
+// many times the body's paragraphs, text keeps the width it has (sections and columns of many
+// widths in a hostile file).
+constexpr int RelayoutBudget = 16;
 
 struct TRange {
     int Start;
@@ -855,7 +856,8 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
     size_t first = 0;
     qreal pageStart = 0;
     bool blank = false;
-    int relayouts = 0;
+    qint64 relayoutBlocks = 0;
+    const qint64 budget = qint64(RelayoutBudget) * current->blockCount();
     for (int number = 1;; ++number) {
         if (options.PageMeasure)
             options.PageMeasure(number, margins);
@@ -903,8 +905,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
             // where it was cut.
             const auto useWidth = [&](qreal columnWidth) {
                 if (collected && std::abs(columnWidth - currentWidth) > 0.01 && first < items.size()
-                    && items[first].Position >= 0 && relayouts < MaxRelayouts) {
-                    ++relayouts;
+                    && items[first].Position >= 0 && relayoutBlocks < budget) {
                     if (!page.Slices.empty())
                         PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
                     std::unique_ptr<QTextDocument> rest = CopyText(*current);
@@ -919,6 +920,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
                     rest->setUseDesignMetrics(true);
                     rest->documentLayout()->setPaintDevice(LayoutDevice());
                     rest->setTextWidth(columnWidth);
+                    relayoutBlocks += rest->blockCount();
                     current = Keep(std::move(rest));
                     currentWidth = columnWidth;
                     collected = false;
