@@ -888,8 +888,15 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         page.AreaTop = top;
         page.AreaBottom = bottom;
         if (blank) {
-            // The page an odd or even section leaves empty before it.
+            // The page an odd or even section leaves empty before it: an empty slice.
             blank = false;
+            TBodySlice slice;
+            slice.Text = current;
+            slice.Top = pageStart;
+            slice.Bottom = pageStart;
+            slice.Origin = QPointF(left, top);
+            slice.RepeatOrigin = slice.Origin;
+            page.Slices.push_back(slice);
             pages.push_back(page);
             continue;
         }

@@ -50,14 +50,13 @@ struct TLaidOutPage {
     // Points; landscape already applied. Sections may give pages sizes of their own.
     QSizeF Size;
     TPageMargins Margins;
-    // The body's slices in text order: one per column and section on the page; none on a
-    // page left blank before an odd or even section.
+    // The body's slices in text order: one per column and section on the page; one empty
+    // slice on a page left blank before an odd or even section.
     std::vector<TBodySlice> Slices;
     // Lines between columns.
     std::vector<QLineF> ColumnLines;
-    // The first slice again (Body is nullptr when there is none), for callers that look at
-    // one: the slice [BodyTop, BodyBottom) of Body's layout lands with its top-left at
-    // BodyOrigin.
+    // The first slice again, for callers that look at one: the slice [BodyTop, BodyBottom)
+    // of Body's layout lands with its top-left at BodyOrigin.
     const QTextDocument* Body = nullptr;
     qreal BodyTop = 0;
     qreal BodyBottom = 0;

@@ -527,6 +527,7 @@ private slots:
         QStringList got;
         for (int number = 1; number <= pages.PageCount(); ++number) {
             const TLaidOutPage& page = pages.Page(number);
+            QVERIFY(page.Body && !page.Slices.empty());
             got << QStringLiteral("%1x%2 %3")
                        .arg(page.Size.width())
                        .arg(page.Size.height())
