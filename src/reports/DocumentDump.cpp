@@ -2,6 +2,7 @@
 
 #include "DocumentProperties.h"
 #include "TParagraphBorders.h"
+#include "TSectionSetup.h"
 
 #include <QTextBlock>
 #include <QTextFrame>
@@ -15,6 +16,40 @@ namespace {
 QString Num(double value)
 {
     return QString::number(PointsToTwips(value));
+}
+
+// A section's start or columns, or a column break, on a paragraph or table; empty when none.
+QString SectionText(const QTextFormat& f)
+{
+    QString out;
+    TSectionSetup columns;
+    columns.ReadColumns(f);
+    if (const auto section = TSectionSetup::Of(f))
+        out += QStringLiteral(" section=%1 page=%2x%3%4 margins=%5,%6,%7,%8 header=%9 footer=%10%11")
+                   .arg(int(section->Break))
+                   .arg(section->PageWidth)
+                   .arg(section->PageHeight)
+                   .arg(section->Landscape ? QStringLiteral(" landscape") : QString())
+                   .arg(section->LeftMargin)
+                   .arg(section->RightMargin)
+                   .arg(section->TopMargin)
+                   .arg(section->BottomMargin)
+                   .arg(section->MarginHeader)
+                   .arg(section->MarginFooter)
+                   .arg(section->TitlePage ? QStringLiteral(" titlepg") : QString());
+    if (columns.HasColumns())
+        out += QStringLiteral(" columns=%1/%2%3")
+                   .arg(columns.Columns)
+                   .arg(columns.ColumnGap)
+                   .arg(columns.LineBetween ? QStringLiteral(" linebetween") : QString());
+    for (qsizetype i = 0; i < std::max(columns.ColumnWidths.size(), columns.ColumnSpaces.size()); ++i)
+        out += QStringLiteral(" column%1=%2/%3")
+                   .arg(i + 1)
+                   .arg(columns.ColumnWidths.value(i, -1))
+                   .arg(columns.ColumnSpaces.value(i, -1));
+    if (f.boolProperty(Prop::ColumnBreakBefore))
+        out += QStringLiteral(" columnbreak");
+    return out;
 }
 
 QString CharText(const QTextCharFormat& f)
@@ -87,6 +122,7 @@ public:
             head += QStringLiteral(" keepn");
         if (f.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
             head += QStringLiteral(" pagebreak");
+        head += SectionText(f);
         for (const QTextOption::Tab& tab : f.tabPositions())
             head += QStringLiteral(" tab=%1/%2").arg(Num(tab.position)).arg(int(tab.type));
         for (int side = 0; side < TParagraphBorders::Lines; ++side) {
@@ -171,13 +207,14 @@ public:
             widths << Num(length.rawValue());
         Line(depth,
             QStringLiteral("table %1x%2 widths=%3 headers=%4 left=%5 gap=%6 align=%7")
-                .arg(table->rows())
-                .arg(table->columns())
-                .arg(widths.join(QLatin1Char(',')))
-                .arg(f.headerRowCount())
-                .arg(f.intProperty(Prop::TableLeft))
-                .arg(f.intProperty(Prop::TableGap))
-                .arg(int(f.alignment())));
+                    .arg(table->rows())
+                    .arg(table->columns())
+                    .arg(widths.join(QLatin1Char(',')))
+                    .arg(f.headerRowCount())
+                    .arg(f.intProperty(Prop::TableLeft))
+                    .arg(f.intProperty(Prop::TableGap))
+                    .arg(int(f.alignment()))
+                + SectionText(f));
         for (int r = 0; r < table->rows(); ++r) {
             for (int c = 0; c < table->columns(); ++c) {
                 const QTextTableCell cell = table->cellAt(r, c);

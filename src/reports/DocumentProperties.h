@@ -144,6 +144,32 @@ enum : int {
     PointTabLeaders,
     LayoutTabs,
     LayoutTabLeaders,
+
+    // Sections (TSectionSetup): on the first paragraph or table of every section after the
+    // first, its break (a TSectionBreak), page size, landscape, margins, header and footer
+    // distances (twips), title page, columns, column gap (twips) and line between columns.
+    // The body's first paragraph or table carries only the column properties, for
+    // the first section, whose page set-up is the page header record.
+    SectionBreak = QTextFormat::UserProperty + 300,
+    SectionPageWidth,
+    SectionPageHeight,
+    SectionLandscape,
+    SectionMarginLeft,
+    SectionMarginRight,
+    SectionMarginTop,
+    SectionMarginBottom,
+    SectionHeaderY,
+    SectionFooterY,
+    SectionTitlePage,
+    SectionColumns,
+    SectionColumnGap,
+    SectionLineBetween,
+    // A paragraph or table that starts in the next column (\column).
+    ColumnBreakBefore,
+    // QList<int>: the widths of columns of their own widths and the spaces after them
+    // (twips), by column; with the other column properties.
+    SectionColumnWidths,
+    SectionColumnSpaces,
 };
 
 } // namespace vmr::reports::Prop

@@ -12,6 +12,7 @@
 #include <QPdfWriter>
 #include <QSaveFile>
 #include <QTextDocument>
+#include <algorithm>
 
 namespace vmr::reports {
 
@@ -94,7 +95,7 @@ void TPageRenderer::PaintWatermark(QPainter& painter, const QRectF& rect) const
 void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& target) const
 {
     const TLaidOutPage& page = FPages.Page(number);
-    const QSizeF size = FPages.PageSize();
+    const QSizeF size = page.Size;
     painter.save();
     painter.translate(target.topLeft());
     painter.scale(target.width() / size.width(), target.height() / size.height());
@@ -104,13 +105,27 @@ void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& targe
         DrawText(painter, *page.HeaderText, page.HeaderOrigin, QRectF());
     if (page.FooterText)
         DrawText(painter, *page.FooterText, page.FooterOrigin, QRectF());
-    if (page.Body && page.RepeatBottom > page.RepeatTop)
-        DrawSlice(painter, *page.Body, page.RepeatOrigin, page.RepeatTop, page.RepeatBottom, size.width());
-    if (page.Body) {
-        // Text that reaches into the side margins (wide tables) stays visible.
-        const QRectF slice(-page.BodyOrigin.x(), page.BodyTop, size.width(),
-            std::max<qreal>(2 * EdgeSlack + 0.01, page.BodyBottom - page.BodyTop));
-        DrawText(painter, *page.Body, page.BodyOrigin - QPointF(0, page.BodyTop), slice);
+    for (const TBodySlice& body : page.Slices) {
+        if (body.RepeatBottom > body.RepeatTop)
+            DrawSlice(
+                painter, *body.Text, body.RepeatOrigin, body.RepeatTop, body.RepeatBottom, size.width());
+        // Text that reaches into the side margins (wide tables) stays visible; a column's
+        // text stays out of its neighbours.
+        const bool column
+            = std::any_of(page.Slices.begin(), page.Slices.end(), [&body](const TBodySlice& other) {
+                  return &other != &body && other.RepeatOrigin.y() == body.RepeatOrigin.y();
+              });
+        const QRectF slice(column ? -1 : -body.Origin.x(), body.Top,
+            column ? body.Text->textWidth() + 2 : size.width(),
+            std::max<qreal>(2 * EdgeSlack + 0.01, body.Bottom - body.Top));
+        DrawText(painter, *body.Text, body.Origin - QPointF(0, body.Top), slice);
+    }
+    if (!page.ColumnLines.empty()) {
+        painter.save();
+        painter.setPen(QPen(Qt::black, 0.5));
+        for (const QLineF& line : page.ColumnLines)
+            painter.drawLine(line);
+        painter.restore();
     }
     DrawNotes(painter, page, size.width());
     painter.restore();
@@ -120,20 +135,26 @@ void TPageRenderer::Print(QPagedPaintDevice& device, int from, int to) const
 {
     const int last = to <= 0 ? FPages.PageCount() : std::min(to, FPages.PageCount());
     from = std::max(from, 1);
-    const QSizeF size = FPages.PageSize();
-    const QPageSize pageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
-    device.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    // Each page goes out at its own size; a device takes a new layout for the next page.
+    const auto setLayout = [&device](const QSizeF& size) {
+        const QPageSize pageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch);
+        device.setPageLayout(QPageLayout(pageSize, QPageLayout::Portrait, QMarginsF(0, 0, 0, 0)));
+    };
+    setLayout(FPages.Page(from).Size);
     QPainter painter;
     if (!painter.begin(&device))
         throw common::Exception(QStringLiteral("Cannot start printing the report"));
     const int resolution = device.logicalDpiX();
-    const QPageLayout layout = device.pageLayout();
-    const QRect full = layout.fullRectPixels(resolution);
-    const QRect paint = layout.paintRectPixels(resolution);
-    const QRectF target(QPointF(full.topLeft() - paint.topLeft()), QSizeF(full.size()));
     for (int page = from; page <= last; ++page) {
-        if (page > from)
+        if (page > from) {
+            if (FPages.Page(page).Size != FPages.Page(page - 1).Size)
+                setLayout(FPages.Page(page).Size);
             device.newPage();
+        }
+        const QPageLayout layout = device.pageLayout();
+        const QRect full = layout.fullRectPixels(resolution);
+        const QRect paint = layout.paintRectPixels(resolution);
+        const QRectF target(QPointF(full.topLeft() - paint.topLeft()), QSizeF(full.size()));
         PaintPage(painter, page, target);
     }
     painter.end();
@@ -159,7 +180,7 @@ void TPageRenderer::WritePdf(const QString& path, const TPdfInfo& info) const
 
 QImage TPageRenderer::PageImage(int page, qreal dpi) const
 {
-    const QSizeF size = FPages.PageSize() * dpi / TPaginator::LayoutDpi;
+    const QSizeF size = FPages.Page(page).Size * dpi / TPaginator::LayoutDpi;
     QImage image(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())), QImage::Format_RGB32);
     image.fill(Qt::white);
     const int dotsPerMeter = qRound(dpi / 0.0254);

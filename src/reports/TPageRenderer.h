@@ -28,8 +28,8 @@ public:
     // Paints the page (from 1) so that it fills target, in the painter's coordinates.
     void PaintPage(QPainter& painter, int page, const QRectF& target) const;
 
-    // Pages from..to (from 1; to 0 = the last) onto the device, one device page each, with the
-    // page size of the report. The paper's corner is the page's corner.
+    // Pages from..to (from 1; to 0 = the last) onto the device, one device page each, each
+    // with its own page size. The paper's corner is the page's corner.
     void Print(QPagedPaintDevice& device, int from = 1, int to = 0) const;
 
     // A compressed PDF with the fonts embedded. Raises common::Exception when it cannot be

@@ -5,6 +5,7 @@
 #include "TListLabels.h"
 #include "TParagraphBorders.h"
 #include "TPictureObject.h"
+#include "TSectionSetup.h"
 #include "TTurnedCellText.h"
 #include "TabStops.h"
 
@@ -19,6 +20,7 @@
 #include <QUrl>
 #include <algorithm>
 #include <map>
+#include <optional>
 
 namespace vmr::reports {
 
@@ -42,6 +44,11 @@ QPaintDevice* LayoutDevice()
 constexpr int KeepTogether = QTextFormat::UserProperty + 900;
 
 constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
+
+// Each new layout of the body's rest costs a layout of all of it; once new layouts took this
+// many times the body's paragraphs, text keeps the width it has (sections and columns of many
+// widths in a hostile file).
+constexpr int RelayoutBudget = 16;
 
 struct TRange {
     int Start;
@@ -288,7 +295,20 @@ struct TItem {
     // The table's header rows, drawn again above the item when it starts a page.
     qreal RepeatTop = 0;
     qreal RepeatBottom = 0;
+    // The item starts in the next column (ForceBreakBefore is set too).
+    bool ColumnBreak = false;
+    // The item starts a later section (ForceBreakBefore is set too).
+    std::optional<TSectionSetup> Section;
 };
+
+// Marks the first item of a paragraph or table that starts a section or a column.
+void MarkStart(TItem& item, const QTextFormat& format)
+{
+    item.Section = TSectionSetup::Of(format);
+    item.ColumnBreak = format.boolProperty(Prop::ColumnBreakBefore);
+    if (item.Section || item.ColumnBreak)
+        item.ForceBreakBefore = true;
+}
 
 class TItemCollector {
 public:
@@ -349,6 +369,7 @@ private:
             item.Position = block.position() + line.textStart();
             if (i == 0) {
                 item.ForceBreakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+                MarkStart(item, format);
             } else {
                 item.CanBreakBefore = !together && !(widows && (i == 1 || i == lines - 1));
             }
@@ -428,6 +449,8 @@ private:
                 item.Bottom = bottom;
                 item.ForceBreakBefore = force;
                 item.CanBreakBefore = !glued;
+                if (first)
+                    MarkStart(item, format);
                 if (repeat) {
                     item.RepeatTop = repeatTop;
                     item.RepeatBottom = repeatBottom;
@@ -446,6 +469,8 @@ private:
                     item.Top = lineTops[i];
                     item.Bottom = i + 1 < lineTops.size() ? lineTops[i + 1] : bottom;
                     item.ForceBreakBefore = force && i == 0;
+                    if (first && i == 0)
+                        MarkStart(item, format);
                     Push(item);
                 }
             }
@@ -511,6 +536,83 @@ size_t FillPage(const std::vector<TItem>& items, size_t first, qreal pageStart, 
         }
     }
     return items.size();
+}
+
+// The column height that spreads the rest of a section over its columns evenly where a
+// continuous section follows it on the page; else height.
+qreal BalancedHeight(
+    const std::vector<TItem>& items, size_t first, qreal pageStart, int columns, qreal height)
+{
+    size_t end = first + 1;
+    while (end < items.size() && !items[end].Section)
+        ++end;
+    if (first >= items.size() || end >= items.size()
+        || items[end].Section->Break != TSectionBreak::Continuous)
+        return height;
+    const auto fits = [&](qreal columnHeight) {
+        size_t at = first;
+        qreal start = pageStart;
+        for (int column = 0; column < columns; ++column) {
+            const size_t next = FillPage(items, at, start, columnHeight);
+            if (next >= end)
+                return true;
+            if (items[next].ForceBreakBefore && !items[next].ColumnBreak)
+                return false;
+            start = items[next].Top;
+            at = next;
+        }
+        return false;
+    };
+    if (!fits(height))
+        return height;
+    qreal low = 0;
+    qreal high = height;
+    while (high - low > 0.5) {
+        const qreal middle = (low + high) / 2;
+        (fits(middle) ? high : low) = middle;
+    }
+    return high;
+}
+
+QSizeF PageSizeOf(const TSectionSetup& section)
+{
+    int width = std::max(section.PageWidth, 720);
+    int height = std::max(section.PageHeight, 720);
+    if (section.Landscape && width < height)
+        std::swap(width, height);
+    return QSizeF(TwipsToPoints(width), TwipsToPoints(height));
+}
+
+// Where a section's columns lie in a body area: left edges from the area's left, widths.
+struct TColumns {
+    std::vector<qreal> Lefts;
+    std::vector<qreal> Widths;
+    bool Equal = true;
+};
+
+TColumns ColumnsOf(qreal width, const TSectionSetup& section)
+{
+    const int columns = std::max(section.Columns, 1);
+    TColumns out;
+    if (section.OwnWidths()) {
+        out.Equal = false;
+        qreal left = 0;
+        for (int column = 0; column < columns; ++column) {
+            out.Lefts.push_back(left);
+            out.Widths.push_back(std::max(TwipsToPoints(section.ColumnWidths[column]), MinimumExtent));
+            left += out.Widths.back() + TwipsToPoints(section.ColumnSpaces.value(column, section.ColumnGap));
+        }
+        return out;
+    }
+    const qreal gap = columns == 1 ? 0
+                                   : std::clamp<qreal>(TwipsToPoints(section.ColumnGap), 0,
+                                       std::max<qreal>(0, (width - columns * MinimumExtent) / (columns - 1)));
+    const qreal each = std::max((width - gap * (columns - 1)) / columns, MinimumExtent);
+    for (int column = 0; column < columns; ++column) {
+        out.Lefts.push_back(column * (each + gap));
+        out.Widths.push_back(each);
+    }
+    return out;
 }
 
 qreal TextHeight(const QTextDocument& text)
@@ -629,16 +731,16 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
 } // namespace
 
 struct TPaginator::TBodyPage {
-    const QTextDocument* Body;
-    qreal Top;
-    qreal Bottom;
+    QSizeF Size;
     TPageMargins Margins;
+    qreal HeaderY;
+    qreal FooterY;
     qreal AreaTop;
-    qreal RepeatTop;
-    qreal RepeatBottom;
+    qreal AreaBottom;
+    std::vector<TBodySlice> Slices;
+    std::vector<QLineF> Lines;
     const QTextDocument* HeaderSource;
     const QTextDocument* FooterSource;
-    qreal AreaBottom;
     const QTextDocument* Notes;
     qreal NotesTop;
     qreal NotesBottom;
@@ -665,18 +767,20 @@ void TPaginator::StartNotes(TNotesState& notes, const TReportDocument& document,
         notes.Text = Keep(notes.Layout->TakeText());
 }
 
-void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal height)
+// bodyEnd: where the page's body ends in the notes' body layout; used: the page height
+// its body takes.
+void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, qreal used, qreal height)
 {
-    if (!notes.Layout)
+    if (!notes.Layout || page.Notes)
         return;
-    const qreal used = page.Bottom - page.Top + page.RepeatBottom - page.RepeatTop;
-    const qreal want = notes.Layout->NotesEnd(page.Bottom, notes.From);
-    if (want <= notes.From + 0.01 && page.Top < page.Bottom)
+    const bool empty = page.Slices.empty() || page.Slices.back().Top >= page.Slices.back().Bottom;
+    const qreal want = notes.Layout->NotesEnd(bodyEnd, notes.From);
+    if (want <= notes.From + 0.01 && !empty)
         return;
     const qreal room = height - used - TFootnoteLayout::SeparatorSpace;
     qreal to = notes.Layout->Cut(notes.From, std::min(want, notes.From + room));
     // A page of notes only takes at least one line, so that the pages come to an end.
-    if (to <= notes.From + 0.01 && page.Top >= page.Bottom)
+    if (to <= notes.From + 0.01 && empty)
         to = notes.Layout->Cut(notes.From, notes.Layout->Height());
     if (to <= notes.From + 0.01)
         return;
@@ -761,15 +865,21 @@ bool FillPageFields(QTextDocument& text, const std::function<int(int position)>&
 TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
     : FLeaveOutHidden(options.LeaveOutHidden), FDefaultTab(TwipsToPoints(document.Header.DefaultTabstop))
 {
-    int width = std::max(document.Header.PageWidth, 720);
-    int height = std::max(document.Header.PageHeight, 720);
-    if (document.Header.Landscape && width < height)
-        std::swap(width, height);
-    FPageSize = QSizeF(TwipsToPoints(width), TwipsToPoints(height));
+    TSectionSetup firstSection;
+    firstSection.SetPage(document.Header);
+    FPageSize = PageSizeOf(firstSection);
+    if (const auto first = document.Body().rootFrame()->begin(); !first.atEnd()) {
+        if (const QTextFrame* frame = first.currentFrame())
+            firstSection.ReadColumns(frame->frameFormat());
+        else
+            firstSection.ReadColumns(first.currentBlock().blockFormat());
+    }
 
     const TPageMargins first{document.Header.LeftMargin, document.Header.RightMargin,
         document.Header.TopMargin, document.Header.BottomMargin};
-    const qreal firstWidth = FPageSize.width() - TwipsToPoints(first.Left) - TwipsToPoints(first.Right);
+    const qreal firstWidth
+        = ColumnsOf(FPageSize.width() - TwipsToPoints(first.Left) - TwipsToPoints(first.Right), firstSection)
+              .Widths.front();
     auto body = PrepareText(document.Body(), firstWidth, FLeaveOutHidden, 0, 0, FDefaultTab);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
@@ -779,7 +889,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         again = CopyText(*body);
     std::vector<TBodyPage> pages = BreakBody(document, options, std::move(body));
     if (again) {
-        const QTextDocument* firstBody = pages.front().Body;
+        const QTextDocument* firstBody = FTexts.front().get();
         const int count = static_cast<int>(pages.size());
         FillPageFields(
             *again,
@@ -789,8 +899,9 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
                     return 0;
                 const qreal y = firstBody->documentLayout()->blockBoundingRect(block).top();
                 for (const TBodyPage& page : pages)
-                    if (page.Body == firstBody && y >= page.Top && y < page.Bottom)
-                        return static_cast<int>(&page - pages.data()) + 1;
+                    for (const TBodySlice& slice : page.Slices)
+                        if (slice.Text == firstBody && y >= slice.Top && y < slice.Bottom)
+                            return static_cast<int>(&page - pages.data()) + 1;
                 return 0;
             },
             count);
@@ -806,27 +917,32 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         const TBodyPage& body = pages[static_cast<size_t>(i)];
         TLaidOutPage page;
         page.Number = i + 1;
+        page.Size = body.Size;
         page.Margins = body.Margins;
-        page.Body = body.Body;
-        page.BodyTop = body.Top;
-        page.BodyBottom = body.Bottom;
+        page.Slices = body.Slices;
+        page.ColumnLines = body.Lines;
+        if (!body.Slices.empty()) {
+            const TBodySlice& slice = body.Slices.front();
+            page.Body = slice.Text;
+            page.BodyTop = slice.Top;
+            page.BodyBottom = slice.Bottom;
+            page.BodyOrigin = slice.Origin;
+            page.RepeatTop = slice.RepeatTop;
+            page.RepeatBottom = slice.RepeatBottom;
+            page.RepeatOrigin = slice.RepeatOrigin;
+        }
         const qreal left = TwipsToPoints(body.Margins.Left);
-        const qreal areaWidth = FPageSize.width() - left - TwipsToPoints(body.Margins.Right);
-        page.RepeatTop = body.RepeatTop;
-        page.RepeatBottom = body.RepeatBottom;
-        page.RepeatOrigin = QPointF(left, body.AreaTop);
-        page.BodyOrigin = QPointF(left, body.AreaTop + body.RepeatBottom - body.RepeatTop);
+        const qreal areaWidth = body.Size.width() - left - TwipsToPoints(body.Margins.Right);
         if (body.HeaderSource) {
             page.HeaderText = Keep(
                 PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
-            page.HeaderOrigin = QPointF(left, TwipsToPoints(document.Header.MarginHeader));
+            page.HeaderOrigin = QPointF(left, body.HeaderY);
         }
         if (body.FooterSource) {
             page.FooterText = Keep(
                 PrepareText(*body.FooterSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
-            page.FooterOrigin = QPointF(left,
-                FPageSize.height() - TwipsToPoints(document.Header.MarginFooter)
-                    - TextHeight(*page.FooterText));
+            page.FooterOrigin
+                = QPointF(left, body.Size.height() - body.FooterY - TextHeight(*page.FooterText));
         }
         if (body.Notes) {
             page.Notes = body.Notes;
@@ -882,6 +998,17 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
 
     std::vector<TBodyPage> pages;
     TPageMargins margins{header.LeftMargin, header.RightMargin, header.TopMargin, header.BottomMargin};
+    // The section in force; until the first later section, the page header record's set-up.
+    TSectionSetup section;
+    section.SetPage(header);
+    if (const auto start = body->rootFrame()->begin(); !start.atEnd()) {
+        if (const QTextFrame* frame = start.currentFrame())
+            section.ReadColumns(frame->frameFormat());
+        else
+            section.ReadColumns(start.currentBlock().blockFormat());
+    }
+    bool laterSection = false;
+    int sectionFirstPage = 1;
     const QTextDocument* current = Keep(std::move(body));
     qreal currentWidth = current->textWidth();
     std::vector<TItem> items;
@@ -889,74 +1016,166 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
     bool collected = false;
     size_t first = 0;
     qreal pageStart = 0;
+    bool blank = false;
+    qint64 relayoutBlocks = 0;
+    const qint64 budget = qint64(RelayoutBudget) * current->blockCount();
     for (int number = 1;; ++number) {
         if (options.PageMeasure)
             options.PageMeasure(number, margins);
+        if (laterSection)
+            margins = {section.LeftMargin, section.RightMargin, section.TopMargin, section.BottomMargin};
         TBodyPage page{};
         page.Margins = margins;
-        const qreal width = std::max(FPageSize.width() - TwipsToPoints(std::max(margins.Left, 0))
-                - TwipsToPoints(std::max(margins.Right, 0)),
-            MinimumExtent);
+        page.Size = laterSection ? PageSizeOf(section) : FPageSize;
+        page.HeaderY = TwipsToPoints(laterSection ? section.MarginHeader : header.MarginHeader);
+        page.FooterY = TwipsToPoints(laterSection ? section.MarginFooter : header.MarginFooter);
+        const qreal left = TwipsToPoints(std::max(margins.Left, 0));
+        const qreal width
+            = std::max(page.Size.width() - left - TwipsToPoints(std::max(margins.Right, 0)), MinimumExtent);
         qreal top = TwipsToPoints(std::max(margins.Top, 0));
-        qreal bottom = FPageSize.height() - TwipsToPoints(std::max(margins.Bottom, 0));
+        qreal bottom = page.Size.height() - TwipsToPoints(std::max(margins.Bottom, 0));
         if (showOn(number)) {
-            page.HeaderSource = document.HeaderForPage(number);
-            page.FooterSource = document.FooterForPage(number);
+            const bool titlePage = laterSection && section.TitlePage && number == sectionFirstPage;
+            page.HeaderSource = titlePage ? document.HeaderFooter(THeaderFooterKind::FirstHeader)
+                                          : document.HeaderForPage(number);
+            page.FooterSource = titlePage ? document.HeaderFooter(THeaderFooterKind::FirstFooter)
+                                          : document.FooterForPage(number);
         }
         if (page.HeaderSource)
-            top = std::max(top, TwipsToPoints(header.MarginHeader) + heightOf(page.HeaderSource, width));
+            top = std::max(top, page.HeaderY + heightOf(page.HeaderSource, width));
         if (page.FooterSource)
-            bottom = std::min(bottom,
-                FPageSize.height() - TwipsToPoints(header.MarginFooter) - heightOf(page.FooterSource, width));
+            bottom = std::min(bottom, page.Size.height() - page.FooterY - heightOf(page.FooterSource, width));
         const qreal height = std::max(bottom - top, MinimumExtent);
         page.AreaTop = top;
-
-        // A page of another width continues the body in a new layout from where it was cut.
-        if (collected && std::abs(width - currentWidth) > 0.01 && first < items.size()
-            && items[first].Position >= 0) {
-            std::unique_ptr<QTextDocument> rest = CopyText(*current);
-            QTextCursor cursor(rest.get());
-            cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
-            cursor.removeSelectedText();
-            QTextBlockFormat format = cursor.blockFormat();
-            format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-            if (items[first].Position != current->findBlock(items[first].Position).position())
-                format.setTextIndent(0);
-            cursor.setBlockFormat(format);
-            rest->setUseDesignMetrics(true);
-            rest->documentLayout()->setPaintDevice(LayoutDevice());
-            rest->setTextWidth(width);
-            current = Keep(std::move(rest));
-            currentWidth = width;
-            collected = false;
-        }
-        if (!collected) {
-            items = CollectItems(*current, height);
-            collected = true;
-            first = 0;
-            pageStart = 0;
-            StartNotes(notes, document, *current);
-        }
         page.AreaBottom = bottom;
-        const auto reserve = [&](size_t last) {
-            return TFootnoteLayout::AreaHeight(
-                notes.From, notes.Layout->NotesEnd(items[last].Bottom, notes.From));
-        };
-        const size_t next = FillPage(
-            items, first, pageStart, height, notes.Layout ? std::function<qreal(size_t)>(reserve) : nullptr);
-        page.Body = current;
-        page.Top = pageStart;
-        if (first < items.size()) {
-            page.RepeatTop = items[first].RepeatTop;
-            page.RepeatBottom = items[first].RepeatBottom;
+        if (blank) {
+            // The page an odd or even section leaves empty before it: an empty slice.
+            blank = false;
+            TBodySlice slice;
+            slice.Text = current;
+            slice.Top = pageStart;
+            slice.Bottom = pageStart;
+            slice.Origin = QPointF(left, top);
+            slice.RepeatOrigin = slice.Origin;
+            page.Slices.push_back(slice);
+            pages.push_back(page);
+            continue;
         }
-        page.Bottom = next < items.size() ? items[next].Top : std::max(TextHeight(*current), pageStart);
-        PlaceNotes(notes, page, height);
+
+        // The page's sections one below the other, each in its columns.
+        qreal y = top;
+        qreal filled = top;
+        size_t next = first;
+        for (;;) {
+            const TColumns layout = ColumnsOf(width, section);
+            const int columns = std::max(section.Columns, 1);
+            // A page or column of another width continues the body in a new layout from
+            // where it was cut.
+            const auto useWidth = [&](qreal columnWidth) {
+                if (collected && std::abs(columnWidth - currentWidth) > 0.01 && first < items.size()
+                    && items[first].Position >= 0 && relayoutBlocks < budget) {
+                    if (!page.Slices.empty())
+                        PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
+                    std::unique_ptr<QTextDocument> rest = CopyText(*current);
+                    QTextCursor cursor(rest.get());
+                    cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
+                    cursor.removeSelectedText();
+                    QTextBlockFormat format = cursor.blockFormat();
+                    format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+                    if (items[first].Position != current->findBlock(items[first].Position).position())
+                        format.setTextIndent(0);
+                    cursor.setBlockFormat(format);
+                    rest->setUseDesignMetrics(true);
+                    rest->documentLayout()->setPaintDevice(LayoutDevice());
+                    rest->setTextWidth(columnWidth);
+                    relayoutBlocks += rest->blockCount();
+                    current = Keep(std::move(rest));
+                    currentWidth = columnWidth;
+                    collected = false;
+                }
+                if (!collected) {
+                    items = CollectItems(*current, height);
+                    collected = true;
+                    first = 0;
+                    pageStart = 0;
+                    StartNotes(notes, document, *current);
+                }
+            };
+            useWidth(layout.Widths.front());
+            // A new layout for another column may bring notes or leave them behind.
+            const std::function<qreal(size_t)> reserveFor = [&](size_t last) {
+                return notes.Layout ? TFootnoteLayout::AreaHeight(
+                           notes.From, notes.Layout->NotesEnd(items[last].Bottom, notes.From))
+                                    : 0;
+            };
+            qreal columnHeight = std::max(bottom - y, MinimumExtent);
+            if (columns > 1 && layout.Equal)
+                columnHeight = BalancedHeight(items, first, pageStart, columns, columnHeight);
+            qreal blockBottom = y;
+            const size_t blockStart = page.Slices.size();
+            next = first;
+            for (int column = 0; column < columns; ++column) {
+                if (column > 0)
+                    useWidth(layout.Widths[static_cast<size_t>(column)]);
+                next = FillPage(items, first, pageStart, columnHeight, reserveFor);
+                TBodySlice slice;
+                slice.Text = current;
+                slice.Top = pageStart;
+                if (first < items.size()) {
+                    slice.RepeatTop = items[first].RepeatTop;
+                    slice.RepeatBottom = items[first].RepeatBottom;
+                }
+                slice.Bottom
+                    = next < items.size() ? items[next].Top : std::max(TextHeight(*current), pageStart);
+                const qreal x = left + layout.Lefts[static_cast<size_t>(column)];
+                slice.RepeatOrigin = QPointF(x, y);
+                slice.Origin = QPointF(x, y + slice.RepeatBottom - slice.RepeatTop);
+                blockBottom = std::max(blockBottom, slice.Origin.y() + slice.Bottom - slice.Top);
+                page.Slices.push_back(slice);
+                first = next;
+                pageStart = slice.Bottom;
+                if (next >= items.size() || items[next].Section
+                    || (items[next].ForceBreakBefore && !items[next].ColumnBreak))
+                    break;
+            }
+            filled = blockBottom;
+            if (section.LineBetween)
+                for (size_t i = blockStart + 1; i < page.Slices.size(); ++i) {
+                    const qreal x = (page.Slices[i - 1].Origin.x() + page.Slices[i - 1].Text->textWidth()
+                                        + page.Slices[i].Origin.x())
+                        / 2;
+                    page.Lines.emplace_back(x, y, x, blockBottom);
+                }
+            // A continuous section goes on below the columns, if a line of it fits.
+            if (next < items.size() && items[next].Section
+                && (items[next].Section->Break == TSectionBreak::Continuous
+                    || items[next].Section->Break == TSectionBreak::Column)) {
+                section = *items[next].Section;
+                laterSection = true;
+                y = blockBottom;
+                if (items[next].Bottom - items[next].Top > bottom - y)
+                    break;
+                continue;
+            }
+            break;
+        }
+        if (!page.Slices.empty())
+            PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
         pages.push_back(page);
         if (next >= items.size() && !notes.Remain())
             break;
-        first = next;
-        pageStart = page.Bottom;
+        if (next < items.size() && items[next].Section
+            && items[next].Section->Break != TSectionBreak::Continuous
+            && items[next].Section->Break != TSectionBreak::Column) {
+            section = *items[next].Section;
+            laterSection = true;
+            sectionFirstPage = number + 1;
+            if ((section.Break == TSectionBreak::Odd && sectionFirstPage % 2 == 0)
+                || (section.Break == TSectionBreak::Even && sectionFirstPage % 2 == 1)) {
+                blank = true;
+                ++sectionFirstPage;
+            }
+        }
     }
     return pages;
 }

@@ -2,6 +2,7 @@
 
 #include "TReportDocument.h"
 
+#include <QLineF>
 #include <QPointF>
 #include <QSizeF>
 #include <functional>
@@ -29,11 +30,33 @@ struct TLayoutOptions {
     TPageMeasureHook PageMeasure;
 };
 
+// A piece of the body on a page: a column, or all of a one-column section's part of it.
+struct TBodySlice {
+    // The slice [Top, Bottom) of Text's layout lands with its top-left at Origin.
+    const QTextDocument* Text = nullptr;
+    qreal Top = 0;
+    qreal Bottom = 0;
+    QPointF Origin;
+    // A table's header rows repeated above the slice: [RepeatTop, RepeatBottom) of Text at
+    // RepeatOrigin; empty when none.
+    qreal RepeatTop = 0;
+    qreal RepeatBottom = 0;
+    QPointF RepeatOrigin;
+};
+
 // One laid-out page. Lengths are points from the page's top-left corner.
 struct TLaidOutPage {
     int Number = 0;
+    // Points; landscape already applied. Sections may give pages sizes of their own.
+    QSizeF Size;
     TPageMargins Margins;
-    // The slice [BodyTop, BodyBottom) of Body's layout lands with its top-left at BodyOrigin.
+    // The body's slices in text order: one per column and section on the page; one empty
+    // slice on a page left blank before an odd or even section.
+    std::vector<TBodySlice> Slices;
+    // Lines between columns.
+    std::vector<QLineF> ColumnLines;
+    // The first slice again, for callers that look at one: the slice [BodyTop, BodyBottom)
+    // of Body's layout lands with its top-left at BodyOrigin.
     const QTextDocument* Body = nullptr;
     qreal BodyTop = 0;
     qreal BodyBottom = 0;
@@ -68,7 +91,7 @@ public:
     int PageCount() const { return static_cast<int>(FPages.size()); }
     // number counts from 1.
     const TLaidOutPage& Page(int number) const;
-    // Points; landscape already applied.
+    // The first section's page size in points; landscape already applied.
     QSizeF PageSize() const { return FPageSize; }
 
     // Points per inch of the layouts; fonts are measured without hinting so that every
@@ -80,7 +103,7 @@ private:
     struct TNotesState;
 
     void StartNotes(TNotesState& notes, const TReportDocument& document, const QTextDocument& body);
-    void PlaceNotes(TNotesState& notes, TBodyPage& page, qreal height);
+    void PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, qreal used, qreal height);
 
     std::vector<TBodyPage> BreakBody(
         const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body);

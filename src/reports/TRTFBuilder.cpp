@@ -6,8 +6,21 @@
 #include <QTextList>
 #include <QTextTable>
 #include <algorithm>
+#include <optional>
 
 namespace vmr::reports {
+
+namespace {
+
+// QTextFormat::merge leaves formats of another type alone.
+void AddProperties(QTextFormat& format, const QTextFormat& properties)
+{
+    const QMap<int, QVariant> values = properties.properties();
+    for (auto it = values.begin(); it != values.end(); ++it)
+        format.setProperty(it.key(), it.value());
+}
+
+} // namespace
 
 struct TRTFBuilder::TContent {
     std::vector<std::unique_ptr<TParagraph>> Paragraphs; // one of the two per item
@@ -43,6 +56,7 @@ struct TRTFBuilder::TTable {
     };
     std::vector<TRow> Rows;
     bool PageBreak = false;
+    QTextFormat Properties;
 };
 
 struct TRTFBuilder::TOpenTable {
@@ -62,6 +76,7 @@ struct TRTFBuilder::TStory {
     TParagraph Pending;
     std::vector<std::unique_ptr<TOpenTable>> Tables;
     bool PageBreakPending = false;
+    std::optional<QTextFormat> PendingProperties;
     bool Finished = false;
 };
 
@@ -132,6 +147,19 @@ bool TRTFBuilder::HasPendingText(int index) const
     return !story.Pending.Runs.empty() || !story.Pending.Boxes.empty();
 }
 
+void TRTFBuilder::AddPendingProperties(int index, const QTextFormat& properties)
+{
+    std::optional<QTextFormat>& pending = FStories[index]->PendingProperties;
+    if (!pending)
+        pending = QTextFormat();
+    AddProperties(*pending, properties);
+}
+
+bool TRTFBuilder::HasPendingProperties(int index) const
+{
+    return FStories[index]->PendingProperties.has_value();
+}
+
 void TRTFBuilder::PageBreak(int index)
 {
     FStories[index]->PageBreakPending = true;
@@ -170,6 +198,10 @@ void TRTFBuilder::EndParagraphAt(TStory& story, std::unique_ptr<TParagraph> para
         paragraph->Block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         story.PageBreakPending = false;
     }
+    if (story.PendingProperties && story.Tables.empty()) {
+        AddProperties(paragraph->Block, *story.PendingProperties);
+        story.PendingProperties.reset();
+    }
     TContent* target = story.Tables.empty() ? nullptr : &story.Tables.back()->Cell;
     AddItem(story, target, std::move(paragraph), nullptr);
 }
@@ -203,6 +235,10 @@ void TRTFBuilder::SetTableDepth(TStory& story, int depth)
         if (story.Tables.empty() && story.PageBreakPending) {
             table->Table.PageBreak = true;
             story.PageBreakPending = false;
+        }
+        if (story.Tables.empty() && story.PendingProperties) {
+            table->Table.Properties = *story.PendingProperties;
+            story.PendingProperties.reset();
         }
         story.Tables.push_back(std::move(table));
     }
@@ -516,6 +552,7 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
     format.setHeaderRowCount(headers);
     if (table.PageBreak)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    AddProperties(format, table.Properties);
 
     // A word processor gives every cell of a row the largest top and bottom padding of the row.
     const auto ownPadding = [](const TRTFRowDef& row, const TRTFCellDef& cell, int side) {

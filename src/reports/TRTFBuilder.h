@@ -100,6 +100,10 @@ public:
     // Takes back a page break not yet given to a paragraph or table.
     void CancelPageBreak(int story);
     bool HasPendingText(int story) const;
+    // The next top-level paragraph or table of the story takes these format properties (a
+    // section's set-up, a column break), added to those given before it.
+    void AddPendingProperties(int story, const QTextFormat& properties);
+    bool HasPendingProperties(int story) const;
     // Ends every story: open paragraphs and tables are written out.
     void Finish();
 

@@ -7,6 +7,7 @@
 #include "TParagraphBorders.h"
 #include "TRTFBuilder.h"
 #include "TRTFTokenizer.h"
+#include "TSectionSetup.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -14,6 +15,7 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QTextList>
+#include <QTextTable>
 #include <QUrl>
 #include <algorithm>
 #include <array>
@@ -172,6 +174,13 @@ enum class TWord {
     SbkPage,
     SbkEven,
     SbkOdd,
+    Cols,
+    ColsX,
+    LineBetCol,
+    ColNo,
+    ColW,
+    ColSR,
+    Column,
     // characters
     Plain,
     Bold,
@@ -516,6 +525,13 @@ constexpr TWordEntry WordTable[] = {
     {"binfsxn", TWord::BinFSxn},
     {"binsxn", TWord::BinSxn},
     {"sect", TWord::Sect},
+    {"cols", TWord::Cols},
+    {"colsx", TWord::ColsX},
+    {"linebetcol", TWord::LineBetCol},
+    {"colno", TWord::ColNo},
+    {"colw", TWord::ColW},
+    {"colsr", TWord::ColSR},
+    {"column", TWord::Column},
     {"sectd", TWord::SectD},
     {"sbknone", TWord::SbkNone},
     {"sbkcol", TWord::SbkCol},
@@ -1029,6 +1045,8 @@ private:
     void SkipGroup(const char* note);
     void Destination(TWord word);
     void EndParagraph();
+    void SectionChanged();
+    void StoreFirstColumns();
     int CurrentCodePage();
     QTextCharFormat CharFormat();
     QTextBlockFormat BlockFormat() const;
@@ -1101,6 +1119,12 @@ private:
     bool FFirstSection = true;
     bool FWidowControl = false; // \widowctrl: the paragraphs' default
     bool FSectionBreak = false;
+    // The set-up of the section being read and the document's page set-up that \sectd
+    // returns to; a later section's set-up goes to its first paragraph or table.
+    TSectionSetup FSection;
+    TSectionSetup FDocumentPage;
+    bool FSectionPending = false;
+    int FColumnNumber = 0; // \colno: the column \colw and \colsr describe, from 0
     bool FCharDirty = true;
     bool FGroupStart = false;
     QTextCharFormat FCharFormat;
@@ -1192,12 +1216,68 @@ void TReaderRun::Run(QTextCursor cursor, bool insert)
     if (FBuilder.HasPendingText(FBodyStory))
         EndParagraph();
     FBuilder.Finish();
+    if (FFirstSection)
+        StoreFirstColumns();
     if (FTokens.RefusedWords() > 0)
         FReport.Note(QStringLiteral("control words longer than %1 letters refused: %2")
                          .arg(TRTFTokenizer::MaxWordLength)
                          .arg(FTokens.RefusedWords()));
     if (FTokens.BadHexEscapes() > 0)
         FReport.Note(QStringLiteral("malformed \\' escapes skipped: %1").arg(FTokens.BadHexEscapes()));
+}
+
+// A later section's set-up, given to its first paragraph or table until that is read.
+void TReaderRun::SectionChanged()
+{
+    if (!FSectionPending)
+        return;
+    if (!FBuilder.HasPendingProperties(FBodyStory)) {
+        FSectionPending = false;
+        return;
+    }
+    TSectionSetup setup = FSection;
+    if (FOptions.IgnorePageSize) {
+        setup.PageWidth = FDocument.Header.PageWidth;
+        setup.PageHeight = FDocument.Header.PageHeight;
+        setup.Landscape = FDocument.Header.Landscape;
+    }
+    if (FOptions.IgnorePageMargins) {
+        const TSectionBreak kind = setup.Break;
+        const TSectionSetup page = setup;
+        setup.SetPage(FDocument.Header);
+        setup.PageWidth = page.PageWidth;
+        setup.PageHeight = page.PageHeight;
+        setup.Landscape = page.Landscape;
+        setup.Break = kind;
+    }
+    QTextFormat format;
+    setup.Store(format);
+    FBuilder.AddPendingProperties(FBodyStory, format);
+    if (setup.Break == TSectionBreak::Continuous || setup.Break == TSectionBreak::Column)
+        FBuilder.CancelPageBreak(FBodyStory);
+    else
+        FBuilder.PageBreak(FBodyStory);
+}
+
+// The first section's columns go to the body's first paragraph or table.
+void TReaderRun::StoreFirstColumns()
+{
+    if (FInsert || !FSection.HasColumns())
+        return;
+    QTextDocument& body = FDocument.Body();
+    const auto first = body.rootFrame()->begin();
+    if (first.atEnd())
+        return;
+    if (auto* table = qobject_cast<QTextTable*>(first.currentFrame())) {
+        QTextTableFormat format = table->format();
+        FSection.StoreColumns(format);
+        table->setFormat(format);
+    } else if (!first.currentFrame()) {
+        QTextCursor cursor(first.currentBlock());
+        QTextBlockFormat format = cursor.blockFormat();
+        FSection.StoreColumns(format);
+        cursor.setBlockFormat(format);
+    }
 }
 
 void TReaderRun::PushGroup()
@@ -2260,45 +2340,103 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::PgWSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
             FDocument.Header.PageWidth = Clamp(param, 144, 31680 * 4);
+        if (param > 0)
+            FSection.PageWidth = Clamp(param, 144, 31680 * 4);
+        if (id == TWord::PaperW && param > 0)
+            FDocumentPage.PageWidth = FSection.PageWidth;
+        SectionChanged();
         break;
     case TWord::PaperH:
     case TWord::PgHSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
             FDocument.Header.PageHeight = Clamp(param, 144, 31680 * 4);
+        if (param > 0)
+            FSection.PageHeight = Clamp(param, 144, 31680 * 4);
+        if (id == TWord::PaperH && param > 0)
+            FDocumentPage.PageHeight = FSection.PageHeight;
+        SectionChanged();
         break;
     case TWord::Landscape:
     case TWord::LndscpSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize)
             FDocument.Header.Landscape = true;
+        FSection.Landscape = true;
+        if (id == TWord::Landscape)
+            FDocumentPage.Landscape = true;
+        SectionChanged();
         break;
     case TWord::MargL:
     case TWord::MargLSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.LeftMargin = Clamp(param, 0, 31680);
+        FSection.LeftMargin = Clamp(param, 0, 31680);
+        if (id == TWord::MargL)
+            FDocumentPage.LeftMargin = FSection.LeftMargin;
+        SectionChanged();
         break;
     case TWord::MargR:
     case TWord::MargRSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.RightMargin = Clamp(param, 0, 31680);
+        FSection.RightMargin = Clamp(param, 0, 31680);
+        if (id == TWord::MargR)
+            FDocumentPage.RightMargin = FSection.RightMargin;
+        SectionChanged();
         break;
     case TWord::MargT:
     case TWord::MargTSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.TopMargin = Clamp(param, -31680, 31680);
+        FSection.TopMargin = Clamp(param, -31680, 31680);
+        if (id == TWord::MargT)
+            FDocumentPage.TopMargin = FSection.TopMargin;
+        SectionChanged();
         break;
     case TWord::MargB:
     case TWord::MargBSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.BottomMargin = Clamp(param, -31680, 31680);
+        FSection.BottomMargin = Clamp(param, -31680, 31680);
+        if (id == TWord::MargB)
+            FDocumentPage.BottomMargin = FSection.BottomMargin;
+        SectionChanged();
         break;
     case TWord::HeaderY:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.MarginHeader = Clamp(param, 0, 31680);
+        FSection.MarginHeader = Clamp(param, 0, 31680);
+        SectionChanged();
         break;
     case TWord::FooterY:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.MarginFooter = Clamp(param, 0, 31680);
+        FSection.MarginFooter = Clamp(param, 0, 31680);
+        SectionChanged();
         break;
+    case TWord::Cols:
+        FSection.Columns = Clamp(param, 1, TSectionSetup::MaxColumns);
+        SectionChanged();
+        break;
+    case TWord::ColsX:
+        FSection.ColumnGap = Clamp(param, 0, 31680);
+        SectionChanged();
+        break;
+    case TWord::LineBetCol:
+        FSection.LineBetween = on;
+        SectionChanged();
+        break;
+    case TWord::ColNo:
+        FColumnNumber = Clamp(param, 1, TSectionSetup::MaxColumns) - 1;
+        break;
+    case TWord::ColW:
+    case TWord::ColSR: {
+        QList<int>& values = id == TWord::ColW ? FSection.ColumnWidths : FSection.ColumnSpaces;
+        while (values.size() <= FColumnNumber)
+            values.append(id == TWord::ColW ? 0 : FSection.ColumnGap);
+        values[FColumnNumber] = Clamp(param, 0, 31680 * 4);
+        SectionChanged();
+        break;
+    }
     case TWord::DefTab:
         if (!FInsert && !FOptions.IgnoreDefaultTabStop && param > 0)
             FDocument.Header.DefaultTabstop = Clamp(param, 1, 31680);
@@ -2333,6 +2471,8 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::TitlePg:
         if (!FInsert && FFirstSection)
             FDocument.SetTitlePage(true);
+        FSection.TitlePage = on;
+        SectionChanged();
         break;
     case TWord::BinFSxn:
         if (!FInsert && FFirstSection)
@@ -2347,22 +2487,55 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
             break;
         if (FBuilder.HasPendingText(state.Story))
             EndParagraph();
+        if (FFirstSection)
+            StoreFirstColumns();
         FFirstSection = false;
         FSectionBreak = true;
+        FSectionPending = !FInsert;
         FBuilder.PageBreak(state.Story);
+        if (FSectionPending) {
+            QTextFormat start;
+            start.setProperty(Prop::SectionBreak, static_cast<int>(FSection.Break));
+            FBuilder.AddPendingProperties(state.Story, start);
+        }
+        SectionChanged();
         break;
+    case TWord::SectD: {
+        const TSectionBreak kind = FSection.Break;
+        FSection = FDocumentPage;
+        FSection.Break = kind;
+        FColumnNumber = 0;
+        SectionChanged();
+        break;
+    }
     case TWord::SbkNone:
     case TWord::SbkCol:
+        FSection.Break = id == TWord::SbkNone ? TSectionBreak::Continuous : TSectionBreak::Column;
         if (FSectionBreak) {
             // A continuous section break: no new page after all.
             FBuilder.CancelPageBreak(FBodyStory);
             FSectionBreak = false;
         }
+        SectionChanged();
         break;
-    case TWord::SectD:
     case TWord::SbkPage:
     case TWord::SbkEven:
     case TWord::SbkOdd:
+        FSection.Break = id == TWord::SbkPage ? TSectionBreak::Page
+            : id == TWord::SbkEven            ? TSectionBreak::Even
+                                              : TSectionBreak::Odd;
+        SectionChanged();
+        break;
+    case TWord::Column:
+        if (!text || state.Story != FBodyStory)
+            break;
+        if (FBuilder.HasPendingText(state.Story))
+            EndParagraph();
+        if (!FInsert) {
+            QTextFormat columnBreak;
+            columnBreak.setProperty(Prop::ColumnBreakBefore, true);
+            FBuilder.AddPendingProperties(state.Story, columnBreak);
+        }
         break;
 
     // characters

@@ -4,6 +4,7 @@
 #include "DocumentProperties.h"
 #include "TListLabels.h"
 #include "TParagraphBorders.h"
+#include "TSectionSetup.h"
 #include "common/Exception.h"
 
 #include <QBuffer>
@@ -16,6 +17,7 @@
 #include <QUrl>
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vmr::reports {
@@ -25,6 +27,24 @@ namespace {
 QByteArray Number(const char* word, int value)
 {
     return QByteArray("\\") + word + QByteArray::number(value);
+}
+
+// The columns of a section; nothing for one column with the default gap.
+QByteArray ColumnWords(const TSectionSetup& section)
+{
+    if (!section.HasColumns())
+        return {};
+    QByteArray out = Number("cols", section.Columns) + Number("colsx", section.ColumnGap);
+    if (section.LineBetween)
+        out += "\\linebetcol";
+    for (qsizetype i = 0; i < std::max(section.ColumnWidths.size(), section.ColumnSpaces.size()); ++i) {
+        out += Number("colno", static_cast<int>(i) + 1);
+        if (i < section.ColumnWidths.size())
+            out += Number("colw", section.ColumnWidths[i]);
+        if (i < section.ColumnSpaces.size())
+            out += Number("colsr", section.ColumnSpaces[i]);
+    }
+    return out;
 }
 
 // RTF text of a string: escapes, Windows-1252 bytes where they exist, \uN otherwise.
@@ -102,6 +122,7 @@ private:
     int ColorIndex(const QColor& color);
     int FontIndex(const QTextCharFormat& format);
     void WriteFrame(QTextFrame* frame, int level, bool inCell);
+    void WriteSectionStart(const QTextFormat& format);
     void WriteBlock(const QTextBlock& block, int level, const char* terminator);
     void WriteParagraphProps(const QTextBlock& block, int level);
     QByteArray CharProps(const QTextCharFormat& format);
@@ -708,6 +729,27 @@ void TWriterRun::WriteTextBox(QTextFrame* frame)
     FOut += "}}}";
 }
 
+// A later section's set-up, or a column break, before the paragraph or table that starts it.
+void TWriterRun::WriteSectionStart(const QTextFormat& format)
+{
+    if (const std::optional<TSectionSetup> section = TSectionSetup::Of(format)) {
+        static const char* const breaks[] = {"\\sbknone", "\\sbkcol", "\\sbkpage", "\\sbkeven", "\\sbkodd"};
+        FOut += "\\sect\\sectd";
+        FOut += breaks[static_cast<int>(section->Break)];
+        FOut += Number("pgwsxn", section->PageWidth) + Number("pghsxn", section->PageHeight);
+        FOut += Number("marglsxn", section->LeftMargin) + Number("margrsxn", section->RightMargin);
+        FOut += Number("margtsxn", section->TopMargin) + Number("margbsxn", section->BottomMargin);
+        FOut += Number("headery", section->MarginHeader) + Number("footery", section->MarginFooter);
+        if (section->Landscape)
+            FOut += "\\lndscpsxn";
+        if (section->TitlePage)
+            FOut += "\\titlepg";
+        FOut += ColumnWords(*section) + '\n';
+    }
+    if (format.boolProperty(Prop::ColumnBreakBefore))
+        FOut += "\\column\n";
+}
+
 void TWriterRun::WriteFrame(QTextFrame* frame, int level, bool inCell)
 {
     std::vector<QTextFrame::iterator> items;
@@ -716,6 +758,8 @@ void TWriterRun::WriteFrame(QTextFrame* frame, int level, bool inCell)
     for (size_t i = 0; i < items.size(); ++i) {
         const auto& it = items[i];
         if (QTextTable* table = qobject_cast<QTextTable*>(it.currentFrame())) {
+            if (level == 0 && frame == FDocument.Body().rootFrame())
+                WriteSectionStart(table->format());
             WriteTable(table, level + 1);
             continue;
         }
@@ -728,13 +772,17 @@ void TWriterRun::WriteFrame(QTextFrame* frame, int level, bool inCell)
         const bool nextIsFrame = !last && items[i + 1].currentFrame();
         const bool afterFrame = i > 0 && items[i - 1].currentFrame();
         const bool empty = block.length() <= 1 && !block.textList()
-            && !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore);
+            && !(block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            && !block.blockFormat().hasProperty(Prop::SectionBreak)
+            && !block.blockFormat().hasProperty(Prop::ColumnBreakBefore);
         // Qt keeps a paragraph before and after every table and frame; those carry nothing.
         // One between two tables stays: it keeps them apart.
         if (empty && nextIsFrame && i == 0)
             continue;
         if (empty && last && afterFrame && FPendingBoxes.empty() && !inCell)
             continue;
+        if (level == 0 && frame == FDocument.Body().rootFrame())
+            WriteSectionStart(block.blockFormat());
         WriteBlock(block, level, "\\par");
     }
     if (!FPendingBoxes.empty()) {
@@ -836,6 +884,14 @@ QByteArray TWriterRun::Run()
         FOut += "\\titlepg";
     if (FDocument.FacingPages())
         FOut += "\\facingp";
+    if (const auto first = FDocument.Body().rootFrame()->begin(); !first.atEnd()) {
+        TSectionSetup columns;
+        if (const QTextTable* table = qobject_cast<QTextTable*>(first.currentFrame()))
+            columns.ReadColumns(table->format());
+        else if (!first.currentFrame())
+            columns.ReadColumns(first.currentBlock().blockFormat());
+        FOut += ColumnWords(columns);
+    }
     FOut += '\n';
     const struct {
         THeaderFooterKind Kind;

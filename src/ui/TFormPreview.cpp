@@ -104,8 +104,12 @@ void TFormPreview::Redraw()
     const qreal screenDpi = logicalDpiX();
     qreal dpi = screenDpi * FZoom / 100.0;
     if (FZoom == 0) {
+        // One scale for all pages, so that each shows at its own size: the widest fits.
+        qreal widest = 0;
+        for (int page = 1; page <= FPages.PageCount(); ++page)
+            widest = std::max(widest, FPages.Page(page).Size.width());
         const int room = std::max(100, FScroll->viewport()->width() - 20);
-        dpi = room / (FPages.PageSize().width() / reports::TPaginator::LayoutDpi);
+        dpi = room / (widest / reports::TPaginator::LayoutDpi);
     }
     const qreal ratio = devicePixelRatioF();
     QImage image = FRenderer.PageImage(FPage, dpi * ratio);

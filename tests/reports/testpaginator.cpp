@@ -1,13 +1,16 @@
 #include "TestImages.h"
 #include "TestReports.h"
+#include "reports/DocumentDump.h"
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TRTFReader.h"
+#include "reports/TRTFWriter.h"
 #include "reports/TReportRules.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
@@ -73,6 +76,26 @@ int PageOfText(const TPaginator& pages, const QString& text)
             return number;
     }
     return 0;
+}
+
+// The page (from 1) and slice whose part of the body holds the line with text; {0, nullptr}
+// when none does.
+std::pair<int, const TBodySlice*> SliceOfText(const TPaginator& pages, const QString& text)
+{
+    for (int number = 1; number <= pages.PageCount(); ++number)
+        for (const TBodySlice& slice : pages.Page(number).Slices) {
+            const QTextCursor found = slice.Text->find(text);
+            if (found.isNull())
+                continue;
+            const QTextBlock block = found.block();
+            const QTextLine line
+                = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
+            const qreal y = slice.Text->documentLayout()->blockBoundingRect(block).top()
+                - block.layout()->boundingRect().top() + line.y() + 1;
+            if (y >= slice.Top && y < slice.Bottom)
+                return {number, &slice};
+        }
+    return {0, nullptr};
 }
 
 QString PdfText(const QString& pdf, int page = 0)
@@ -464,6 +487,182 @@ private slots:
         QCOMPARE(image.pixel(390, 300), qRgb(0, 0, 255));
         renderer.SetWatermark(true, folder.filePath(QStringLiteral("mark.png")));
         QCOMPARE(renderer.PageImage(1, 36).pixel(5, 5), qRgb(255, 255, 255));
+    }
+
+    void sectionsSetUpTheirOwnPages_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("sizes"); // per page: width x height, left margin in twips
+        const QByteArray a = "\\pard AAA\\par\n";
+        const QByteArray b = "\\pard BBB\\par\n";
+        QTest::newRow("one section") << a << QStringList{QStringLiteral("612x792 1440")};
+        QTest::newRow("landscape section")
+            << a + "\\sect\\sectd\\lndscpsxn\\pgwsxn12240\\pghsxn15840\\marglsxn720 " + b
+            << QStringList{QStringLiteral("612x792 1440"), QStringLiteral("792x612 720")};
+        QTest::newRow("A5 section keeps the paper's margins after sectd")
+            << a + "\\sect\\sectd\\pgwsxn8391\\pghsxn11906 " + b
+            << QStringList{QStringLiteral("612x792 1440"), QStringLiteral("419.55x595.3 1440")};
+        QTest::newRow("without sectd a section inherits") << "\\marglsxn2000 " + a + "\\sect\\pghsxn12000 "
+                + b << QStringList{QStringLiteral("612x792 2000"), QStringLiteral("612x600 2000")};
+        QTest::newRow("continuous") << a + "\\sect\\sectd\\sbknone " + b
+                                    << QStringList{QStringLiteral("612x792 1440")};
+        QTest::newRow("odd page leaves page 2 blank")
+            << a + "\\sect\\sectd\\sbkodd " + b
+            << QStringList{QStringLiteral("612x792 1440"), QStringLiteral("612x792 1440"),
+                   QStringLiteral("612x792 1440")};
+        QTest::newRow("even page") << a + "\\sect\\sectd\\sbkeven "
+                + b << QStringList{QStringLiteral("612x792 1440"), QStringLiteral("612x792 1440")};
+        QTest::newRow("table starts a section")
+            << a + "\\sect\\sectd\\lndscpsxn \\trowd\\cellx2000\\pard\\intbl BBB\\cell\\row\n\\pard CCC\\par"
+            << QStringList{QStringLiteral("612x792 1440"), QStringLiteral("792x612 1440")};
+    }
+
+    void sectionsSetUpTheirOwnPages()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, sizes);
+        TReportDocument document;
+        ReadRtf(document, Report(body));
+        const TPaginator pages(document);
+        QStringList got;
+        for (int number = 1; number <= pages.PageCount(); ++number) {
+            const TLaidOutPage& page = pages.Page(number);
+            QVERIFY(page.Body && !page.Slices.empty());
+            got << QStringLiteral("%1x%2 %3")
+                       .arg(page.Size.width())
+                       .arg(page.Size.height())
+                       .arg(page.Margins.Left);
+        }
+        QCOMPARE(got, sizes);
+        QCOMPARE(SliceOfText(pages, QStringLiteral("AAA")).first, 1);
+        if (body.contains("BBB"))
+            QCOMPARE(SliceOfText(pages, QStringLiteral("BBB")).first, pages.PageCount());
+
+        // The PDF and the page images have each page's size.
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("sections.pdf"));
+        TPageRenderer renderer(pages);
+        renderer.WritePdf(pdf, {});
+        QProcess info;
+        info.start(QStringLiteral("pdfinfo"),
+            {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QString::number(pages.PageCount()), pdf});
+        info.waitForFinished(60000);
+        const QString details = QString::fromUtf8(info.readAllStandardOutput());
+        for (int number = 1; number <= pages.PageCount(); ++number) {
+            const QSizeF size = pages.Page(number).Size;
+            const QString line = QStringLiteral("Page %1 size: %2 x %3 pts")
+                                     .arg(number, 4)
+                                     .arg(qRound(size.width()))
+                                     .arg(qRound(size.height()));
+            QVERIFY2(details.simplified().contains(line.simplified()), qPrintable(details));
+            QCOMPARE(renderer.PageImage(number, 72).size(), size.toSize());
+        }
+        QVERIFY(PdfText(pdf, pages.PageCount())
+                    .contains(body.contains("BBB") ? QLatin1String("BBB") : QLatin1String("AAA")));
+    }
+
+    void columnsSetTextSideBySide()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report("\\cols2\\colsx720\\linebetcol " + Paragraphs(60, "Left")
+                + "\\pard Right 1\\par\\column\\pard "
+                  "After the break\\par"));
+        const TPaginator pages(document);
+        const auto [firstPage, first] = SliceOfText(pages, QStringLiteral("Left 0"));
+        const auto [secondPage, second] = SliceOfText(pages, QStringLiteral("Left 59"));
+        QCOMPARE(firstPage, 1);
+        QCOMPARE(secondPage, 1);
+        // Two columns of (468 - 36) / 2 points side by side, a line between them.
+        QCOMPARE(first->Text->textWidth(), 216.0);
+        QCOMPARE(first->Origin, QPointF(72, 72));
+        QCOMPARE(second->Origin, QPointF(72 + 216 + 36, 72));
+        QCOMPARE(pages.Page(1).ColumnLines.size(), size_t(1));
+        QCOMPARE(pages.Page(1).ColumnLines.front().x1(), 72 + 216 + 18.0);
+        // The column break starts the next column: page 2's first.
+        const auto [breakPage, afterBreak] = SliceOfText(pages, QStringLiteral("After the break"));
+        QCOMPARE(breakPage, 2);
+        QCOMPARE(afterBreak->Origin.x(), 72.0);
+        QCOMPARE(SliceOfText(pages, QStringLiteral("Right 1")).first, 1);
+
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("columns.pdf"));
+        TPageRenderer(pages).WritePdf(pdf, {});
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"),
+            {QStringLiteral("-layout"), QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"),
+                QStringLiteral("1"), pdf, QStringLiteral("-")});
+        text.waitForFinished(60000);
+        const QString output = QString::fromUtf8(text.readAllStandardOutput());
+        QVERIFY2(
+            output.contains(QRegularExpression(QStringLiteral("Left 0 +Left \\d\\d"))), qPrintable(output));
+    }
+
+    void columnsOfTheirOwnWidths()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report("\\cols2\\colno1\\colw2000\\colsr500\\colno2\\colw5000 " + Paragraphs(80, "Text")));
+        const TPaginator pages(document);
+        const std::vector<TBodySlice>& slices = pages.Page(1).Slices;
+        QCOMPARE(slices.size(), size_t(2));
+        QCOMPARE(slices[0].Text->textWidth(), 100.0);
+        QCOMPARE(slices[1].Text->textWidth(), 250.0);
+        QCOMPARE(slices[1].Origin.x(), 72.0 + 100 + 25);
+        // The wide column continues the narrow one's text.
+        QCOMPARE(SliceOfText(pages, QStringLiteral("Text 79")).second, &slices[1]);
+        QCOMPARE(SliceOfText(pages, QStringLiteral("Text 0")).second, &slices[0]);
+    }
+
+    void continuousSectionGoesOnBelowBalancedColumns()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report("\\sectd\\cols2 " + Paragraphs(21, "Col") + "\\sect\\sectd\\sbknone \\pard Below\\par"
+                + "\\sect\\sectd\\sbknone\\cols3 " + Paragraphs(3, "Three")
+                + "\\sect\\sectd\\sbknone \\pard End\\par"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 1);
+        const TLaidOutPage& page = pages.Page(1);
+        QCOMPARE(page.Slices.size(), size_t(7));
+        const TBodySlice& left = page.Slices[0];
+        const TBodySlice& right = page.Slices[1];
+        QCOMPARE(right.Origin.y(), left.Origin.y());
+        // 21 lines: 11 in the first column, 10 in the second.
+        const qreal line = (left.Bottom - left.Top) / 11;
+        QVERIFY2(std::abs((right.Bottom - right.Top) - 10 * line) < 1, qPrintable(QString::number(line)));
+        const auto [belowPage, below] = SliceOfText(pages, QStringLiteral("Below"));
+        QCOMPARE(belowPage, 1);
+        QCOMPARE(below->Text->textWidth(), 468.0);
+        QVERIFY(std::abs(below->Origin.y() - (left.Origin.y() + left.Bottom - left.Top)) < 0.01);
+        // The three-column section below, balanced: one line in each column.
+        const auto [threePage, three] = SliceOfText(pages, QStringLiteral("Three 2"));
+        QCOMPARE(threePage, 1);
+        QVERIFY(three->Origin.y() > below->Origin.y());
+        QVERIFY(three->Origin.x() > 72 + 2 * 150);
+    }
+
+    void sectionsRoundTrip()
+    {
+        const QByteArray rtf
+            = Report("\\cols2\\colsx500 \\pard A\\par\\column\\pard B\\par"
+                     "\\sect\\sectd\\sbkodd\\lndscpsxn\\pgwsxn16838\\pghsxn11906\\marglsxn700"
+                     "\\margrsxn800\\margtsxn900\\margbsxn1000\\headery300\\footery400\\titlepg"
+                     "\\cols3\\linebetcol\\colno1\\colw3000\\colsr400\\colno2\\colw2000 \\pard C\\par"
+                     "\\sect\\sectd\\sbknone \\trowd\\cellx2000\\pard\\intbl D\\cell\\row\n"
+                     "\\sect\\sectd\\sbkcol\\pard E\\par");
+        const auto read = ReadRtf(rtf);
+        const QString dump = DumpDocument(*read);
+        QVERIFY2(dump.contains(QLatin1String("columns=2/500")), qPrintable(dump));
+        QVERIFY(dump.contains(QLatin1String("columnbreak")));
+        QVERIFY(dump.contains(QLatin1String(
+            "section=4 page=16838x11906 landscape margins=700,800,900,1000 header=300 footer=400 titlepg "
+            "columns=3/720 linebetween column1=3000/400 column2=2000/-1")));
+        QVERIFY(dump.contains(QLatin1String("table 1x1")));
+        QVERIFY(dump.contains(QLatin1String("section=0 page=12240x15840 margins=1440,1440,1440,1440")));
+        QVERIFY(dump.contains(QLatin1String("section=1 ")));
+        QCOMPARE(DumpDocument(*ReadRtf(TRTFWriter().Write(*read))), dump);
     }
 };
 

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "TPageHeader.h"
+
+#include <QList>
+#include <QTextFormat>
+#include <optional>
+
+namespace vmr::reports {
+
+// How a section starts: continuous, in a new column, on a new page, on an even or odd page.
+enum class TSectionBreak { Continuous, Column, Page, Even, Odd };
+
+// The page set-up and columns of one section, in twips. The first paragraph or table of
+// each later section carries it in its format (the Prop::Section... properties); the first
+// section's page set-up is the page header record, its columns are on the body's first
+// paragraph or table (the column properties without SectionBreak).
+struct TSectionSetup {
+    TSectionBreak Break = TSectionBreak::Page;
+    int PageWidth = 12240;
+    int PageHeight = 15840;
+    bool Landscape = false;
+    int LeftMargin = 1800;
+    int RightMargin = 1800;
+    int TopMargin = 1440;
+    int BottomMargin = 1440;
+    int MarginHeader = 720;
+    int MarginFooter = 720;
+    bool TitlePage = false;
+    int Columns = 1;
+    int ColumnGap = 720;
+    bool LineBetween = false;
+    // Columns of their own widths (\colw) and spaces after them (\colsr), by column; empty
+    // or short lists leave the columns equal.
+    QList<int> ColumnWidths;
+    QList<int> ColumnSpaces;
+
+    static constexpr int MaxColumns = 20;
+
+    bool operator==(const TSectionSetup&) const = default;
+
+    // The page set-up taken from the page header record; columns and break as they are.
+    void SetPage(const TPageHeader& header);
+    bool HasColumns() const
+    {
+        return Columns > 1 || LineBetween || ColumnGap != 720 || !ColumnWidths.isEmpty();
+    }
+    // Whether every column has its own width.
+    bool OwnWidths() const;
+
+    // The set-up a later section's first paragraph or table carries; none when it starts no
+    // section.
+    static std::optional<TSectionSetup> Of(const QTextFormat& format);
+    void Store(QTextFormat& format) const;
+    // The columns of the first section (a format without a section start).
+    void ReadColumns(const QTextFormat& format);
+    void StoreColumns(QTextFormat& format) const;
+};
+
+} // namespace vmr::reports
