@@ -14,6 +14,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,7 +210,8 @@ private slots:
                            .arg(editor->document()->blockCount())));
 
         // The page margin shown left of the text scales too, and the ruler agrees.
-        const int margin = editor->viewport()->geometry().left() - editor->frameWidth();
+        const int margin = editor->viewport()->geometry().left() - editor->frameWidth()
+            + qRound(editor->MapToViewport(QPointF(0, 0)).x());
         QVERIFY(std::abs(margin - inch) <= 1);
         vmr::ui::TRuler ruler(*editor, editor.get());
         ruler.setGeometry(0, 0, editor->width(), 24);
@@ -682,6 +684,42 @@ private slots:
         const qreal textStart = pages.Page(1).Body->documentLayout()->blockBoundingRect(printed).left()
             + line.cursorToX(static_cast<int>(labels[0].size()));
         QVERIFY2(std::abs(textStart - left) <= 0.5, qPrintable(QString::number(textStart)));
+    }
+
+    void pageShowsWhatPrintsLeftOfTheText_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"rtfjs__wmf-and-emf.rtf", "rtfjs__sample.rtf"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+
+    // A table that starts left of the margin shows its left border where it prints, in the page
+    // margin left of the text. VELMORA_EDITOR_PNG names a folder to keep the pictures in.
+    void pageShowsWhatPrintsLeftOfTheText()
+    {
+        QFETCH(QString, file);
+        const QByteArray rtf = CorpusFile(file);
+        if (rtf.isEmpty())
+            QSKIP("corpus not present");
+        auto editor = ShowReport(rtf, 3);
+        const QImage painted = Painted(*editor);
+        if (const QString folder = qEnvironmentVariable("VELMORA_EDITOR_PNG"); !folder.isEmpty())
+            editor->grab().save(
+                QDir(folder).filePath(QFileInfo(file).completeBaseName() + QLatin1String(".png")));
+        QTextDocument& text = *editor->document();
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : text.rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(frame)))
+                break;
+        QVERIFY(table);
+        const int offset = table->format().intProperty(vmr::reports::Prop::TableLeft);
+        QVERIFY(offset < 0);
+        const QRectF rows = editor->MapToViewport(text.documentLayout()->frameBoundingRect(table));
+        const qreal printed = editor->MapToViewport(QPointF(vmr::reports::TwipsToPoints(offset), 0)).x();
+        QVERIFY(printed > 0);
+        const int inkLeft = InkColumns(painted, qRound(rows.top()) + 1, qRound(rows.bottom()) - 1).first;
+        QVERIFY2(std::abs(inkLeft - printed) <= 2,
+            qPrintable(QStringLiteral("border at %1, printed at %2").arg(inkLeft).arg(printed)));
     }
 
     // A list level's indent shows at the width the report gives it, and prints so.
