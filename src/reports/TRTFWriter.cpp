@@ -274,9 +274,23 @@ QByteArray TWriterRun::CharProps(const QTextCharFormat& format)
     return out;
 }
 
+// A Qt list's own indent (RTF has none) moved into the paragraph's indents, the label
+// hanging in it as print shows it.
+QTextBlockFormat WithListIndent(const QTextBlock& block)
+{
+    QTextBlockFormat format = block.blockFormat();
+    const QTextList* list = block.textList();
+    if (!list || list->format().indent() <= 0)
+        return format;
+    const QTextBlockFormat labelled = TListLabels::LabelledFormat(block, format);
+    format.setLeftMargin(labelled.leftMargin());
+    format.setTextIndent(labelled.textIndent());
+    return format;
+}
+
 void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
 {
-    const QTextBlockFormat format = block.blockFormat();
+    const QTextBlockFormat format = WithListIndent(block);
     FOut += "\\pard";
     if (level > 0) {
         FOut += "\\intbl";
@@ -825,7 +839,7 @@ QByteArray TWriterRun::Lists()
                 follow = format.intProperty(Prop::ListFollow);
                 align = format.intProperty(Prop::ListAlign);
                 text = TListLabels::LevelText(format).left(60);
-                const QTextBlockFormat item = list->item(0).blockFormat();
+                const QTextBlockFormat item = WithListIndent(list->item(0));
                 left = PointsToTwips(item.leftMargin());
                 first = PointsToTwips(item.textIndent());
             }

@@ -412,21 +412,7 @@ void TFormRTFEdit::CreateToolBar()
     QAction* bullets
         = WPToolBar1->addAction(ToolIcon(QStringLiteral("view-list-bullet"), QStringLiteral("\u2022\u2261")),
             QStringLiteral("Bullets"));
-    connect(bullets, &QAction::triggered, this, [this] {
-        QTextCursor cursor = RTF->textCursor();
-        if (QTextList* list = cursor.currentList()) {
-            list->remove(cursor.block());
-            QTextBlockFormat format = cursor.blockFormat();
-            format.setIndent(0);
-            cursor.setBlockFormat(format);
-        } else {
-            QTextListFormat format;
-            format.setStyle(QTextListFormat::ListDisc);
-            format.setIndent(1);
-            cursor.createList(format);
-        }
-        RTF->Report().SetModified(true);
-    });
+    connect(bullets, &QAction::triggered, this, [this] { RTF->Commands().Bullets(); });
     command(ToolIcon(QStringLiteral("view-list-ordered"), QStringLiteral("1\u2261")),
         QStringLiteral("Numbers"), 416);
     command(ToolIcon(QStringLiteral("format-indent-more"), QStringLiteral("\u21e5")),

@@ -709,6 +709,38 @@ void TReportEditingCommands::SetKeepTogether(bool on)
 
 void TReportEditingCommands::NumberedParagraph(bool increaseIndent)
 {
+    MakeList(QTextListFormat::ListDecimal);
+    if (increaseIndent)
+        OutlineLevel(+1, false);
+}
+
+void TReportEditingCommands::Bullets()
+{
+    ReadOnlyOff();
+    QTextCursor cursor = FEditor.textCursor();
+    if (!cursor.currentList()) {
+        MakeList(QTextListFormat::ListDisc);
+        return;
+    }
+    const int end = cursor.selectionEnd();
+    cursor.beginEditBlock();
+    for (QTextBlock block = FEditor.document()->findBlock(cursor.selectionStart());
+         block.isValid() && block.position() <= end; block = block.next()) {
+        if (!IsNumbered(block))
+            continue;
+        QTextCursor paragraph(block);
+        const int left = std::max(0, LeftOf(block) - DefaultTab());
+        RemoveNumbering(paragraph);
+        SetIndents(paragraph, left, 0);
+    }
+    cursor.endEditBlock();
+    Modified();
+}
+
+// A list of the selected paragraphs as the RTF reader makes one: the label hangs one default
+// tab left of the text in the paragraph's own indents, not in a Qt list indent that RTF lacks.
+void TReportEditingCommands::MakeList(QTextListFormat::Style style)
+{
     ReadOnlyOff();
     const int tab = DefaultTab();
     QTextCursor cursor = FEditor.textCursor();
@@ -718,7 +750,7 @@ void TReportEditingCommands::NumberedParagraph(bool increaseIndent)
     indent.setTextIndent(-TwipsToPoints(tab));
     cursor.mergeBlockFormat(indent);
     QTextListFormat list;
-    list.setStyle(QTextListFormat::ListDecimal);
+    list.setStyle(style);
     list.setProperty(Prop::ListStart, 1);
     list.setProperty(Prop::ListLevel, 0);
     list.setIndent(0);
@@ -731,8 +763,6 @@ void TReportEditingCommands::NumberedParagraph(bool increaseIndent)
     }
     cursor.createList(list);
     cursor.endEditBlock();
-    if (increaseIndent)
-        OutlineLevel(+1, false);
     Modified();
 }
 

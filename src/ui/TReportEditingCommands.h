@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTextCursor>
+#include <QTextListFormat>
 #include <functional>
 
 class QTextFrame;
@@ -50,6 +51,8 @@ public:
     void ToggleRevealCodes();
     bool EnforceOrphanControl();
     void RemoveTrailingEmptyLines();
+    // Makes the selected paragraphs a bullet list, or takes them out of their list.
+    void Bullets();
 
     void SetViewMode(int mode) { FViewMode = mode; }
 
@@ -91,6 +94,7 @@ private:
     void Normal();
     void SetKeepTogether(bool on);
     void NumberedParagraph(bool increaseIndent);
+    void MakeList(QTextListFormat::Style style);
     void OutlineLevel(int change, bool start);
     void InsertPicture(bool linked);
     void TableCommand(int command);

@@ -97,7 +97,7 @@ double TRuler::TextLeft() const
 {
     const QPoint viewport = FEditor.viewport()->mapTo(window(), QPoint(0, 0));
     return viewport.x() - mapTo(window(), QPoint(0, 0)).x()
-        + (FEditor.document()->documentMargin() - FEditor.horizontalScrollBar()->value()) * PixelsPerPoint();
+        + FEditor.MapToViewport(QPointF(FEditor.document()->documentMargin(), 0)).x();
 }
 
 double TRuler::TextWidthPoints() const

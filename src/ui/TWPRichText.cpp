@@ -234,12 +234,14 @@ qreal TWPRichText::Scale() const
 
 QPointF TWPRichText::MapToLayout(const QPointF& viewportPosition) const
 {
-    return viewportPosition / Scale() + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    return viewportPosition / Scale()
+        + QPointF(horizontalScrollBar()->value() - FGutter, verticalScrollBar()->value());
 }
 
 QPointF TWPRichText::MapToViewport(const QPointF& layoutPosition) const
 {
-    return (layoutPosition - QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value())) * Scale();
+    return (layoutPosition - QPointF(horizontalScrollBar()->value() - FGutter, verticalScrollBar()->value()))
+        * Scale();
 }
 
 QRectF TWPRichText::MapToViewport(const QRectF& layoutRect) const
@@ -306,11 +308,13 @@ void TWPRichText::ReformatAll()
     const int textPoints
         = std::max(qRound(reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin)), 36);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
-    if (FLayoutMode == TLayoutMode::wplayFullLayout)
-        setViewportMargins(qRound(page.LeftMargin * perTwip), qRound(page.TopMargin * perTwip),
-            qRound(page.RightMargin * perTwip), 0);
-    else
+    if (FLayoutMode == TLayoutMode::wplayFullLayout) {
+        FGutter = reports::TwipsToPoints(std::max(0, page.LeftMargin));
+        setViewportMargins(0, qRound(page.TopMargin * perTwip), qRound(page.RightMargin * perTwip), 0);
+    } else {
+        FGutter = 0;
         setViewportMargins(PlainMargin, PlainMargin, PlainMargin, 0);
+    }
     if (FLayoutMode == TLayoutMode::wpWordWrapView)
         UpdateWrapWidth();
     else
@@ -343,7 +347,7 @@ void TWPRichText::AdjustScrollBars()
 {
     const QSizeF size = document()->documentLayout()->documentSize();
     const qreal scale = Scale();
-    const int visibleWidth = std::max(1, static_cast<int>(viewport()->width() / scale));
+    const int visibleWidth = std::max(1, static_cast<int>(viewport()->width() / scale - FGutter));
     const int visibleHeight = std::max(1, static_cast<int>(viewport()->height() / scale));
     QScrollBar* horizontal = horizontalScrollBar();
     horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(size.width())) - visibleWidth));
@@ -377,7 +381,7 @@ void TWPRichText::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const qreal scale = Scale();
-    const QPointF offset(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    const QPointF offset(horizontalScrollBar()->value() - FGutter, verticalScrollBar()->value());
     const QRectF dirty(
         QPointF(event->rect().topLeft()) / scale + offset, QSizeF(event->rect().size()) / scale);
     painter.save();

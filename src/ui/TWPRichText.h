@@ -122,6 +122,9 @@ private:
     QColor FProtectedTextColor = Qt::black;
     QColor FHiddenTextColor = Qt::red;
     int FZoom = 100;
+    // Layout points of the page's left margin shown inside the viewport, so that what lies left
+    // of the text (a table's left offset, a hanging label) shows as it prints.
+    qreal FGutter = 0;
     QImage FLayoutDevice;
     QTimer FBlink;
     bool FCaretOn = true;

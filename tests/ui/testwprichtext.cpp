@@ -1,10 +1,12 @@
 #include "TScriptedUserInterface.h"
 #include "reports/DocumentFiles.h"
 #include "reports/DocumentProperties.h"
+#include "reports/TListLabels.h"
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TabStops.h"
 #include "ui/TDlgTabStops.h"
+#include "ui/TReportEditingCommands.h"
 #include "ui/TRuler.h"
 #include "ui/TTextObjectEditor.h"
 #include "ui/TVmrRTFBase.h"
@@ -12,6 +14,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QDir>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -207,7 +210,8 @@ private slots:
                            .arg(editor->document()->blockCount())));
 
         // The page margin shown left of the text scales too, and the ruler agrees.
-        const int margin = editor->viewport()->geometry().left() - editor->frameWidth();
+        const int margin = editor->viewport()->geometry().left() - editor->frameWidth()
+            + qRound(editor->MapToViewport(QPointF(0, 0)).x());
         QVERIFY(std::abs(margin - inch) <= 1);
         vmr::ui::TRuler ruler(*editor, editor.get());
         ruler.setGeometry(0, 0, editor->width(), 24);
@@ -609,6 +613,113 @@ private slots:
         editor->redo();
         QCoreApplication::processEvents();
         QCOMPARE(TabEnds(editor->document()->firstBlock()), ends);
+    }
+
+    void listMadeInTheEditorKeepsItsIndentAndLabels_data()
+    {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<QStringList>("labels");
+        QTest::newRow("bullets") << QStringLiteral("bullets")
+                                 << QStringList{QStringLiteral("\u2022\t"), QStringLiteral("\u2022\t")};
+        QTest::newRow("numbers") << QStringLiteral("numbers")
+                                 << QStringList{QStringLiteral("1.\t"), QStringLiteral("2.\t")};
+        // A Qt list as pasted text brings it: indented by Qt, not by the paragraph.
+        QTest::newRow("qt indent") << QStringLiteral("qt")
+                                   << QStringList{QStringLiteral("\u2022\t"), QStringLiteral("\u2022\t")};
+    }
+
+    // A list made in the editor saves and reads back with its labels and its indents, and the
+    // printed page hangs the label in the indent with the text at the left indent.
+    void listMadeInTheEditorKeepsItsIndentAndLabels()
+    {
+        QFETCH(QString, command);
+        QFETCH(QStringList, labels);
+        auto editor = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\f0\\fs20"
+                                 "\\pard one\\par two\\par after}",
+            3);
+        QTextCursor cursor(editor->document());
+        cursor.movePosition(QTextCursor::NextBlock, QTextCursor::KeepAnchor);
+        editor->setTextCursor(cursor);
+        if (command == QLatin1String("bullets")) {
+            editor->Commands().Bullets();
+        } else if (command == QLatin1String("numbers")) {
+            QVERIFY(editor->Commands().ExecuteCommand(416));
+        } else {
+            QTextListFormat list;
+            list.setStyle(QTextListFormat::ListDisc);
+            list.setIndent(1);
+            cursor.createList(list);
+        }
+        // In points: the editor keeps paragraph indents so.
+        const QTextBlockFormat made = editor->document()->firstBlock().blockFormat();
+        const bool qtList = command == QLatin1String("qt");
+        const qreal qtIndent = vmr::reports::IndentWidthInPoints(*editor->document());
+        const qreal left = qtList ? qtIndent : made.leftMargin();
+        const qreal first = qtList ? -std::min<qreal>(qtIndent, 18) : made.textIndent();
+        QVERIFY(left > 0 && first < 0);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("list.rtf"));
+        editor->SaveAs(path, 0, QString());
+        vmr::reports::TReportDocument read;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        vmr::reports::LoadDocument(file, read, QStringLiteral("RTF"));
+        vmr::reports::TListLabels numbering;
+        QTextBlock block = read.Body().begin();
+        for (int item = 0; item < 2; ++item, block = block.next()) {
+            QVERIFY(block.textList());
+            QCOMPARE(block.textList()->format().indent(), 0);
+            QCOMPARE(numbering.Next(block), labels[item]);
+            QCOMPARE(block.blockFormat().leftMargin(), left);
+            QCOMPARE(block.blockFormat().textIndent(), first);
+        }
+        QVERIFY(!block.textList());
+
+        const vmr::reports::TPaginator pages(read);
+        const QTextBlock printed = pages.Page(1).Body->firstBlock();
+        QVERIFY(printed.text().startsWith(labels[0] + QLatin1String("one")));
+        pages.Page(1).Body->documentLayout()->documentSize();
+        const QTextLine line = printed.layout()->lineAt(0);
+        const qreal textStart = pages.Page(1).Body->documentLayout()->blockBoundingRect(printed).left()
+            + line.cursorToX(static_cast<int>(labels[0].size()));
+        QVERIFY2(std::abs(textStart - left) <= 0.5, qPrintable(QString::number(textStart)));
+    }
+
+    void pageShowsWhatPrintsLeftOfTheText_data()
+    {
+        QTest::addColumn<QString>("file");
+        for (const char* file : {"rtfjs__wmf-and-emf.rtf", "rtfjs__sample.rtf"})
+            QTest::newRow(file) << QString::fromLatin1(file);
+    }
+
+    // A table that starts left of the margin shows its left border where it prints, in the page
+    // margin left of the text. VELMORA_EDITOR_PNG names a folder to keep the pictures in.
+    void pageShowsWhatPrintsLeftOfTheText()
+    {
+        QFETCH(QString, file);
+        const QByteArray rtf = CorpusFile(file);
+        if (rtf.isEmpty())
+            QSKIP("corpus not present");
+        auto editor = ShowReport(rtf, 3);
+        const QImage painted = Painted(*editor);
+        if (const QString folder = qEnvironmentVariable("VELMORA_EDITOR_PNG"); !folder.isEmpty())
+            editor->grab().save(
+                QDir(folder).filePath(QFileInfo(file).completeBaseName() + QLatin1String(".png")));
+        QTextDocument& text = *editor->document();
+        QTextTable* table = nullptr;
+        for (QTextFrame* frame : text.rootFrame()->childFrames())
+            if ((table = qobject_cast<QTextTable*>(frame)))
+                break;
+        QVERIFY(table);
+        const int offset = table->format().intProperty(vmr::reports::Prop::TableLeft);
+        QVERIFY(offset < 0);
+        const QRectF rows = editor->MapToViewport(text.documentLayout()->frameBoundingRect(table));
+        const qreal printed = editor->MapToViewport(QPointF(vmr::reports::TwipsToPoints(offset), 0)).x();
+        QVERIFY(printed > 0);
+        const int inkLeft = InkColumns(painted, qRound(rows.top()) + 1, qRound(rows.bottom()) - 1).first;
+        QVERIFY2(std::abs(inkLeft - printed) <= 2,
+            qPrintable(QStringLiteral("border at %1, printed at %2").arg(inkLeft).arg(printed)));
     }
 
     // A list level's indent shows at the width the report gives it, and prints so.
