@@ -64,6 +64,9 @@ void MapLengths(QTextFormat& format, TFormatKind kind, const std::function<qreal
                 || type == QTextBlockFormat::LineDistanceHeight)
             && format.hasProperty(QTextFormat::LineHeight))
             format.setProperty(QTextFormat::LineHeight, map(format.doubleProperty(QTextFormat::LineHeight)));
+        for (const int property : {QTextFormat::BlockTopMargin, QTextFormat::BlockBottomMargin})
+            if (format.hasProperty(property))
+                format.setProperty(property, map(format.doubleProperty(property)));
         break;
     }
     case TFormatKind::Table: {
@@ -187,6 +190,16 @@ bool ToPointLengths(QTextFormat& format)
     if (format.isTableFormat())
         return ToPoints(format, TFormatKind::Table);
     return ToPoints(format, TFormatKind::Cell);
+}
+
+bool InSameFlow(const QTextBlock& a, const QTextBlock& b)
+{
+    const auto container = [](const QTextBlock& block) {
+        QTextFrame* frame = QTextCursor(block).currentFrame();
+        const QTextTable* table = qobject_cast<QTextTable*>(frame);
+        return std::make_pair(frame, table ? table->cellAt(block.position()).firstPosition() : -1);
+    };
+    return container(a) == container(b);
 }
 
 qreal IndentWidthInPoints(const QTextDocument& text)

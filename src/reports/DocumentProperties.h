@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
 
@@ -193,15 +194,19 @@ QString AddImageResource(QTextDocument& document, const QImage& image);
 // the 72-dpi layout device, where a layout unit is a point).
 qreal QtLengthScale(const QTextDocument& text);
 
-// Converts the fixed, minimum and line-distance heights of the blocks and the column widths, side margins,
-// cell paddings and cell borders of the tables that touch the positions from..to (to < 0: to
-// the end) from points into Qt's measure on the text's layout device, and marks them
+// Converts the spacing above and below, the fixed, minimum and line-distance heights of the blocks and the
+// column widths, side margins, cell paddings and cell borders of the tables that touch the positions from..to
+// (to < 0: to the end) from points into Qt's measure on the text's layout device, and marks them
 // (Prop::QtLengths); lengths that already are in Qt's measure stay. Call inside an edit block.
 void ToQtLengths(QTextDocument& text, int from = 0, int to = -1);
 // Gives a format marked by ToQtLengths its lengths in points back; false when it has no marks.
 bool ToPointLengths(QTextFormat& format);
 // Gives every format of the text its lengths in points back. Call inside an edit block.
 void ToPointLengths(QTextDocument& text);
+
+// Whether two blocks follow each other in one flow of text: the same frame, and the same cell
+// of a table.
+bool InSameFlow(const QTextBlock& a, const QTextBlock& b);
 
 // Qt indents list levels by the text's indentWidth(), in its 96-dpi measure. A text that holds
 // it in that measure (SetQtIndentWidth) keeps the width in points aside.

@@ -100,6 +100,26 @@ void RemoveHidden(QTextDocument& text)
     }
 }
 
+// Qt lays out the larger of a paragraph's space above and the space below the paragraph
+// before it; a word processor leaves both. Each paragraph's space above takes in the space
+// below the one before it in the same flow, so that the larger of the two is their sum.
+void AddSpaceBetweenParagraphs(QTextDocument& text)
+{
+    QTextCursor cursor(&text);
+    qreal below = 0;
+    QTextBlock previous;
+    for (QTextBlock block = text.begin(); block.isValid(); previous = block, block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const qreal above = below;
+        below = std::max<qreal>(0, format.bottomMargin());
+        if (above <= 0 || !previous.isValid() || !InSameFlow(previous, block))
+            continue;
+        format.setTopMargin(std::max<qreal>(0, format.topMargin()) + above);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
 // Qt lays an empty paragraph right after a table out beside the table's last row, where it
 // takes no room; a word processor gives it its line. A space makes it one.
 void KeepParagraphsAfterTables(QTextDocument& text)
@@ -805,6 +825,7 @@ std::unique_ptr<QTextDocument> PrepareText(
         RemoveHidden(*text);
     // Line heights, table lengths and tab stops in Qt's measure: these come out in points.
     ToQtLengths(*text);
+    AddSpaceBetweenParagraphs(*text);
     TTurnedCellText::Prepare(*text, LayoutDevice());
     KeepParagraphsAfterTables(*text);
     TParagraphBorders::MakeRoom(*text);

@@ -13,21 +13,6 @@
 
 namespace vmr::reports {
 
-namespace {
-
-// Whether two blocks lie in the same cell or frame.
-bool SameFlow(const QTextBlock& a, const QTextBlock& b)
-{
-    const auto container = [](const QTextBlock& block) {
-        QTextFrame* frame = QTextCursor(block).currentFrame();
-        const QTextTable* table = qobject_cast<QTextTable*>(frame);
-        return std::make_pair(frame, table ? table->cellAt(block.position()).firstPosition() : -1);
-    };
-    return container(a) == container(b);
-}
-
-} // namespace
-
 int TParagraphBorders::Property(int first, int side)
 {
     if (side < Sides)
@@ -89,7 +74,7 @@ bool TParagraphBorders::Continues(const QTextBlock& block)
 {
     const QTextBlock previous = block.previous();
     return previous.isValid() && Any(block.blockFormat())
-        && SameBox(previous.blockFormat(), block.blockFormat()) && SameFlow(previous, block);
+        && SameBox(previous.blockFormat(), block.blockFormat()) && InSameFlow(previous, block);
 }
 
 double TParagraphBorders::Room(const TSide& side)
@@ -116,13 +101,13 @@ void TParagraphBorders::MakeRoom(QTextDocument& text)
         if (above <= 0 && below <= 0)
             continue;
         if (above > 0) {
-            const qreal base = previous.isValid() && SameFlow(previous, block)
+            const qreal base = previous.isValid() && InSameFlow(previous, block)
                 ? std::max(format.topMargin(), previous.blockFormat().bottomMargin())
                 : format.topMargin();
             format.setTopMargin(base + above / scale);
         }
         if (below > 0) {
-            const qreal base = next.isValid() && SameFlow(block, next)
+            const qreal base = next.isValid() && InSameFlow(block, next)
                 ? std::max(format.bottomMargin(), next.blockFormat().topMargin())
                 : format.bottomMargin();
             format.setBottomMargin(base + below / scale);

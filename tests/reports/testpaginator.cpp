@@ -290,6 +290,8 @@ private slots:
         QTest::newRow("at least 24 pt") << QByteArray("\\sl480\\slmult0") << 27;
         QTest::newRow("at least 6 pt") << QByteArray("\\sl120\\slmult0") << 46;
         QTest::newRow("double") << QByteArray("\\sl480\\slmult1") << 23;
+        // Space after one paragraph and before the next add up: 14 pt lines 24 pt apart.
+        QTest::newRow("12 pt before and after") << QByteArray("\\sb240\\sa240") << 17;
     }
 
     void lineSpacingSetsLinesPerPage()
