@@ -60,6 +60,12 @@ void TSectionSetup::Store(QTextFormat& format) const
     StoreColumns(format);
 }
 
+void TSectionSetup::Clear(QTextFormat& format)
+{
+    for (int property = Prop::SectionBreak; property <= Prop::SectionColumnSpaces; ++property)
+        format.clearProperty(property);
+}
+
 void TSectionSetup::ReadColumns(const QTextFormat& format)
 {
     if (format.hasProperty(Prop::SectionColumns))

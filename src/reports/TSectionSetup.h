@@ -52,6 +52,8 @@ struct TSectionSetup {
     // section.
     static std::optional<TSectionSetup> Of(const QTextFormat& format);
     void Store(QTextFormat& format) const;
+    // Takes a section start, its columns and a column break off the format.
+    static void Clear(QTextFormat& format);
     // The columns of the first section (a format without a section start).
     void ReadColumns(const QTextFormat& format);
     void StoreColumns(QTextFormat& format) const;

@@ -1,6 +1,7 @@
 #include "TWPRichText.h"
 
 #include "reports/DocumentProperties.h"
+#include "reports/TSectionSetup.h"
 #include "reports/TabStops.h"
 #include "ui/TPictureObject.h"
 #include "ui/TTextObjectEditor.h"
@@ -501,6 +502,21 @@ void TWPRichText::keyPressEvent(QKeyEvent* event)
         QTextEdit::keyPressEvent(event);
         const QTextBlock block = textCursor().block();
         ShowInQtMeasure(block.position(), block.position() + block.length());
+        step.endEditBlock();
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly()) {
+        // The new paragraph takes the format of the one it splits from; a section, column or
+        // page that starts there must not start again.
+        QTextCursor step(document());
+        step.beginEditBlock();
+        QTextEdit::keyPressEvent(event);
+        const QTextBlock block = textCursor().block();
+        QTextBlockFormat format = block.blockFormat();
+        if (block.previous().isValid() && block.previous().blockFormat() == format) {
+            reports::TSectionSetup::Clear(format);
+            format.setPageBreakPolicy(format.pageBreakPolicy() & ~QTextFormat::PageBreak_AlwaysBefore);
+            if (format != block.blockFormat())
+                QTextCursor(block).setBlockFormat(format);
+        }
         step.endEditBlock();
     } else {
         QTextEdit::keyPressEvent(event);

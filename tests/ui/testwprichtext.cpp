@@ -4,6 +4,7 @@
 #include "reports/TListLabels.h"
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
+#include "reports/TSectionSetup.h"
 #include "reports/TabStops.h"
 #include "ui/TDlgTabStops.h"
 #include "ui/TReportEditingCommands.h"
@@ -25,6 +26,7 @@
 #include <QTimer>
 #include <memory>
 
+using vmr::reports::TSectionSetup;
 using vmr::ui::TTextObjectEditor;
 using vmr::ui::TVmrRTFBase;
 
@@ -613,6 +615,35 @@ private slots:
         editor->redo();
         QCoreApplication::processEvents();
         QCOMPARE(TabEnds(editor->document()->firstBlock()), ends);
+    }
+
+    void enterDoesNotStartTheSectionOrPageAgain()
+    {
+        auto editor = ShowReport("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Arial;}}\\pard one\\par\\sect"
+                                 "\\sectd\\lndscpsxn\\pgwsxn15840\\pghsxn12240\\cols2\\pard two\\par"
+                                 "\\pard\\pagebb three\\par}",
+            3);
+        const auto starts = [&] {
+            int sections = 0;
+            int breaks = 0;
+            for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next()) {
+                sections += TSectionSetup::Of(block.blockFormat()).has_value();
+                breaks += (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore) != 0;
+            }
+            return std::make_pair(sections, breaks);
+        };
+        const auto before = starts();
+        QCOMPARE(before.first, 1);
+        for (const QString& word : {QStringLiteral("two"), QStringLiteral("three")}) {
+            QTextCursor cursor = editor->document()->find(word);
+            cursor.clearSelection();
+            editor->setTextCursor(cursor);
+            QTest::keyClick(editor.get(), Qt::Key_Return);
+            QTest::keyClicks(editor.get(), QStringLiteral("new"));
+        }
+        QCOMPARE(editor->document()->blockCount(), 5);
+        QCOMPARE(starts(), before);
+        QVERIFY(TSectionSetup::Of(editor->document()->findBlockByNumber(1).blockFormat()));
     }
 
     void listMadeInTheEditorKeepsItsIndentAndLabels_data()
