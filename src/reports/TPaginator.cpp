@@ -596,9 +596,9 @@ qreal BalancedHeight(
 
 QSizeF PageSizeOf(const TSectionSetup& section)
 {
-    int width = std::max(section.PageWidth, 720);
-    int height = std::max(section.PageHeight, 720);
-    if (section.Landscape && width < height)
+    int width = std::max(section.Page.PageWidth, 720);
+    int height = std::max(section.Page.PageHeight, 720);
+    if (section.Page.Landscape && width < height)
         std::swap(width, height);
     return QSizeF(TwipsToPoints(width), TwipsToPoints(height));
 }
@@ -887,7 +887,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
     : FLeaveOutHidden(options.LeaveOutHidden), FDefaultTab(TwipsToPoints(document.Header.DefaultTabstop))
 {
     TSectionSetup firstSection;
-    firstSection.SetPage(document.Header);
+    firstSection.Page = document.Header;
     FPageSize = PageSizeOf(firstSection);
     if (const auto first = document.Body().rootFrame()->begin(); !first.atEnd()) {
         if (const QTextFrame* frame = first.currentFrame())
@@ -1021,7 +1021,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
     TPageMargins margins{header.LeftMargin, header.RightMargin, header.TopMargin, header.BottomMargin};
     // The section in force; until the first later section, the page header record's set-up.
     TSectionSetup section;
-    section.SetPage(header);
+    section.Page = header;
     if (const auto start = body->rootFrame()->begin(); !start.atEnd()) {
         if (const QTextFrame* frame = start.currentFrame())
             section.ReadColumns(frame->frameFormat());
@@ -1044,12 +1044,13 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         if (options.PageMeasure)
             options.PageMeasure(number, margins);
         if (laterSection)
-            margins = {section.LeftMargin, section.RightMargin, section.TopMargin, section.BottomMargin};
+            margins = {section.Page.LeftMargin, section.Page.RightMargin, section.Page.TopMargin,
+                section.Page.BottomMargin};
         TBodyPage page{};
         page.Margins = margins;
         page.Size = laterSection ? PageSizeOf(section) : FPageSize;
-        page.HeaderY = TwipsToPoints(laterSection ? section.MarginHeader : header.MarginHeader);
-        page.FooterY = TwipsToPoints(laterSection ? section.MarginFooter : header.MarginFooter);
+        page.HeaderY = TwipsToPoints(laterSection ? section.Page.MarginHeader : header.MarginHeader);
+        page.FooterY = TwipsToPoints(laterSection ? section.Page.MarginFooter : header.MarginFooter);
         const qreal left = TwipsToPoints(std::max(margins.Left, 0));
         const qreal width
             = std::max(page.Size.width() - left - TwipsToPoints(std::max(margins.Right, 0)), MinimumExtent);

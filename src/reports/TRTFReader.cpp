@@ -1237,18 +1237,16 @@ void TReaderRun::SectionChanged()
     }
     TSectionSetup setup = FSection;
     if (FOptions.IgnorePageSize) {
-        setup.PageWidth = FDocument.Header.PageWidth;
-        setup.PageHeight = FDocument.Header.PageHeight;
-        setup.Landscape = FDocument.Header.Landscape;
+        setup.Page.PageWidth = FDocument.Header.PageWidth;
+        setup.Page.PageHeight = FDocument.Header.PageHeight;
+        setup.Page.Landscape = FDocument.Header.Landscape;
     }
     if (FOptions.IgnorePageMargins) {
-        const TSectionBreak kind = setup.Break;
-        const TSectionSetup page = setup;
-        setup.SetPage(FDocument.Header);
-        setup.PageWidth = page.PageWidth;
-        setup.PageHeight = page.PageHeight;
-        setup.Landscape = page.Landscape;
-        setup.Break = kind;
+        const TPageHeader page = setup.Page;
+        setup.Page = FDocument.Header;
+        setup.Page.PageWidth = page.PageWidth;
+        setup.Page.PageHeight = page.PageHeight;
+        setup.Page.Landscape = page.Landscape;
     }
     QTextFormat format;
     setup.Store(format);
@@ -2341,9 +2339,9 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
             FDocument.Header.PageWidth = Clamp(param, 144, 31680 * 4);
         if (param > 0)
-            FSection.PageWidth = Clamp(param, 144, 31680 * 4);
+            FSection.Page.PageWidth = Clamp(param, 144, 31680 * 4);
         if (id == TWord::PaperW && param > 0)
-            FDocumentPage.PageWidth = FSection.PageWidth;
+            FDocumentPage.Page.PageWidth = FSection.Page.PageWidth;
         SectionChanged();
         break;
     case TWord::PaperH:
@@ -2351,66 +2349,66 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
             FDocument.Header.PageHeight = Clamp(param, 144, 31680 * 4);
         if (param > 0)
-            FSection.PageHeight = Clamp(param, 144, 31680 * 4);
+            FSection.Page.PageHeight = Clamp(param, 144, 31680 * 4);
         if (id == TWord::PaperH && param > 0)
-            FDocumentPage.PageHeight = FSection.PageHeight;
+            FDocumentPage.Page.PageHeight = FSection.Page.PageHeight;
         SectionChanged();
         break;
     case TWord::Landscape:
     case TWord::LndscpSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize)
             FDocument.Header.Landscape = true;
-        FSection.Landscape = true;
+        FSection.Page.Landscape = true;
         if (id == TWord::Landscape)
-            FDocumentPage.Landscape = true;
+            FDocumentPage.Page.Landscape = true;
         SectionChanged();
         break;
     case TWord::MargL:
     case TWord::MargLSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.LeftMargin = Clamp(param, 0, 31680);
-        FSection.LeftMargin = Clamp(param, 0, 31680);
+        FSection.Page.LeftMargin = Clamp(param, 0, 31680);
         if (id == TWord::MargL)
-            FDocumentPage.LeftMargin = FSection.LeftMargin;
+            FDocumentPage.Page.LeftMargin = FSection.Page.LeftMargin;
         SectionChanged();
         break;
     case TWord::MargR:
     case TWord::MargRSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.RightMargin = Clamp(param, 0, 31680);
-        FSection.RightMargin = Clamp(param, 0, 31680);
+        FSection.Page.RightMargin = Clamp(param, 0, 31680);
         if (id == TWord::MargR)
-            FDocumentPage.RightMargin = FSection.RightMargin;
+            FDocumentPage.Page.RightMargin = FSection.Page.RightMargin;
         SectionChanged();
         break;
     case TWord::MargT:
     case TWord::MargTSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.TopMargin = Clamp(param, -31680, 31680);
-        FSection.TopMargin = Clamp(param, -31680, 31680);
+        FSection.Page.TopMargin = Clamp(param, -31680, 31680);
         if (id == TWord::MargT)
-            FDocumentPage.TopMargin = FSection.TopMargin;
+            FDocumentPage.Page.TopMargin = FSection.Page.TopMargin;
         SectionChanged();
         break;
     case TWord::MargB:
     case TWord::MargBSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.BottomMargin = Clamp(param, -31680, 31680);
-        FSection.BottomMargin = Clamp(param, -31680, 31680);
+        FSection.Page.BottomMargin = Clamp(param, -31680, 31680);
         if (id == TWord::MargB)
-            FDocumentPage.BottomMargin = FSection.BottomMargin;
+            FDocumentPage.Page.BottomMargin = FSection.Page.BottomMargin;
         SectionChanged();
         break;
     case TWord::HeaderY:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.MarginHeader = Clamp(param, 0, 31680);
-        FSection.MarginHeader = Clamp(param, 0, 31680);
+        FSection.Page.MarginHeader = Clamp(param, 0, 31680);
         SectionChanged();
         break;
     case TWord::FooterY:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
             FDocument.Header.MarginFooter = Clamp(param, 0, 31680);
-        FSection.MarginFooter = Clamp(param, 0, 31680);
+        FSection.Page.MarginFooter = Clamp(param, 0, 31680);
         SectionChanged();
         break;
     case TWord::Cols:

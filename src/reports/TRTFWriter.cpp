@@ -750,11 +750,11 @@ void TWriterRun::WriteSectionStart(const QTextFormat& format)
         static const char* const breaks[] = {"\\sbknone", "\\sbkcol", "\\sbkpage", "\\sbkeven", "\\sbkodd"};
         FOut += "\\sect\\sectd";
         FOut += breaks[static_cast<int>(section->Break)];
-        FOut += Number("pgwsxn", section->PageWidth) + Number("pghsxn", section->PageHeight);
-        FOut += Number("marglsxn", section->LeftMargin) + Number("margrsxn", section->RightMargin);
-        FOut += Number("margtsxn", section->TopMargin) + Number("margbsxn", section->BottomMargin);
-        FOut += Number("headery", section->MarginHeader) + Number("footery", section->MarginFooter);
-        if (section->Landscape)
+        FOut += Number("pgwsxn", section->Page.PageWidth) + Number("pghsxn", section->Page.PageHeight);
+        FOut += Number("marglsxn", section->Page.LeftMargin) + Number("margrsxn", section->Page.RightMargin);
+        FOut += Number("margtsxn", section->Page.TopMargin) + Number("margbsxn", section->Page.BottomMargin);
+        FOut += Number("headery", section->Page.MarginHeader) + Number("footery", section->Page.MarginFooter);
+        if (section->Page.Landscape)
             FOut += "\\lndscpsxn";
         if (section->TitlePage)
             FOut += "\\titlepg";

@@ -6,19 +6,6 @@
 
 namespace vmr::reports {
 
-void TSectionSetup::SetPage(const TPageHeader& header)
-{
-    PageWidth = header.PageWidth;
-    PageHeight = header.PageHeight;
-    Landscape = header.Landscape;
-    LeftMargin = header.LeftMargin;
-    RightMargin = header.RightMargin;
-    TopMargin = header.TopMargin;
-    BottomMargin = header.BottomMargin;
-    MarginHeader = header.MarginHeader;
-    MarginFooter = header.MarginFooter;
-}
-
 std::optional<TSectionSetup> TSectionSetup::Of(const QTextFormat& format)
 {
     if (!format.hasProperty(Prop::SectionBreak))
@@ -30,15 +17,15 @@ std::optional<TSectionSetup> TSectionSetup::Of(const QTextFormat& format)
         if (format.hasProperty(property))
             value = format.intProperty(property);
     };
-    read(Prop::SectionPageWidth, setup.PageWidth);
-    read(Prop::SectionPageHeight, setup.PageHeight);
-    setup.Landscape = format.boolProperty(Prop::SectionLandscape);
-    read(Prop::SectionMarginLeft, setup.LeftMargin);
-    read(Prop::SectionMarginRight, setup.RightMargin);
-    read(Prop::SectionMarginTop, setup.TopMargin);
-    read(Prop::SectionMarginBottom, setup.BottomMargin);
-    read(Prop::SectionHeaderY, setup.MarginHeader);
-    read(Prop::SectionFooterY, setup.MarginFooter);
+    read(Prop::SectionPageWidth, setup.Page.PageWidth);
+    read(Prop::SectionPageHeight, setup.Page.PageHeight);
+    setup.Page.Landscape = format.boolProperty(Prop::SectionLandscape);
+    read(Prop::SectionMarginLeft, setup.Page.LeftMargin);
+    read(Prop::SectionMarginRight, setup.Page.RightMargin);
+    read(Prop::SectionMarginTop, setup.Page.TopMargin);
+    read(Prop::SectionMarginBottom, setup.Page.BottomMargin);
+    read(Prop::SectionHeaderY, setup.Page.MarginHeader);
+    read(Prop::SectionFooterY, setup.Page.MarginFooter);
     setup.TitlePage = format.boolProperty(Prop::SectionTitlePage);
     setup.ReadColumns(format);
     return setup;
@@ -47,15 +34,15 @@ std::optional<TSectionSetup> TSectionSetup::Of(const QTextFormat& format)
 void TSectionSetup::Store(QTextFormat& format) const
 {
     format.setProperty(Prop::SectionBreak, static_cast<int>(Break));
-    format.setProperty(Prop::SectionPageWidth, PageWidth);
-    format.setProperty(Prop::SectionPageHeight, PageHeight);
-    format.setProperty(Prop::SectionLandscape, Landscape);
-    format.setProperty(Prop::SectionMarginLeft, LeftMargin);
-    format.setProperty(Prop::SectionMarginRight, RightMargin);
-    format.setProperty(Prop::SectionMarginTop, TopMargin);
-    format.setProperty(Prop::SectionMarginBottom, BottomMargin);
-    format.setProperty(Prop::SectionHeaderY, MarginHeader);
-    format.setProperty(Prop::SectionFooterY, MarginFooter);
+    format.setProperty(Prop::SectionPageWidth, Page.PageWidth);
+    format.setProperty(Prop::SectionPageHeight, Page.PageHeight);
+    format.setProperty(Prop::SectionLandscape, Page.Landscape);
+    format.setProperty(Prop::SectionMarginLeft, Page.LeftMargin);
+    format.setProperty(Prop::SectionMarginRight, Page.RightMargin);
+    format.setProperty(Prop::SectionMarginTop, Page.TopMargin);
+    format.setProperty(Prop::SectionMarginBottom, Page.BottomMargin);
+    format.setProperty(Prop::SectionHeaderY, Page.MarginHeader);
+    format.setProperty(Prop::SectionFooterY, Page.MarginFooter);
     format.setProperty(Prop::SectionTitlePage, TitlePage);
     StoreColumns(format);
 }

@@ -17,15 +17,9 @@ enum class TSectionBreak { Continuous, Column, Page, Even, Odd };
 // paragraph or table (the column properties without SectionBreak).
 struct TSectionSetup {
     TSectionBreak Break = TSectionBreak::Page;
-    int PageWidth = 12240;
-    int PageHeight = 15840;
-    bool Landscape = false;
-    int LeftMargin = 1800;
-    int RightMargin = 1800;
-    int TopMargin = 1440;
-    int BottomMargin = 1440;
-    int MarginHeader = 720;
-    int MarginFooter = 720;
+    // Page size, margins, header and footer distances; its DefaultTabstop is not used (tab
+    // stops are the document's).
+    TPageHeader Page;
     bool TitlePage = false;
     int Columns = 1;
     int ColumnGap = 720;
@@ -39,8 +33,6 @@ struct TSectionSetup {
 
     bool operator==(const TSectionSetup&) const = default;
 
-    // The page set-up taken from the page header record; columns and break as they are.
-    void SetPage(const TPageHeader& header);
     bool HasColumns() const
     {
         return Columns > 1 || LineBetween || ColumnGap != 720 || !ColumnWidths.isEmpty();
