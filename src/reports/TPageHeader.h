@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+
 namespace vmr::reports {
 
 // The page set-up of a report, in twips. The defaults are RTF's: Letter, 1.25" left and
@@ -15,6 +17,9 @@ struct TPageHeader {
     int MarginHeader = 720;
     int MarginFooter = 720;
     int DefaultTabstop = 720;
+
+    // The paper's width as the page lies: in landscape, its longer side.
+    int LaidWidth() const { return Landscape ? std::max(PageWidth, PageHeight) : PageWidth; }
 
     bool operator==(const TPageHeader&) const = default;
 };

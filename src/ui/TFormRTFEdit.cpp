@@ -525,7 +525,7 @@ void TFormRTFEdit::ApplyZoom()
 {
     RTF->SetZoom(FZoom);
     const reports::TPageHeader& page = RTF->Report().Header;
-    const int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
+    const int width = page.LaidWidth();
     RTF->setMaximumWidth(qRound(width / 1440.0 * RTF->PixelsPerInch())
         + RTF->verticalScrollBar()->sizeHint().width() + 2 * RTF->frameWidth() + 2);
     FPageMarks->Update();

@@ -103,7 +103,7 @@ double TRuler::TextLeft() const
 double TRuler::TextWidthPoints() const
 {
     const reports::TPageHeader& header = FEditor.Report().Header;
-    const int width = header.Landscape ? std::max(header.PageWidth, header.PageHeight) : header.PageWidth;
+    const int width = header.LaidWidth();
     return reports::TwipsToPoints(width - header.LeftMargin - header.RightMargin);
 }
 
@@ -127,7 +127,7 @@ void TRuler::paintEvent(QPaintEvent*)
     const double left = TextLeft();
     const double pageLeft
         = left - FEditor.document()->documentMargin() * PixelsPerPoint() - header.LeftMargin * perTwip;
-    const int pageWidth = header.Landscape ? std::max(header.PageWidth, header.PageHeight) : header.PageWidth;
+    const int pageWidth = header.LaidWidth();
     const double pageRight = pageLeft + pageWidth * perTwip;
     const double textRight = pageRight - header.RightMargin * perTwip;
     const int top = (height() - Band) / 2;

@@ -104,7 +104,7 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
         return;
     const bool pristine = body.availableUndoSteps() == 0 && !body.isModified();
     const reports::TPageHeader& page = FReport.Header;
-    const int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
+    const int width = page.LaidWidth();
     FConverting = true;
     QTextCursor edit(&body);
     edit.joinPreviousEditBlock();
@@ -304,7 +304,7 @@ void TWPRichText::ReformatAll()
 {
     const reports::TPageHeader& page = FReport.Header;
     const qreal perTwip = Scale() / 20.0;
-    const int width = page.Landscape ? std::max(page.PageWidth, page.PageHeight) : page.PageWidth;
+    const int width = page.LaidWidth();
     // The text is as wide as it prints, in points.
     const int textPoints
         = std::max(qRound(reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin)), 36);
