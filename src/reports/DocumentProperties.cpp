@@ -44,6 +44,18 @@ qreal QtLengthScale(const QTextDocument& text)
     return device ? device->logicalDpiY() / qreal(qt_defaultDpiY()) : 1.0;
 }
 
+qreal UnitsPerPoint(const QTextDocument& text)
+{
+    // Without a device Qt lays out in pixels of its "96 dpi".
+    const QPaintDevice* device = text.documentLayout()->paintDevice();
+    return (device ? device->logicalDpiY() : qt_defaultDpiY()) / 72.0;
+}
+
+qreal PointsPerQtLength(const QTextDocument& text)
+{
+    return QtLengthScale(text) / UnitsPerPoint(text);
+}
+
 namespace {
 
 constexpr int CellLengths[] = {QTextFormat::TableCellTopPadding, QTextFormat::TableCellLeftPadding,
@@ -176,7 +188,7 @@ void ChangeBlocks(QTextDocument& text, int from, int to, const std::function<boo
 
 void ToQtLengths(QTextDocument& text, int from, int to)
 {
-    const qreal scale = QtLengthScale(text);
+    const qreal scale = PointsPerQtLength(text);
     ChangeBlocks(
         text, from, to, [scale](QTextFormat& format) { return ToQt(format, TFormatKind::Block, scale); });
     ChangeTables(
@@ -211,7 +223,7 @@ qreal IndentWidthInPoints(const QTextDocument& text)
 void SetQtIndentWidth(QTextDocument& text, qreal points)
 {
     text.setProperty(IndentWidthPoints, points);
-    const qreal qt = points / QtLengthScale(text);
+    const qreal qt = points / PointsPerQtLength(text);
     if (text.indentWidth() != qt)
         text.setIndentWidth(qt);
 }

@@ -190,9 +190,14 @@ TFieldKind FieldKindOf(const QString& instruction);
 QString AddImageResource(QTextDocument& document, const QImage& image);
 
 // Qt takes tab positions, indent levels, fixed and minimum line heights and table lengths as
-// 96-dpi pixels and scales them to the text's layout device: the factor it applies (0.75 on
-// the 72-dpi layout device, where a layout unit is a point).
+// 96-dpi pixels and scales them to the text's layout device: the layout units it makes of one
+// (0.75 on a 72-dpi device, where a layout unit is a point).
 qreal QtLengthScale(const QTextDocument& text);
+// The layout units of one point on the text's layout device. Qt takes the side indents of
+// paragraphs, their first-line indent and the text width in these units.
+qreal UnitsPerPoint(const QTextDocument& text);
+// The points one length in Qt's 96-dpi measure stands for, on any layout device.
+qreal PointsPerQtLength(const QTextDocument& text);
 
 // Converts the spacing above and below, the fixed, minimum and line-distance heights of the blocks and the
 // column widths, side margins, cell paddings and cell borders of the tables that touch the positions from..to

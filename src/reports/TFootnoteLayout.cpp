@@ -94,7 +94,7 @@ TFootnoteLayout::TFootnoteLayout(
         format.setProperty(NoteStart, static_cast<int>(i));
         mark.mergeBlockFormat(format);
     }
-    FText = PrepareText(source, body.textWidth(), leaveOutHidden, 0, 0, defaultTab);
+    FText = PrepareText(source, body.textWidth() / UnitsPerPoint(body), leaveOutHidden, 0, 0, defaultTab);
     QAbstractTextDocumentLayout& layout = *FText->documentLayout();
     layout.blockBoundingRect(FText->lastBlock());
     FHeight = layout.documentSize().height();
@@ -128,6 +128,11 @@ TFootnoteLayout::TFootnoteLayout(
 
 TFootnoteLayout::~TFootnoteLayout() = default;
 
+qreal TFootnoteLayout::AreaHeight(qreal from, qreal to)
+{
+    return to > from + 0.01 ? to - from + SeparatorSpace * TPaginator::UnitsPerPoint : 0;
+}
+
 qreal TFootnoteLayout::NotesEnd(qreal bottom, qreal from) const
 {
     qreal end = from;
@@ -154,18 +159,21 @@ void TFootnoteLayout::AppendEndnotes(
     const std::vector<TReference> references = References(document, body, TNoteKind::Endnote);
     if (references.empty())
         return;
+    // The body is in Qt's measure on its layout device.
+    const qreal units = UnitsPerPoint(body);
+    const qreal qt = PointsPerQtLength(body);
     QTextCursor cursor(&body);
     cursor.movePosition(QTextCursor::End);
     QTextBlockFormat separator;
-    separator.setTopMargin(SeparatorSpace / 2);
-    separator.setBottomMargin(SeparatorSpace / 2);
+    separator.setTopMargin(SeparatorSpace / 2 / qt);
+    separator.setBottomMargin(SeparatorSpace / 2 / qt);
     separator.setProperty(QTextFormat::BlockTrailingHorizontalRulerWidth,
-        QTextLength(QTextLength::FixedLength, SeparatorLength));
+        QTextLength(QTextLength::FixedLength, SeparatorLength * units));
     cursor.insertBlock(separator, QTextCharFormat());
     for (const TReference& reference : references) {
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        const auto note
-            = PrepareText(document.Note(reference.Note), body.textWidth(), leaveOutHidden, 0, 0, defaultTab);
+        const auto note = PrepareText(
+            document.Note(reference.Note), body.textWidth() / units, leaveOutHidden, 0, 0, defaultTab);
         AppendNote(cursor, *note, true);
     }
 }

@@ -13,7 +13,8 @@ namespace vmr::reports {
 // long note goes on in the slice of the next page. Endnotes go after the body's end.
 class TFootnoteLayout {
 public:
-    // Space the separator line takes above the notes of a page, in points.
+    // Space the separator line takes above the notes of a page, and its length, in points.
+    // Every other length is in layout units.
     static constexpr qreal SeparatorSpace = 12;
     static constexpr qreal SeparatorLength = 144;
 
@@ -32,11 +33,9 @@ public:
     qreal NotesEnd(qreal bottom, qreal from) const;
     // The last line end of the notes' text at or above limit (and below from, from itself).
     qreal Cut(qreal from, qreal limit) const;
-    // The height the notes [from, to) take on a page, separator included; 0 when empty.
-    static qreal AreaHeight(qreal from, qreal to)
-    {
-        return to > from + 0.01 ? to - from + SeparatorSpace : 0;
-    }
+    // The height the notes [from, to) take on a page, separator included, in layout units;
+    // 0 when empty.
+    static qreal AreaHeight(qreal from, qreal to);
 
     // Appends the report's endnotes, after a separator, to the end of a prepared body.
     static void AppendEndnotes(

@@ -1,5 +1,6 @@
 #include "TPageRenderer.h"
 
+#include "DocumentProperties.h"
 #include "PdfInfo.h"
 #include "TFootnoteLayout.h"
 #include "TParagraphBorders.h"
@@ -19,20 +20,26 @@ namespace vmr::reports {
 namespace {
 
 // A line of the neighbouring page touches the slice at its edge; it is left out of the
-// drawing, not just clipped, so that the PDF never holds text of another page.
+// drawing, not just clipped, so that the PDF never holds text of another page. Points.
 constexpr qreal EdgeSlack = 0.5;
 
-void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origin, const QRectF& slice)
+// The text's layout, from top down, with its point (0, top) at origin on the page. slice, in
+// the layout's units, is the part of it to draw; a null slice is all of it.
+void DrawText(
+    QPainter& painter, const QTextDocument& text, const QPointF& origin, qreal top, const QRectF& slice)
 {
+    const qreal units = UnitsPerPoint(text);
     painter.save();
     painter.translate(origin);
+    painter.scale(1 / units, 1 / units);
+    painter.translate(0, -top);
     QAbstractTextDocumentLayout::PaintContext context;
     context.palette.setColor(QPalette::Text, Qt::black);
     // A paragraph's top and bottom lines lie outside its text and may reach into the margin.
     TParagraphBorders::Paint(painter, text, slice);
     if (!slice.isNull()) {
         painter.setClipRect(slice, Qt::IntersectClip);
-        context.clip = slice.adjusted(0, EdgeSlack, 0, -EdgeSlack);
+        context.clip = slice.adjusted(0, EdgeSlack * units, 0, -EdgeSlack * units);
     }
     text.documentLayout()->draw(&painter, context);
     TTurnedCellText::Paint(painter, text, context.clip);
@@ -40,12 +47,17 @@ void DrawText(QPainter& painter, const QTextDocument& text, const QPointF& origi
     painter.restore();
 }
 
-// The part [top, bottom) of a text's layout with its top-left at origin.
+// The part [top, bottom) of a text's layout with its top-left at origin, as wide as the page.
+// columnWidth > 0: only as wide as the column of that many layout units.
 void DrawSlice(QPainter& painter, const QTextDocument& text, const QPointF& origin, qreal top, qreal bottom,
-    qreal pageWidth)
+    qreal pageWidth, qreal columnWidth = 0)
 {
-    const QRectF slice(-origin.x(), top, pageWidth, bottom - top);
-    DrawText(painter, text, origin - QPointF(0, top), slice);
+    const qreal units = UnitsPerPoint(text);
+    // An empty slice still is one, so that nothing of the text is drawn.
+    const qreal height = std::max<qreal>((2 * EdgeSlack + 0.01) * units, bottom - top);
+    const QRectF slice = columnWidth > 0 ? QRectF(-units, top, columnWidth + 2 * units, height)
+                                         : QRectF(-origin.x() * units, top, pageWidth * units, height);
+    DrawText(painter, text, origin, top, slice);
 }
 
 // The page's footnotes under a short separator line.
@@ -59,9 +71,7 @@ void DrawNotes(QPainter& painter, const TLaidOutPage& page, qreal pageWidth)
     painter.drawLine(QPointF(page.NotesOrigin.x(), line),
         QPointF(page.NotesOrigin.x() + TFootnoteLayout::SeparatorLength, line));
     painter.restore();
-    const QRectF slice(-page.NotesOrigin.x(), page.NotesTop, pageWidth,
-        std::max<qreal>(2 * EdgeSlack + 0.01, page.NotesBottom - page.NotesTop));
-    DrawText(painter, *page.Notes, page.NotesOrigin - QPointF(0, page.NotesTop), slice);
+    DrawSlice(painter, *page.Notes, page.NotesOrigin, page.NotesTop, page.NotesBottom, pageWidth);
 }
 
 } // namespace
@@ -102,9 +112,9 @@ void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& targe
     painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
     PaintWatermark(painter, QRectF(QPointF(0, 0), size));
     if (page.HeaderText)
-        DrawText(painter, *page.HeaderText, page.HeaderOrigin, QRectF());
+        DrawText(painter, *page.HeaderText, page.HeaderOrigin, 0, QRectF());
     if (page.FooterText)
-        DrawText(painter, *page.FooterText, page.FooterOrigin, QRectF());
+        DrawText(painter, *page.FooterText, page.FooterOrigin, 0, QRectF());
     for (const TBodySlice& body : page.Slices) {
         if (body.RepeatBottom > body.RepeatTop)
             DrawSlice(
@@ -115,10 +125,8 @@ void TPageRenderer::PaintPage(QPainter& painter, int number, const QRectF& targe
             = std::any_of(page.Slices.begin(), page.Slices.end(), [&body](const TBodySlice& other) {
                   return &other != &body && other.RepeatOrigin.y() == body.RepeatOrigin.y();
               });
-        const QRectF slice(column ? -1 : -body.Origin.x(), body.Top,
-            column ? body.Text->textWidth() + 2 : size.width(),
-            std::max<qreal>(2 * EdgeSlack + 0.01, body.Bottom - body.Top));
-        DrawText(painter, *body.Text, body.Origin - QPointF(0, body.Top), slice);
+        DrawSlice(painter, *body.Text, body.Origin, body.Top, body.Bottom, size.width(),
+            column ? body.Text->textWidth() : 0);
     }
     if (!page.ColumnLines.empty()) {
         painter.save();
@@ -180,7 +188,7 @@ void TPageRenderer::WritePdf(const QString& path, const TPdfInfo& info) const
 
 QImage TPageRenderer::PageImage(int page, qreal dpi) const
 {
-    const QSizeF size = FPages.Page(page).Size * dpi / TPaginator::LayoutDpi;
+    const QSizeF size = FPages.Page(page).Size * dpi / 72;
     QImage image(qMax(1, qRound(size.width())), qMax(1, qRound(size.height())), QImage::Format_RGB32);
     image.fill(Qt::white);
     const int dotsPerMeter = qRound(dpi / 0.0254);

@@ -26,7 +26,7 @@ namespace vmr::reports {
 
 namespace {
 
-// Every layout measures on this 72 dpi device, so one layout unit is one point.
+// Every layout measures on this device, in units of a tenth of a point.
 QPaintDevice* LayoutDevice()
 {
     static QImage device = [] {
@@ -44,6 +44,13 @@ QPaintDevice* LayoutDevice()
 constexpr int KeepTogether = QTextFormat::UserProperty + 900;
 
 constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
+
+constexpr qreal Units = TPaginator::UnitsPerPoint;
+
+qreal TwipsToUnits(int twips)
+{
+    return TwipsToPoints(twips) * Units;
+}
 
 // Each new layout of the body's rest costs a layout of all of it; once new layouts took this
 // many times the body's paragraphs, text keeps the width it has (sections and columns of many
@@ -96,6 +103,49 @@ void RemoveHidden(QTextDocument& text)
         if (it->WholeBlock) {
             cursor.setBlockFormat(nextFormat);
             cursor.setBlockCharFormat(nextCharFormat);
+        }
+    }
+}
+
+// Qt draws small capitals in a font of the screen's resolution rather than the layout
+// device's. The copy spells them out: capitals, at 80% of the size for the small ones. Every
+// character keeps its place, so positions in the copy stay those of the report.
+void SpellOutSmallCaps(QTextDocument& text)
+{
+    struct TRun {
+        int Start;
+        QString Text;
+        QTextCharFormat Format;
+    };
+    std::vector<TRun> runs;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (it.fragment().charFormat().fontCapitalization() == QFont::SmallCaps)
+                runs.push_back({it.fragment().position(), it.fragment().text(), it.fragment().charFormat()});
+    QTextCursor cursor(&text);
+    for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
+        QTextCharFormat capitals = run->Format;
+        capitals.setFontCapitalization(QFont::MixedCase);
+        QTextCharFormat small = capitals;
+        const qreal size = capitals.hasProperty(QTextFormat::FontPointSize) ? capitals.fontPointSize()
+                                                                            : text.defaultFont().pointSizeF();
+        if (size > 0)
+            small.setFontPointSize(size * 0.8);
+        cursor.setPosition(run->Start);
+        cursor.setPosition(run->Start + static_cast<int>(run->Text.size()), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        qsizetype from = 0;
+        while (from < run->Text.size()) {
+            const bool lower = run->Text[from].isLower();
+            qsizetype to = from + 1;
+            while (to < run->Text.size() && run->Text[to].isLower() == lower)
+                ++to;
+            QString piece = run->Text.mid(from, to - from);
+            if (lower)
+                for (QChar& c : piece)
+                    c = c.toUpper();
+            cursor.insertText(piece, lower ? small : capitals);
+            from = to;
         }
     }
 }
@@ -238,7 +288,8 @@ void ApplyRowHeights(QTextDocument& text)
                     const int twips = format.intProperty(Prop::RowHeight);
                     if (twips == 0)
                         continue;
-                    const qreal wanted = TwipsToPoints(std::min(std::abs(twips), 31680));
+                    const qreal wanted
+                        = TwipsToPoints(std::min(std::abs(twips), 31680)) * UnitsPerPoint(text);
                     // Qt's rows also take half of each border line between them.
                     const qreal padding = (format.topPadding() + format.bottomPadding()
                                               + format.topBorder() / 2 + format.bottomBorder() / 2)
@@ -594,6 +645,7 @@ qreal BalancedHeight(
     return high;
 }
 
+// In points.
 QSizeF PageSizeOf(const TSectionSetup& section)
 {
     int width = std::max(section.Page.PageWidth, 720);
@@ -603,7 +655,8 @@ QSizeF PageSizeOf(const TSectionSetup& section)
     return QSizeF(TwipsToPoints(width), TwipsToPoints(height));
 }
 
-// Where a section's columns lie in a body area: left edges from the area's left, widths.
+// Where a section's columns lie in a body area: left edges from the area's left, widths; in
+// layout units.
 struct TColumns {
     std::vector<qreal> Lefts;
     std::vector<qreal> Widths;
@@ -619,15 +672,16 @@ TColumns ColumnsOf(qreal width, const TSectionSetup& section)
         qreal left = 0;
         for (int column = 0; column < columns; ++column) {
             out.Lefts.push_back(left);
-            out.Widths.push_back(std::max(TwipsToPoints(section.ColumnWidths[column]), MinimumExtent));
-            left += out.Widths.back() + TwipsToPoints(section.ColumnSpaces.value(column, section.ColumnGap));
+            out.Widths.push_back(std::max(TwipsToUnits(section.ColumnWidths[column]), MinimumExtent * Units));
+            left += out.Widths.back() + TwipsToUnits(section.ColumnSpaces.value(column, section.ColumnGap));
         }
         return out;
     }
-    const qreal gap = columns == 1 ? 0
-                                   : std::clamp<qreal>(TwipsToPoints(section.ColumnGap), 0,
-                                       std::max<qreal>(0, (width - columns * MinimumExtent) / (columns - 1)));
-    const qreal each = std::max((width - gap * (columns - 1)) / columns, MinimumExtent);
+    const qreal gap = columns == 1
+        ? 0
+        : std::clamp<qreal>(TwipsToUnits(section.ColumnGap), 0,
+            std::max<qreal>(0, (width - columns * MinimumExtent * Units) / (columns - 1)));
+    const qreal each = std::max((width - gap * (columns - 1)) / columns, MinimumExtent * Units);
     for (int column = 0; column < columns; ++column) {
         out.Lefts.push_back(column * (each + gap));
         out.Widths.push_back(each);
@@ -650,6 +704,10 @@ int FieldPosition(const QTextDocument& text, int position)
 // (and laying out a clone of nested tables crashes).
 class TTextCopier {
 public:
+    // prepared: the source is a text PrepareText made, whose formats already are in the
+    // layout's measure and whose list labels already are text.
+    explicit TTextCopier(bool prepared) : FPrepared(prepared) { }
+
     template <typename TIterator>
     void Copy(TIterator it, QTextCursor& cursor)
     {
@@ -670,8 +728,9 @@ public:
             }
             const QTextBlock block = it.currentBlock();
             // In points, also when the source is an editor's text in Qt's measure.
-            QTextBlockFormat format
-                = TListLabels::LabelledFormat(block, BlockFormatInPoints(block.blockFormat()));
+            QTextBlockFormat format = FPrepared
+                ? block.blockFormat()
+                : TListLabels::LabelledFormat(block, BlockFormatInPoints(block.blockFormat()));
             if (format.nonBreakableLines()) {
                 format.setNonBreakableLines(false);
                 format.setProperty(KeepTogether, true);
@@ -684,7 +743,8 @@ public:
             }
             reuse = false;
             // The copy shows list labels as text, so every output draws the same labels.
-            if (const QString label = TListLabels::Placed(block, FLabels.Next(block)); !label.isEmpty()) {
+            const QString label = FPrepared ? QString() : TListLabels::Placed(block, FLabels.Next(block));
+            if (!label.isEmpty()) {
                 QTextCharFormat labelFormat = block.charFormat();
                 for (const int property : {int(Prop::FieldId), int(Prop::FieldInstruction),
                          int(Prop::FieldKind), int(Prop::FieldPlaceholder), int(QTextFormat::IsAnchor),
@@ -717,10 +777,11 @@ private:
         cursor.movePosition(QTextCursor::NextBlock);
     }
 
+    bool FPrepared;
     TListLabels FLabels;
 };
 
-std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
+std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepared = false)
 {
     auto copy = std::make_unique<QTextDocument>();
     TPictureObject::Install(*copy);
@@ -742,14 +803,61 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source)
     QTextCursor edit(copy.get());
     edit.beginEditBlock();
     QTextCursor cursor(copy.get());
-    TTextCopier().Copy(source.rootFrame()->begin(), cursor);
+    TTextCopier(prepared).Copy(source.rootFrame()->begin(), cursor);
     edit.endEditBlock();
     TTurnedCellText::Copy(source, *copy);
     return copy;
 }
 
+// Lays a copy out on the layout device, with its indent width in that device's measure.
+void UseLayoutDevice(QTextDocument& text)
+{
+    text.setUseDesignMetrics(true);
+    text.documentLayout()->setPaintDevice(LayoutDevice());
+    SetQtIndentWidth(text, IndentWidthInPoints(text));
+}
+
+// Gives the lengths that ToQtLengths leaves in points the measure Qt takes them in: the side
+// and first-line indents of paragraphs and the height of text boxes in layout units, the
+// width, border and padding of text boxes in its 96-dpi measure.
+void ToLayoutMeasure(QTextDocument& text)
+{
+    const qreal units = UnitsPerPoint(text);
+    const qreal qt = PointsPerQtLength(text);
+    std::vector<QTextFrame*> frames{text.rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.begin(), children.end());
+        if (frame == text.rootFrame() || qobject_cast<QTextTable*>(frame))
+            continue;
+        QTextFrameFormat format = frame->frameFormat();
+        if (format.width().type() == QTextLength::FixedLength)
+            format.setWidth(QTextLength(QTextLength::FixedLength, format.width().rawValue() / qt));
+        if (format.height().type() == QTextLength::FixedLength)
+            format.setHeight(QTextLength(QTextLength::FixedLength, format.height().rawValue() * units));
+        format.setBorder(format.border() / qt);
+        format.setPadding(format.padding() / qt);
+        frame->setFrameFormat(format);
+    }
+    QTextCursor cursor(&text);
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        if (format.leftMargin() == 0 && format.rightMargin() == 0 && format.textIndent() == 0)
+            continue;
+        format.setLeftMargin(format.leftMargin() * units);
+        format.setRightMargin(format.rightMargin() * units);
+        format.setTextIndent(format.textIndent() * units);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+}
+
 } // namespace
 
+// A page as the body is broken into pages: its size in points, every other length in layout
+// units.
 struct TPaginator::TBodyPage {
     QSizeF Size;
     TPageMargins Margins;
@@ -797,7 +905,7 @@ void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, 
     const qreal want = notes.Layout->NotesEnd(bodyEnd, notes.From);
     if (want <= notes.From + 0.01 && !empty)
         return;
-    const qreal room = height - used - TFootnoteLayout::SeparatorSpace;
+    const qreal room = height - used - TFootnoteLayout::SeparatorSpace * Units;
     qreal to = notes.Layout->Cut(notes.From, std::min(want, notes.From + room));
     // A page of notes only takes at least one line, so that the pages come to an end.
     if (to <= notes.From + 0.01 && empty)
@@ -814,8 +922,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab)
 {
     std::unique_ptr<QTextDocument> text = CopyText(source);
-    text->setUseDesignMetrics(true);
-    text->documentLayout()->setPaintDevice(LayoutDevice());
+    UseLayoutDevice(*text);
     text->setDocumentMargin(0);
     // One edit block: a change to a table's or cell's format outside one lays the whole text
     // out again at once.
@@ -823,8 +930,11 @@ std::unique_ptr<QTextDocument> PrepareText(
     batch.beginEditBlock();
     if (leaveOutHidden)
         RemoveHidden(*text);
-    // Line heights, table lengths and tab stops in Qt's measure: these come out in points.
+    SpellOutSmallCaps(*text);
+    // Line heights, table lengths and tab stops in Qt's measure, indents in layout units: these
+    // come out at their size in points.
     ToQtLengths(*text);
+    ToLayoutMeasure(*text);
     AddSpaceBetweenParagraphs(*text);
     TTurnedCellText::Prepare(*text, LayoutDevice());
     KeepParagraphsAfterTables(*text);
@@ -833,7 +943,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
     batch.endEditBlock();
-    text->setTextWidth(std::max(width, MinimumExtent));
+    text->setTextWidth(std::max(width, MinimumExtent) * Units);
     ApplyRowHeights(*text);
     return text;
 }
@@ -898,16 +1008,16 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
 
     const TPageMargins first{document.Header.LeftMargin, document.Header.RightMargin,
         document.Header.TopMargin, document.Header.BottomMargin};
-    const qreal firstWidth
-        = ColumnsOf(FPageSize.width() - TwipsToPoints(first.Left) - TwipsToPoints(first.Right), firstSection)
-              .Widths.front();
-    auto body = PrepareText(document.Body(), firstWidth, FLeaveOutHidden, 0, 0, FDefaultTab);
+    const qreal firstWidth = ColumnsOf(
+        FPageSize.width() * Units - TwipsToUnits(first.Left) - TwipsToUnits(first.Right), firstSection)
+                                 .Widths.front();
+    auto body = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
     std::unique_ptr<QTextDocument> again;
     if (FillPageFields(
             *body, [](int) { return 0; }, 0))
-        again = CopyText(*body);
+        again = CopyText(*body, true);
     std::vector<TBodyPage> pages = BreakBody(document, options, std::move(body));
     if (again) {
         const QTextDocument* firstBody = FTexts.front().get();
@@ -926,9 +1036,8 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
                 return 0;
             },
             count);
-        again->setUseDesignMetrics(true);
-        again->documentLayout()->setPaintDevice(LayoutDevice());
-        again->setTextWidth(std::max(firstWidth, MinimumExtent));
+        UseLayoutDevice(*again);
+        again->setTextWidth(std::max(firstWidth, MinimumExtent * Units));
         FTexts.clear();
         pages = BreakBody(document, options, std::move(again));
     }
@@ -940,10 +1049,15 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         page.Number = i + 1;
         page.Size = body.Size;
         page.Margins = body.Margins;
-        page.Slices = body.Slices;
-        page.ColumnLines = body.Lines;
-        if (!body.Slices.empty()) {
-            const TBodySlice& slice = body.Slices.front();
+        for (TBodySlice slice : body.Slices) {
+            slice.Origin /= Units;
+            slice.RepeatOrigin /= Units;
+            page.Slices.push_back(slice);
+        }
+        for (const QLineF& line : body.Lines)
+            page.ColumnLines.emplace_back(line.p1() / Units, line.p2() / Units);
+        if (!page.Slices.empty()) {
+            const TBodySlice& slice = page.Slices.front();
             page.Body = slice.Text;
             page.BodyTop = slice.Top;
             page.BodyBottom = slice.Bottom;
@@ -957,19 +1071,19 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         if (body.HeaderSource) {
             page.HeaderText = Keep(
                 PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
-            page.HeaderOrigin = QPointF(left, body.HeaderY);
+            page.HeaderOrigin = QPointF(left, body.HeaderY / Units);
         }
         if (body.FooterSource) {
             page.FooterText = Keep(
                 PrepareText(*body.FooterSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
             page.FooterOrigin
-                = QPointF(left, body.Size.height() - body.FooterY - TextHeight(*page.FooterText));
+                = QPointF(left, body.Size.height() - (body.FooterY + TextHeight(*page.FooterText)) / Units);
         }
         if (body.Notes) {
             page.Notes = body.Notes;
             page.NotesTop = body.NotesTop;
             page.NotesBottom = body.NotesBottom;
-            page.NotesOrigin = QPointF(left, body.AreaBottom - (body.NotesBottom - body.NotesTop));
+            page.NotesOrigin = QPointF(left, (body.AreaBottom - (body.NotesBottom - body.NotesTop)) / Units);
         }
         FPages.push_back(page);
     }
@@ -1011,8 +1125,9 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         auto found = heights.find(key);
         if (found == heights.end())
             found = heights
-                        .emplace(
-                            key, TextHeight(*PrepareText(*source, width, FLeaveOutHidden, 1, 1, FDefaultTab)))
+                        .emplace(key,
+                            TextHeight(
+                                *PrepareText(*source, width / Units, FLeaveOutHidden, 1, 1, FDefaultTab)))
                         .first;
         return found->second;
     };
@@ -1049,13 +1164,14 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         TBodyPage page{};
         page.Margins = margins;
         page.Size = laterSection ? PageSizeOf(section) : FPageSize;
-        page.HeaderY = TwipsToPoints(laterSection ? section.Page.MarginHeader : header.MarginHeader);
-        page.FooterY = TwipsToPoints(laterSection ? section.Page.MarginFooter : header.MarginFooter);
-        const qreal left = TwipsToPoints(std::max(margins.Left, 0));
+        page.HeaderY = TwipsToUnits(laterSection ? section.Page.MarginHeader : header.MarginHeader);
+        page.FooterY = TwipsToUnits(laterSection ? section.Page.MarginFooter : header.MarginFooter);
+        const QSizeF size = page.Size * Units;
+        const qreal left = TwipsToUnits(std::max(margins.Left, 0));
         const qreal width
-            = std::max(page.Size.width() - left - TwipsToPoints(std::max(margins.Right, 0)), MinimumExtent);
-        qreal top = TwipsToPoints(std::max(margins.Top, 0));
-        qreal bottom = page.Size.height() - TwipsToPoints(std::max(margins.Bottom, 0));
+            = std::max(size.width() - left - TwipsToUnits(std::max(margins.Right, 0)), MinimumExtent * Units);
+        qreal top = TwipsToUnits(std::max(margins.Top, 0));
+        qreal bottom = size.height() - TwipsToUnits(std::max(margins.Bottom, 0));
         if (showOn(number)) {
             const bool titlePage = laterSection && section.TitlePage && number == sectionFirstPage;
             page.HeaderSource = titlePage ? document.HeaderFooter(THeaderFooterKind::FirstHeader)
@@ -1066,8 +1182,8 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         if (page.HeaderSource)
             top = std::max(top, page.HeaderY + heightOf(page.HeaderSource, width));
         if (page.FooterSource)
-            bottom = std::min(bottom, page.Size.height() - page.FooterY - heightOf(page.FooterSource, width));
-        const qreal height = std::max(bottom - top, MinimumExtent);
+            bottom = std::min(bottom, size.height() - page.FooterY - heightOf(page.FooterSource, width));
+        const qreal height = std::max(bottom - top, MinimumExtent * Units);
         page.AreaTop = top;
         page.AreaBottom = bottom;
         if (blank) {
@@ -1098,7 +1214,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
                     && items[first].Position >= 0 && relayoutBlocks < budget) {
                     if (!page.Slices.empty())
                         PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
-                    std::unique_ptr<QTextDocument> rest = CopyText(*current);
+                    std::unique_ptr<QTextDocument> rest = CopyText(*current, true);
                     QTextCursor cursor(rest.get());
                     cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
                     cursor.removeSelectedText();
@@ -1107,8 +1223,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
                     if (items[first].Position != current->findBlock(items[first].Position).position())
                         format.setTextIndent(0);
                     cursor.setBlockFormat(format);
-                    rest->setUseDesignMetrics(true);
-                    rest->documentLayout()->setPaintDevice(LayoutDevice());
+                    UseLayoutDevice(*rest);
                     rest->setTextWidth(columnWidth);
                     relayoutBlocks += rest->blockCount();
                     current = Keep(std::move(rest));
@@ -1130,7 +1245,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
                            notes.From, notes.Layout->NotesEnd(items[last].Bottom, notes.From))
                                     : 0;
             };
-            qreal columnHeight = std::max(bottom - y, MinimumExtent);
+            qreal columnHeight = std::max(bottom - y, MinimumExtent * Units);
             if (columns > 1 && layout.Equal)
                 columnHeight = BalancedHeight(items, first, pageStart, columns, columnHeight);
             qreal blockBottom = y;

@@ -32,7 +32,8 @@ struct TLayoutOptions {
 
 // A piece of the body on a page: a column, or all of a one-column section's part of it.
 struct TBodySlice {
-    // The slice [Top, Bottom) of Text's layout lands with its top-left at Origin.
+    // The slice [Top, Bottom) of Text's layout lands with its top-left at Origin. Top and
+    // Bottom are in the layout's units (TPaginator::UnitsPerPoint to the point).
     const QTextDocument* Text = nullptr;
     qreal Top = 0;
     qreal Bottom = 0;
@@ -44,7 +45,8 @@ struct TBodySlice {
     QPointF RepeatOrigin;
 };
 
-// One laid-out page. Lengths are points from the page's top-left corner.
+// One laid-out page. Lengths are points from the page's top-left corner, except the tops
+// and bottoms of slices of a text's layout, which are in that layout's units.
 struct TLaidOutPage {
     int Number = 0;
     // Points; landscape already applied. Sections may give pages sizes of their own.
@@ -94,9 +96,11 @@ public:
     // The first section's page size in points; landscape already applied.
     QSizeF PageSize() const { return FPageSize; }
 
-    // Points per inch of the layouts; fonts are measured without hinting so that every
-    // output shows the same line breaks.
-    static constexpr qreal LayoutDpi = 72.0;
+    // Units per inch of the layouts; fonts are measured without hinting so that every output
+    // shows the same line breaks. Qt rounds each line's height up to a whole unit, so a unit
+    // is a tenth of a point: a 13.8 pt line stays 13.8 pt.
+    static constexpr qreal LayoutDpi = 720.0;
+    static constexpr qreal UnitsPerPoint = LayoutDpi / 72.0;
 
 private:
     struct TBodyPage;
@@ -116,9 +120,9 @@ private:
     std::vector<TLaidOutPage> FPages;
 };
 
-// The clone of a text with hidden text removed, Page/NumPages fields set and tab stops in the
-// layout's measure (default stops every defaultTab points), laid out at width points on the
-// layout device. Used for every text the paginator shows.
+// The clone of a text with hidden text removed, Page/NumPages fields set and its lengths and
+// tab stops in the layout's measure (default stops every defaultTab points), laid out at width
+// points on the layout device. Used for every text the paginator shows.
 std::unique_ptr<QTextDocument> PrepareText(
     const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab);
 

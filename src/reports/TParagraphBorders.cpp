@@ -85,8 +85,8 @@ double TParagraphBorders::Room(const TSide& side)
 void TParagraphBorders::MakeRoom(QTextDocument& text)
 {
     // Qt lays out the larger of a paragraph's top margin and the bottom margin of the one
-    // before it, times its length scale; the room goes on top of that.
-    const qreal scale = QtLengthScale(text);
+    // before it, in its 96-dpi measure; the room, in points, goes on top of that.
+    const qreal scale = PointsPerQtLength(text);
     QTextCursor cursor(&text);
     QTextBlock previous;
     for (QTextBlock block = text.begin(); block.isValid(); previous = block, block = block.next()) {
@@ -117,10 +117,11 @@ void TParagraphBorders::MakeRoom(QTextDocument& text)
     }
 }
 
-void TParagraphBorders::PaintLine(QPainter& painter, const QLineF& line, const TSide& side)
+void TParagraphBorders::PaintLine(QPainter& painter, const QLineF& line, const TSide& side, qreal units)
 {
     const QColor color = side.Color.isValid() ? side.Color : QColor(Qt::black);
-    QPen pen(color, side.Width, Qt::SolidLine, Qt::FlatCap);
+    const qreal width = side.Width * units;
+    QPen pen(color, width, Qt::SolidLine, Qt::FlatCap);
     if (side.Style == QTextFrameFormat::BorderStyle_Dotted)
         pen.setStyle(Qt::DotLine);
     else if (side.Style == QTextFrameFormat::BorderStyle_Dashed)
@@ -135,7 +136,7 @@ void TParagraphBorders::PaintLine(QPainter& painter, const QLineF& line, const T
     const double length = std::hypot(along.x(), along.y());
     if (length <= 0)
         return;
-    const QPointF normal(-along.y() / length * side.Width, along.x() / length * side.Width);
+    const QPointF normal(-along.y() / length * width, along.x() / length * width);
     painter.setPen(pen);
     painter.drawLine(line.translated(normal));
     painter.drawLine(line.translated(-normal));
@@ -146,6 +147,8 @@ void TParagraphBorders::Paint(QPainter& painter, const QTextDocument& text, cons
     QAbstractTextDocumentLayout* layout = text.documentLayout();
     if (!layout)
         return;
+    // Border widths and spaces are points, the layout's lengths its own units.
+    const qreal units = UnitsPerPoint(text);
     painter.save();
     for (QTextBlock block = text.begin(); block.isValid();) {
         const QTextBlockFormat format = block.blockFormat();
@@ -168,7 +171,8 @@ void TParagraphBorders::Paint(QPainter& painter, const QTextDocument& text, cons
         TSide sides[Lines];
         for (int s = 0; s < Lines; ++s)
             sides[s] = Side(format, s);
-        const auto offset = [&](int s) { return TwipsToPoints(sides[s].Space) + sides[s].Width / 2; };
+        const auto offset
+            = [&](int s) { return (TwipsToPoints(sides[s].Space) + sides[s].Width / 2) * units; };
         const QRectF outline = box.adjusted(-offset(Left), -offset(Top), offset(Right), offset(Bottom));
         if (!slice.isNull() && (box.bottom() <= slice.top() || box.top() >= slice.bottom()))
             continue;
@@ -176,28 +180,29 @@ void TParagraphBorders::Paint(QPainter& painter, const QTextDocument& text, cons
         const bool ends = slice.isNull() || box.bottom() <= slice.bottom();
         // A box cut by the page end gets its top line on the first page, its bottom on the last.
         if (sides[Top].Visible() && starts)
-            PaintLine(painter, QLineF(outline.topLeft(), outline.topRight()), sides[Top]);
+            PaintLine(painter, QLineF(outline.topLeft(), outline.topRight()), sides[Top], units);
         if (sides[Bottom].Visible() && ends)
-            PaintLine(painter, QLineF(outline.bottomLeft(), outline.bottomRight()), sides[Bottom]);
+            PaintLine(painter, QLineF(outline.bottomLeft(), outline.bottomRight()), sides[Bottom], units);
         if (sides[Between].Visible())
             for (const double top : joins)
                 if (slice.isNull() || (top > slice.top() && top < slice.bottom())) {
                     const double y = top - offset(Between);
-                    PaintLine(painter, QLineF(outline.left(), y, outline.right(), y), sides[Between]);
+                    PaintLine(painter, QLineF(outline.left(), y, outline.right(), y), sides[Between], units);
                 }
         const double top = starts ? outline.top() : slice.top();
         const double bottom = ends ? outline.bottom() : slice.bottom();
         if (bottom <= top)
             continue;
         if (sides[Left].Visible())
-            PaintLine(painter, QLineF(outline.left(), top, outline.left(), bottom), sides[Left]);
+            PaintLine(painter, QLineF(outline.left(), top, outline.left(), bottom), sides[Left], units);
         if (sides[Right].Visible())
-            PaintLine(painter, QLineF(outline.right(), top, outline.right(), bottom), sides[Right]);
+            PaintLine(painter, QLineF(outline.right(), top, outline.right(), bottom), sides[Right], units);
         if (sides[Bar].Visible()) {
             // Outside the left line, if there is one.
-            const double left = sides[Left].Visible() ? outline.left() - sides[Left].Width / 2 : box.left();
+            const double left
+                = sides[Left].Visible() ? outline.left() - sides[Left].Width / 2 * units : box.left();
             const double x = left - offset(Bar);
-            PaintLine(painter, QLineF(x, top, x, bottom), sides[Bar]);
+            PaintLine(painter, QLineF(x, top, x, bottom), sides[Bar], units);
         }
     }
     painter.restore();

@@ -45,7 +45,8 @@ private:
     static bool Continues(const QTextBlock& block);
     // Points between a line's outer edge and the text.
     static double Room(const TSide& side);
-    static void PaintLine(QPainter& painter, const QLineF& line, const TSide& side);
+    // units: layout units per point of the painter's coordinates.
+    static void PaintLine(QPainter& painter, const QLineF& line, const TSide& side, qreal units);
 };
 
 } // namespace vmr::reports

@@ -57,6 +57,7 @@ bool HoldsFrames(const QTextTableCell& cell)
 void TTurnedCellText::Prepare(QTextDocument& text, QPaintDevice* device)
 {
     const qreal scale = QtLengthScale(text);
+    const qreal units = UnitsPerPoint(text);
     int number = 0;
     for (QTextTable* table : Tables(text))
         for (int row = 0; row < table->rows(); ++row)
@@ -80,17 +81,19 @@ void TTurnedCellText::Prepare(QTextDocument& text, QPaintDevice* device)
                 turned->setDefaultFont(text.defaultFont());
                 QTextCursor(turned).insertFragment(cursor.selection());
                 // Lines as long as the row is high: its stated height, else the longest line.
+                // In layout units.
                 const qreal padding = (format.topPadding() + format.bottomPadding()) * scale;
                 const int height = format.intProperty(Prop::RowHeight);
-                qreal length = TwipsToPoints(std::min(std::abs(height), 31680)) - padding;
+                qreal length = TwipsToPoints(std::min(std::abs(height), 31680)) * units - padding;
                 if (height == 0) {
                     turned->setTextWidth(-1);
                     length = turned->idealWidth();
                 }
-                length = std::max<qreal>(length, 12);
+                length = std::max<qreal>(length, 12 * units);
                 turned->setTextWidth(length);
                 if (height >= 0)
-                    format.setProperty(Prop::RowHeight, std::max(height, PointsToTwips(length + padding)));
+                    format.setProperty(
+                        Prop::RowHeight, std::max(height, PointsToTwips((length + padding) / units)));
                 format.setProperty(TurnedText, number++);
                 format.setProperty(TurnedAlign, static_cast<int>(format.verticalAlignment()));
                 format.setVerticalAlignment(QTextCharFormat::AlignTop);

@@ -34,7 +34,9 @@ qreal FirstLineStart(const QTextDocument& text, const QTextBlock& block, const Q
     return format.leftMargin() + indent + format.textIndent();
 }
 
-std::vector<TStop> LayoutStops(const QTextBlockFormat& format, qreal origin, qreal defaultTab, qreal width)
+// In points: leftIndent is the paragraph's left indent, origin where its first line starts.
+std::vector<TStop> LayoutStops(
+    const QTextBlockFormat& format, qreal leftIndent, qreal origin, qreal defaultTab, qreal width)
 {
     const QString leaders = format.stringProperty(Prop::TabLeaders);
     std::vector<TStop> stops;
@@ -45,7 +47,6 @@ std::vector<TStop> LayoutStops(const QTextBlockFormat& format, qreal origin, qre
     std::stable_sort(stops.begin(), stops.end(),
         [](const TStop& a, const TStop& b) { return a.Tab.position < b.Tab.position; });
 
-    const qreal leftIndent = format.leftMargin();
     if (format.textIndent() < 0 && leftIndent > origin
         && (stops.empty() || stops.front().Tab.position > leftIndent))
         stops.insert(stops.begin(), {QTextOption::Tab(leftIndent, QTextOption::LeftTab), QLatin1Char(' ')});
@@ -100,7 +101,8 @@ void PaintLeader(QPainter& painter, QChar leader, QFont font, const QPaintDevice
 
 void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width, int from, int to)
 {
-    const qreal scale = QtLengthScale(text);
+    const qreal units = UnitsPerPoint(text);
+    const qreal scale = PointsPerQtLength(text);
     QTextCursor cursor(&text);
     for (QTextBlock block = text.findBlock(std::max(0, from));
          block.isValid() && (to < 0 || block.position() <= to); block = block.next()) {
@@ -111,10 +113,10 @@ void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width, int
         ToPointTabStops(format);
         const QVariant ownTabs = format.property(QTextFormat::TabPositions);
         const QVariant ownLeaders = format.property(Prop::TabLeaders);
-        const qreal origin = FirstLineStart(text, block, format);
+        const qreal origin = FirstLineStart(text, block, format) / units;
         QList<QTextOption::Tab> tabs;
         QString leaders;
-        for (TStop& stop : LayoutStops(format, origin, defaultTab, width)) {
+        for (TStop& stop : LayoutStops(format, format.leftMargin() / units, origin, defaultTab, width)) {
             // A right stop past the right margin would push its text onto a line of its own.
             if (stop.Tab.type == QTextOption::RightTab)
                 stop.Tab.position = std::min(stop.Tab.position, width);

@@ -12,12 +12,12 @@ namespace vmr::reports {
 // device, so a stop from the report lands too far left and moves with the paragraph's indent.
 
 // Rewrites the tab stops of the blocks with tabs that touch the positions from..to (to < 0: to
-// the end) of a text laid out on a device where one layout unit is one point into Qt's measure,
-// for the first line of the block: a hanging indent gets the implicit stop at the left indent
-// that word processors add, and the default stops (every defaultTab points from the text area's
-// edge) follow the explicit ones up to width. The block's own stops are kept aside
-// (Prop::PointTabs); stops set since the last rewrite are taken as the block's own.
-// Call inside an edit block.
+// the end) into Qt's measure on the text's layout device, for the first line of the block. The
+// block's own stops are points, its indents layout units, as Qt takes them. A hanging indent
+// gets the implicit stop at the left indent that word processors add, and the default stops
+// (every defaultTab points from the text area's edge) follow the explicit ones up to width
+// points. The block's own stops are kept aside (Prop::PointTabs); stops set since the last
+// rewrite are taken as the block's own. Call inside an edit block.
 void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width, int from = 0, int to = -1);
 
 // Gives a block format rewritten by ApplyLayoutTabStops its own stops back; false when it has

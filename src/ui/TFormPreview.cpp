@@ -109,7 +109,7 @@ void TFormPreview::Redraw()
         for (int page = 1; page <= FPages.PageCount(); ++page)
             widest = std::max(widest, FPages.Page(page).Size.width());
         const int room = std::max(100, FScroll->viewport()->width() - 20);
-        dpi = room / (widest / reports::TPaginator::LayoutDpi);
+        dpi = room / (widest / 72.0); // page sizes are points
     }
     const qreal ratio = devicePixelRatioF();
     QImage image = FRenderer.PageImage(FPage, dpi * ratio);

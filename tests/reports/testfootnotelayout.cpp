@@ -15,6 +15,9 @@ using vmr::testing::ReadRtf;
 
 namespace {
 
+// Layout units of one point.
+constexpr qreal Units = TPaginator::UnitsPerPoint;
+
 QByteArray Paragraphs(int count, const char* word)
 {
     QByteArray out;
@@ -75,9 +78,9 @@ void TestFootnoteLayout::footnoteLandsOnThePageOfItsReference()
             continue;
         QCOMPARE(notePage, 0);
         notePage = number;
-        QVERIFY(page.NotesOrigin.y() > page.BodyOrigin.y() + (page.BodyBottom - page.BodyTop) - 0.5);
-        QVERIFY(
-            page.NotesOrigin.y() + page.NotesBottom - page.NotesTop <= pages.PageSize().height() - 36 + 0.5);
+        QVERIFY(page.NotesOrigin.y() > page.BodyOrigin.y() + (page.BodyBottom - page.BodyTop) / Units - 0.5);
+        QVERIFY(page.NotesOrigin.y() + (page.NotesBottom - page.NotesTop) / Units
+            <= pages.PageSize().height() - 36 + 0.5);
     }
     QVERIFY(notePage > 0);
     const TLaidOutPage& page = pages.Page(notePage);

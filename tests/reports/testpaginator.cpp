@@ -25,6 +25,9 @@ Q_DECLARE_METATYPE(vmr::reports::TPrintHeaderFooter)
 
 namespace {
 
+// Layout units of one point.
+constexpr qreal Units = TPaginator::UnitsPerPoint;
+
 QByteArray Paragraphs(int count, const QByteArray& text = "Line of report text.")
 {
     QByteArray out;
@@ -150,7 +153,7 @@ private slots:
             // 0.5" from the top edge; the footer's last line ends 0.5" above the bottom edge.
             QCOMPARE(page.HeaderOrigin.y(), 36.0);
             const qreal footerBottom
-                = page.FooterOrigin.y() + page.FooterText->documentLayout()->documentSize().height();
+                = page.FooterOrigin.y() + page.FooterText->documentLayout()->documentSize().height() / Units;
             QCOMPARE(footerBottom, 792.0 - 36.0);
             QVERIFY(page.HeaderOrigin.y() < page.BodyOrigin.y());
         }
@@ -220,7 +223,7 @@ private slots:
             int found = 0;
             for (int number = 1; number <= pages.PageCount(); ++number) {
                 const TLaidOutPage& page = pages.Page(number);
-                QVERIFY(page.BodyBottom - page.BodyTop <= 792 - 72 - 72 + 0.01);
+                QVERIFY(page.BodyBottom - page.BodyTop <= (792 - 72 - 72) * Units + 0.01);
                 found
                     += PageOfBlock(pages, QStringLiteral("Line of report text. %1").arg(lines - 1)) == number;
             }
@@ -383,8 +386,8 @@ private slots:
             const qreal repeat = page.RepeatBottom - page.RepeatTop;
             QCOMPARE(repeat > 0, number > start);
             // The repeated rows and the body share the page's area.
-            QVERIFY(repeat + page.BodyBottom - page.BodyTop <= 792 - 72 - 72 + 0.01);
-            QCOMPARE(page.BodyOrigin.y(), page.RepeatOrigin.y() + repeat);
+            QVERIFY(repeat + page.BodyBottom - page.BodyTop <= (792 - 72 - 72) * Units + 0.01);
+            QCOMPARE(page.BodyOrigin.y(), page.RepeatOrigin.y() + repeat / Units);
         }
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
@@ -577,7 +580,7 @@ private slots:
         QCOMPARE(firstPage, 1);
         QCOMPARE(secondPage, 1);
         // Two columns of (468 - 36) / 2 points side by side, a line between them.
-        QCOMPARE(first->Text->textWidth(), 216.0);
+        QCOMPARE(first->Text->textWidth() / Units, 216.0);
         QCOMPARE(first->Origin, QPointF(72, 72));
         QCOMPARE(second->Origin, QPointF(72 + 216 + 36, 72));
         QCOMPARE(pages.Page(1).ColumnLines.size(), size_t(1));
@@ -609,8 +612,8 @@ private slots:
         const TPaginator pages(document);
         const std::vector<TBodySlice>& slices = pages.Page(1).Slices;
         QCOMPARE(slices.size(), size_t(2));
-        QCOMPARE(slices[0].Text->textWidth(), 100.0);
-        QCOMPARE(slices[1].Text->textWidth(), 250.0);
+        QCOMPARE(slices[0].Text->textWidth() / Units, 100.0);
+        QCOMPARE(slices[1].Text->textWidth() / Units, 250.0);
         QCOMPARE(slices[1].Origin.x(), 72.0 + 100 + 25);
         // The wide column continues the narrow one's text.
         QCOMPARE(SliceOfText(pages, QStringLiteral("Text 79")).second, &slices[1]);
@@ -636,8 +639,8 @@ private slots:
         QVERIFY2(std::abs((right.Bottom - right.Top) - 10 * line) < 1, qPrintable(QString::number(line)));
         const auto [belowPage, below] = SliceOfText(pages, QStringLiteral("Below"));
         QCOMPARE(belowPage, 1);
-        QCOMPARE(below->Text->textWidth(), 468.0);
-        QVERIFY(std::abs(below->Origin.y() - (left.Origin.y() + left.Bottom - left.Top)) < 0.01);
+        QCOMPARE(below->Text->textWidth() / Units, 468.0);
+        QVERIFY(std::abs(below->Origin.y() - (left.Origin.y() + (left.Bottom - left.Top) / Units)) < 0.01);
         // The three-column section below, balanced: one line in each column.
         const auto [threePage, three] = SliceOfText(pages, QStringLiteral("Three 2"));
         QCOMPARE(threePage, 1);

@@ -54,7 +54,7 @@ QTextTableCellFormat CellFormat(QTextTable* table, int row, int column)
 int DarkRuns(const TReportDocument& document, int x, int y)
 {
     const TPaginator pages(document);
-    const QImage image = TPageRenderer(pages).PageImage(1, TPaginator::LayoutDpi);
+    const QImage image = TPageRenderer(pages).PageImage(1, 72);
     int runs = 0;
     bool inRun = false;
     const int count = y < 0 ? image.height() : image.width();

@@ -188,7 +188,8 @@ private slots:
         const TPaginator pages(*document);
         const QTextBlock laidOut = pages.Page(1).Body->begin().next();
         QCOMPARE(laidOut.text(), QStringLiteral("\tii.\tb"));
-        QCOMPARE(laidOut.blockFormat().textIndent(), -108.0);
+        // Qt takes indents in layout units.
+        QCOMPARE(laidOut.blockFormat().textIndent(), -108.0 * TPaginator::UnitsPerPoint);
     }
 
     void editorListsGetLabelsInTheirIndent()
@@ -205,7 +206,8 @@ private slots:
         const TPaginator pages(document);
         const QTextBlock second = pages.Page(1).Body->begin().next();
         QCOMPARE(second.text(), QStringLiteral("ii.\tb"));
-        QCOMPARE(second.blockFormat().leftMargin(), document.Body().indentWidth());
+        QCOMPARE(
+            second.blockFormat().leftMargin(), document.Body().indentWidth() * TPaginator::UnitsPerPoint);
         QVERIFY(second.blockFormat().textIndent() < 0);
     }
 

@@ -37,7 +37,9 @@ QRectF LineWith(const TPaginator& pages, const QString& word)
             continue;
         const QRectF rect = page.Body->documentLayout()->blockBoundingRect(block);
         const QPointF origin = rect.topLeft() - block.layout()->boundingRect().topLeft();
-        return line.naturalTextRect().translated(origin + page.BodyOrigin - QPointF(0, page.BodyTop));
+        const QRectF inLayout = line.naturalTextRect().translated(origin - QPointF(0, page.BodyTop));
+        const qreal units = TPaginator::UnitsPerPoint;
+        return QRectF(page.BodyOrigin + inLayout.topLeft() / units, inLayout.size() / units);
     }
     return QRectF();
 }
@@ -179,7 +181,7 @@ private slots:
             + "\\cellx3000\\cellx6000\\pard\\intbl\\cell Perpendicularly\\cell x\\cell\\row\\pard "
               "after\\par"));
         const TPaginator pages(*document);
-        const QImage image = TPageRenderer(pages).PageImage(1, TPaginator::LayoutDpi);
+        const QImage image = TPageRenderer(pages).PageImage(1, 72);
         const qreal after = LineWith(pages, QStringLiteral("after")).top();
         QRect ink;
         for (int y = 60; y < after; ++y)

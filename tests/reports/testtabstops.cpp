@@ -34,7 +34,8 @@ qreal XOf(const TPaginator& pages, const QString& word, bool end = false)
             continue;
         const int position = end ? at + static_cast<int>(word.size()) : at;
         const QTextLine line = block.layout()->lineForTextPosition(position);
-        return body.documentLayout()->blockBoundingRect(block).left() + line.cursorToX(position);
+        return (body.documentLayout()->blockBoundingRect(block).left() + line.cursorToX(position))
+            / TPaginator::UnitsPerPoint;
     }
     return -1;
 }

@@ -122,14 +122,15 @@ QList<qreal> TabEnds(const QTextBlock& block)
         return ends;
     const QTextLine line = layout->lineAt(0);
     const qreal left = block.document()->documentLayout()->blockBoundingRect(block).left();
+    const qreal units = vmr::reports::UnitsPerPoint(*block.document());
     const QString content = block.text();
     for (int i = line.textStart(); i < line.textStart() + line.textLength(); ++i)
         if (content[i] == QLatin1Char('\t'))
-            ends.append(left + line.cursorToX(i + 1));
+            ends.append((left + line.cursorToX(i + 1)) / units);
     return ends;
 }
 
-// The widths of the tables of a text, in layout points, in the order they start.
+// The widths of the tables of a text, in points, in the order they start.
 QList<qreal> TableWidths(const QTextDocument& text)
 {
     text.documentLayout()->documentSize();
@@ -141,7 +142,8 @@ QList<qreal> TableWidths(const QTextDocument& text)
         const QList<QTextFrame*> children = frame->childFrames();
         frames.insert(frames.end(), children.rbegin(), children.rend());
         if (qobject_cast<QTextTable*>(frame))
-            widths.append(text.documentLayout()->frameBoundingRect(frame).width());
+            widths.append(
+                text.documentLayout()->frameBoundingRect(frame).width() / vmr::reports::UnitsPerPoint(text));
     }
     return widths;
 }
@@ -712,8 +714,9 @@ private slots:
         QVERIFY(printed.text().startsWith(labels[0] + QLatin1String("one")));
         pages.Page(1).Body->documentLayout()->documentSize();
         const QTextLine line = printed.layout()->lineAt(0);
-        const qreal textStart = pages.Page(1).Body->documentLayout()->blockBoundingRect(printed).left()
-            + line.cursorToX(static_cast<int>(labels[0].size()));
+        const qreal textStart = (pages.Page(1).Body->documentLayout()->blockBoundingRect(printed).left()
+                                    + line.cursorToX(static_cast<int>(labels[0].size())))
+            / vmr::reports::TPaginator::UnitsPerPoint;
         QVERIFY2(std::abs(textStart - left) <= 0.5, qPrintable(QString::number(textStart)));
     }
 
@@ -766,8 +769,9 @@ private slots:
         const qreal indent = vmr::reports::IndentWidthInPoints(*editor->document());
         const auto textStart = [](const QTextBlock& block) {
             const QTextLine line = block.layout()->lineAt(0);
-            return block.document()->documentLayout()->blockBoundingRect(block).left()
-                + line.cursorToX(line.textLength() - 1);
+            return (block.document()->documentLayout()->blockBoundingRect(block).left()
+                       + line.cursorToX(line.textLength() - 1))
+                / vmr::reports::UnitsPerPoint(*block.document());
         };
         const qreal shown = textStart(editor->document()->firstBlock());
         QVERIFY2(
