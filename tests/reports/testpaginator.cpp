@@ -232,6 +232,39 @@ private slots:
         QCOMPARE(previous, 9); // 400 lines of 13.8 pt in 648 pt
     }
 
+    void linesKeepTheirFractionalHeight_data()
+    {
+        QTest::addColumn<QByteArray>("tail");
+        QTest::newRow("plain") << QByteArray();
+        // A page field makes the paginator lay the body out a second time.
+        QTest::newRow("page field") << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}");
+    }
+
+    void linesKeepTheirFractionalHeight()
+    {
+        // 12-point Liberation Serif lines are 13.8 pt apart, not rounded up to 14 pt, and
+        // spacing after a paragraph and exact line heights are kept at their size.
+        QFETCH(QByteArray, tail);
+        QByteArray body;
+        for (int i = 0; i < 30; ++i)
+            body += "\\pard P" + QByteArray::number(i) + "\\par\n";
+        body += "\\pard\\sa400 Spaced\\par\n\\pard\\sl-480\\slmult0 After " + tail
+            + "\\par\n\\pard Next\\par\n";
+        const auto document = ReadRtf(Report(body));
+        const TPaginator pages(*document);
+        const QTextDocument& text = *pages.Page(1).Body;
+        const auto top = [&text](const QString& start) {
+            for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+                if (block.text().startsWith(start))
+                    return text.documentLayout()->blockBoundingRect(block).top() / Units;
+            return -1.0;
+        };
+        QVERIFY2(std::abs(top(QStringLiteral("P29")) - top(QStringLiteral("P0")) - 29 * 13.8) < 0.5,
+            qPrintable(QString::number(top(QStringLiteral("P29")) - top(QStringLiteral("P0")))));
+        QVERIFY(std::abs(top(QStringLiteral("After")) - top(QStringLiteral("Spaced")) - (13.8 + 20)) < 0.5);
+        QVERIFY(std::abs(top(QStringLiteral("Next")) - top(QStringLiteral("After")) - 24) < 0.5);
+    }
+
     void pageBreaksStartPages()
     {
         TReportDocument document;
