@@ -46,6 +46,10 @@ void TPageBreakMarks::Update()
     QAbstractTextDocumentLayout* own = text.documentLayout();
     for (int number = 2; number <= pages.PageCount(); ++number) {
         const reports::TLaidOutPage& page = pages.Page(number);
+        // A body continued in a layout of another width counts its positions from where it
+        // was cut; only the first layout's agree with the editor's.
+        if (page.Body != pages.Page(1).Body)
+            continue;
         const int position
             = page.Body->documentLayout()->hitTest(QPointF(1, page.BodyTop + 0.5), Qt::FuzzyHit);
         const QTextBlock block = text.findBlock(position);

@@ -135,24 +135,29 @@ QString TrimmedRight(const QString& text)
     return text.left(end);
 }
 
-// The page a position of the body lands on in a layout that keeps the hidden text.
+// The page a position of the body lands on in a layout that keeps the hidden text. A page
+// may hold several slices of the body (columns, sections); a slice of a later layout of the
+// body counts positions from where that layout starts.
 int PageOf(const reports::TPaginator& pages, int position)
 {
-    for (int number = 1; number <= pages.PageCount(); ++number) {
-        const reports::TLaidOutPage& page = pages.Page(number);
-        const QTextBlock block = page.Body->findBlock(position);
-        if (!block.isValid())
-            continue;
-        const QRectF rect = page.Body->documentLayout()->blockBoundingRect(block);
-        qreal y = rect.top();
-        if (const QTextLayout* layout = block.layout()) {
-            const QTextLine line = layout->lineForTextPosition(position - block.position());
-            if (line.isValid())
-                y += line.y();
+    const QTextDocument* first = pages.PageCount() > 0 ? pages.Page(1).Body : nullptr;
+    for (int number = 1; number <= pages.PageCount(); ++number)
+        for (const reports::TBodySlice& slice : pages.Page(number).Slices) {
+            if (slice.Text != first)
+                continue;
+            const QTextBlock block = slice.Text->findBlock(position);
+            if (!block.isValid())
+                continue;
+            const QRectF rect = slice.Text->documentLayout()->blockBoundingRect(block);
+            qreal y = rect.top();
+            if (const QTextLayout* layout = block.layout()) {
+                const QTextLine line = layout->lineForTextPosition(position - block.position());
+                if (line.isValid())
+                    y += line.y();
+            }
+            if (y >= slice.Top && y < slice.Bottom)
+                return number;
         }
-        if (y >= page.BodyTop && y < page.BodyBottom)
-            return number;
-    }
     return pages.PageCount();
 }
 
