@@ -69,26 +69,27 @@ void PaintLeader(QPainter& painter, QChar leader, QFont font, const QPaintDevice
     qreal baseline)
 {
     const QFontMetricsF metrics = device ? QFontMetricsF(font, device) : QFontMetricsF(font);
+    if (leader == QLatin1Char('.') || leader == QLatin1Char('-')) {
+        // Characters, so the leader is text in a PDF as it is in the writer's own output.
+        // They fill the gap from the text to the stop, as a word processor's do.
+        const qreal step = metrics.horizontalAdvance(leader);
+        if (step <= 0 || x2 - x1 < step)
+            return;
+        const int count = std::min(static_cast<int>(std::floor((x2 - x1) / step)), 10000);
+        const qreal spread = (x2 - x1) / count;
+        // The painter's device scales the font by its own resolution; the layout's is wanted.
+        if (device && painter.device() && font.pointSizeF() > 0)
+            font.setPointSizeF(font.pointSizeF() * device->logicalDpiY() / painter.device()->logicalDpiY());
+        painter.setFont(font);
+        for (int i = 0; i < count; ++i)
+            painter.drawText(QPointF(x1 + i * spread + (spread - step) / 2, baseline), QString(leader));
+        return;
+    }
     const qreal gap = metrics.horizontalAdvance(QLatin1Char(' ')) / 2;
     x1 += gap;
     x2 -= gap;
     if (x2 <= x1)
         return;
-    if (leader == QLatin1Char('.') || leader == QLatin1Char('-')) {
-        // Characters, so the leader is text in a PDF as it is in the writer's own output.
-        const qreal step = metrics.horizontalAdvance(leader);
-        if (step <= 0)
-            return;
-        const int count = static_cast<int>(std::floor((x2 - x1) / step));
-        if (count <= 0)
-            return;
-        // The painter's device scales the font by its own resolution; the layout's is wanted.
-        if (device && painter.device() && font.pointSizeF() > 0)
-            font.setPointSizeF(font.pointSizeF() * device->logicalDpiY() / painter.device()->logicalDpiY());
-        painter.setFont(font);
-        painter.drawText(QPointF(x2 - count * step, baseline), QString(count, leader));
-        return;
-    }
     const qreal thickness = std::max<qreal>(0.5, metrics.lineWidth()) * (leader == QLatin1Char('T') ? 2 : 1);
     painter.setPen(QPen(Qt::black, thickness));
     const qreal y = baseline + metrics.underlinePos();

@@ -6,6 +6,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -103,6 +106,16 @@ private slots:
                     break;
                 }
         QVERIFY2(inked > 100, qPrintable(QString::number(inked)));
+        // The dots fill the gap from the text to the number, as a word processor's do.
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(QStringLiteral("leader.pdf"));
+        TPageRenderer(pages).WritePdf(pdf, TPdfInfo());
+        QProcess reader;
+        reader.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+        QVERIFY(reader.waitForFinished());
+        const QString text = QString::fromUtf8(reader.readAllStandardOutput()).simplified();
+        QVERIFY2(
+            QRegularExpression(QStringLiteral("Heading\\.{50,}7")).match(text).hasMatch(), qPrintable(text));
 
         const QByteArray saved = TRTFWriter().Write(document);
         QVERIFY(saved.contains("\\tldot\\tqr\\tx9360"));
