@@ -8,6 +8,8 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <algorithm>
+#include <vector>
 
 namespace vmr::reports {
 
@@ -311,6 +313,21 @@ QString DumpDocument(const TReportDocument& document)
             dump.Frame(text->rootFrame(), 1);
         }
     }
+    // The later sections' own texts, for the sections the body has.
+    std::vector<int> sections;
+    for (auto it = document.Body().rootFrame()->begin(); !it.atEnd(); ++it) {
+        const QTextFormat format = it.currentFrame() ? QTextFormat(it.currentFrame()->frameFormat())
+                                                     : QTextFormat(it.currentBlock().blockFormat());
+        if (const auto section = TSectionSetup::Of(format); section && section->Number > 0
+            && std::find(sections.begin(), sections.end(), section->Number) == sections.end())
+            sections.push_back(section->Number);
+    }
+    for (const int section : sections)
+        for (const auto& part : parts)
+            if (QTextDocument* text = document.SectionHeaderFooter(section, part.Kind)) {
+                dump.Line(0, QStringLiteral("section %1 %2").arg(section).arg(QLatin1String(part.Name)));
+                dump.Frame(text->rootFrame(), 1);
+            }
     dump.Line(0, QStringLiteral("body"));
     dump.Frame(document.Body().rootFrame(), 1);
     if (document.NoteCount() > 0)

@@ -171,6 +171,9 @@ enum : int {
     // (twips), by column; with the other column properties.
     SectionColumnWidths,
     SectionColumnSpaces,
+    // The number of a later section, from 1: its headers and footers in the report
+    // (TReportDocument::SectionHeaderFooter).
+    SectionNumber,
 };
 
 } // namespace vmr::reports::Prop

@@ -1173,11 +1173,10 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
         qreal top = TwipsToUnits(std::max(margins.Top, 0));
         qreal bottom = size.height() - TwipsToUnits(std::max(margins.Bottom, 0));
         if (showOn(number)) {
-            const bool titlePage = laterSection && section.TitlePage && number == sectionFirstPage;
-            page.HeaderSource = titlePage ? document.HeaderFooter(THeaderFooterKind::FirstHeader)
-                                          : document.HeaderForPage(number);
-            page.FooterSource = titlePage ? document.HeaderFooter(THeaderFooterKind::FirstFooter)
-                                          : document.FooterForPage(number);
+            const bool titlePage = laterSection ? section.TitlePage && number == sectionFirstPage
+                                                : number == 1 && document.TitlePage();
+            page.HeaderSource = document.SectionHeaderForPage(section.Number, number, titlePage);
+            page.FooterSource = document.SectionFooterForPage(section.Number, number, titlePage);
         }
         if (page.HeaderSource)
             top = std::max(top, page.HeaderY + heightOf(page.HeaderSource, width));

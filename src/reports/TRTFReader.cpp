@@ -1124,6 +1124,8 @@ private:
     TSectionSetup FSection;
     TSectionSetup FDocumentPage;
     bool FSectionPending = false;
+    // The kinds of header and footer the section being read has brought.
+    std::array<bool, 6> FSectionHeaderFooter{};
     int FColumnNumber = 0; // \colno: the column \colw and \colsr describe, from 0
     bool FCharDirty = true;
     bool FGroupStart = false;
@@ -1966,11 +1968,24 @@ void TReaderRun::EndParagraph()
 
 void TReaderRun::OpenHeaderFooter(THeaderFooterKind kind)
 {
-    if (FInsert || FDocument.HeaderFooter(kind) || Top().Story != FBodyStory) {
-        SkipGroup(FInsert ? nullptr : "header or footer of a later section");
+    if (FInsert || Top().Story != FBodyStory) {
+        SkipGroup(FInsert ? nullptr : "header or footer inside another text");
         return;
     }
-    QTextDocument& text = FDocument.EnsureHeaderFooter(kind);
+    const int section = FSection.Number;
+    if (section > TRTFReader::MaxSections) {
+        SkipGroup("headers and footers of sections beyond the limit left out");
+        return;
+    }
+    bool& seen = FSectionHeaderFooter[static_cast<size_t>(kind)];
+    if (seen) {
+        SkipGroup("a second header or footer of one kind in a section");
+        return;
+    }
+    seen = true;
+    // One left by a section without text of its own gives way to the next section's.
+    FDocument.RemoveSectionHeaderFooter(section, kind);
+    QTextDocument& text = FDocument.EnsureSectionHeaderFooter(section, kind);
     Top().Story = FBuilder.OpenStory(QTextCursor(&text), false);
     Top().Dest = TDest::Text;
     Top().Para = TParaProps();
@@ -2487,6 +2502,11 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
             EndParagraph();
         if (FFirstSection)
             StoreFirstColumns();
+        // A section that got no paragraph hands its number, and so its headers and footers,
+        // on to the next one.
+        if (!FSectionPending || !FBuilder.HasPendingProperties(FBodyStory))
+            ++FSection.Number;
+        FSectionHeaderFooter = {};
         FFirstSection = false;
         FSectionBreak = true;
         FSectionPending = !FInsert;
@@ -2500,8 +2520,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::SectD: {
         const TSectionBreak kind = FSection.Break;
+        const int number = FSection.Number;
         FSection = FDocumentPage;
         FSection.Break = kind;
+        FSection.Number = number;
         FColumnNumber = 0;
         SectionChanged();
         break;

@@ -46,6 +46,8 @@ public:
     static constexpr int MaxVariables = 1024;
     static constexpr int MaxTabs = 64;
     static constexpr int MaxNotes = 4096;
+    // Later sections beyond it keep no headers or footers of their own.
+    static constexpr int MaxSections = 1000;
     static constexpr int MaxFormItems = 25;
 
     explicit TRTFReader(TReadOptions options = {});

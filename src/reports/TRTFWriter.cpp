@@ -123,6 +123,7 @@ private:
     int FontIndex(const QTextCharFormat& format);
     void WriteFrame(QTextFrame* frame, int level, bool inCell);
     void WriteSectionStart(const QTextFormat& format);
+    void WriteHeadersAndFooters(int section);
     void WriteBlock(const QTextBlock& block, int level, const char* terminator);
     void WriteParagraphProps(const QTextBlock& block, int level);
     QByteArray CharProps(const QTextCharFormat& format);
@@ -154,6 +155,7 @@ private:
     std::map<const QTextDocument*, TListLabels> FLabels;
     std::vector<QTextFrame*> FPendingBoxes;
     bool FInNote = false;
+    int FLastSection = -1; // the section whose headers and footers were written last
 };
 
 int TWriterRun::ColorIndex(const QColor& color)
@@ -743,6 +745,31 @@ void TWriterRun::WriteTextBox(QTextFrame* frame)
     FOut += "}}}";
 }
 
+// The texts a section shows that differ from those the section written before it shows; the
+// reader links the others to that one. Written after the section's set-up.
+void TWriterRun::WriteHeadersAndFooters(int section)
+{
+    const struct {
+        THeaderFooterKind Kind;
+        const char* Word;
+    } parts[] = {{THeaderFooterKind::Header, "header"}, {THeaderFooterKind::Footer, "footer"},
+        {THeaderFooterKind::FirstHeader, "headerf"}, {THeaderFooterKind::FirstFooter, "footerf"},
+        {THeaderFooterKind::EvenHeader, "headerl"}, {THeaderFooterKind::EvenFooter, "footerl"}};
+    // A header's text boxes stay in it; the body's wait for their paragraph.
+    std::vector<QTextFrame*> outer;
+    outer.swap(FPendingBoxes);
+    for (const auto& part : parts) {
+        QTextDocument* text = FDocument.LinkedHeaderFooter(section, part.Kind);
+        if (!text || (FLastSection >= 0 && text == FDocument.LinkedHeaderFooter(FLastSection, part.Kind)))
+            continue;
+        FOut += QByteArray("{\\") + part.Word + ' ';
+        WriteFrame(text->rootFrame(), 0, false);
+        FOut += "}\n";
+    }
+    FPendingBoxes.swap(outer);
+    FLastSection = section;
+}
+
 // A later section's set-up, or a column break, before the paragraph or table that starts it.
 void TWriterRun::WriteSectionStart(const QTextFormat& format)
 {
@@ -759,6 +786,7 @@ void TWriterRun::WriteSectionStart(const QTextFormat& format)
         if (section->TitlePage)
             FOut += "\\titlepg";
         FOut += ColumnWords(*section) + '\n';
+        WriteHeadersAndFooters(section->Number);
     }
     if (format.boolProperty(Prop::ColumnBreakBefore))
         FOut += "\\column\n";
@@ -871,11 +899,8 @@ QByteArray TWriterRun::Run()
 {
     FFonts.append(FDocument.DefaultFont().family());
     Collect(FDocument.Body());
-    for (const auto kind :
-        {THeaderFooterKind::Header, THeaderFooterKind::Footer, THeaderFooterKind::FirstHeader,
-            THeaderFooterKind::FirstFooter, THeaderFooterKind::EvenHeader, THeaderFooterKind::EvenFooter})
-        if (const QTextDocument* text = FDocument.HeaderFooter(kind))
-            Collect(*text);
+    for (const QTextDocument* text : FDocument.AllHeadersAndFooters())
+        Collect(*text);
     for (int note = 0; note < FDocument.NoteCount(); ++note)
         Collect(FDocument.Note(note));
 
@@ -907,19 +932,7 @@ QByteArray TWriterRun::Run()
         FOut += ColumnWords(columns);
     }
     FOut += '\n';
-    const struct {
-        THeaderFooterKind Kind;
-        const char* Word;
-    } parts[] = {{THeaderFooterKind::Header, "header"}, {THeaderFooterKind::Footer, "footer"},
-        {THeaderFooterKind::FirstHeader, "headerf"}, {THeaderFooterKind::FirstFooter, "footerf"},
-        {THeaderFooterKind::EvenHeader, "headerl"}, {THeaderFooterKind::EvenFooter, "footerl"}};
-    for (const auto& part : parts) {
-        if (QTextDocument* text = FDocument.HeaderFooter(part.Kind)) {
-            FOut += QByteArray("{\\") + part.Word + ' ';
-            WriteFrame(text->rootFrame(), 0, false);
-            FOut += "}\n";
-        }
-    }
+    WriteHeadersAndFooters(0);
     WriteFrame(FDocument.Body().rootFrame(), 0, false);
     body.swap(FOut);
 

@@ -38,46 +38,106 @@ QTextDocument* TReportDocument::HeaderFooter(THeaderFooterKind kind) const
 
 QTextDocument& TReportDocument::EnsureHeaderFooter(THeaderFooterKind kind)
 {
-    auto& text = FHeaderFooter[static_cast<size_t>(kind)];
+    return EnsureSectionHeaderFooter(0, kind);
+}
+
+void TReportDocument::RemoveHeaderFooter(THeaderFooterKind kind)
+{
+    RemoveSectionHeaderFooter(0, kind);
+}
+
+bool TReportDocument::HasHeaderOrFooter() const
+{
+    return !AllHeadersAndFooters().empty();
+}
+
+std::vector<QTextDocument*> TReportDocument::AllHeadersAndFooters() const
+{
+    std::vector<QTextDocument*> texts;
+    for (const auto& text : FHeaderFooter)
+        if (text)
+            texts.push_back(text.get());
+    for (const auto& [section, set] : FSectionHeaderFooter)
+        for (const auto& text : set)
+            if (text)
+                texts.push_back(text.get());
+    return texts;
+}
+
+QTextDocument* TReportDocument::SectionHeaderFooter(int section, THeaderFooterKind kind) const
+{
+    if (section <= 0)
+        return HeaderFooter(kind);
+    const auto found = FSectionHeaderFooter.find(section);
+    return found == FSectionHeaderFooter.end() ? nullptr : found->second[static_cast<size_t>(kind)].get();
+}
+
+QTextDocument& TReportDocument::EnsureSectionHeaderFooter(int section, THeaderFooterKind kind)
+{
+    auto& text = (section <= 0 ? FHeaderFooter : FSectionHeaderFooter[section])[static_cast<size_t>(kind)];
     if (!text)
         text = NewText(FBody->defaultFont());
     return *text;
 }
 
-void TReportDocument::RemoveHeaderFooter(THeaderFooterKind kind)
+void TReportDocument::RemoveSectionHeaderFooter(int section, THeaderFooterKind kind)
 {
-    FHeaderFooter[static_cast<size_t>(kind)].reset();
-}
-
-bool TReportDocument::HasHeaderOrFooter() const
-{
-    for (const auto& text : FHeaderFooter)
+    if (section <= 0) {
+        FHeaderFooter[static_cast<size_t>(kind)].reset();
+        return;
+    }
+    const auto found = FSectionHeaderFooter.find(section);
+    if (found == FSectionHeaderFooter.end())
+        return;
+    found->second[static_cast<size_t>(kind)].reset();
+    for (const auto& text : found->second)
         if (text)
-            return true;
-    return false;
+            return;
+    FSectionHeaderFooter.erase(found);
 }
 
-QTextDocument* TReportDocument::HeaderFooterForPage(
-    int page, THeaderFooterKind first, THeaderFooterKind even, THeaderFooterKind other) const
+QTextDocument* TReportDocument::LinkedHeaderFooter(int section, THeaderFooterKind kind) const
 {
-    if (page == 1 && FTitlePage)
-        return HeaderFooter(first);
+    for (auto it = FSectionHeaderFooter.upper_bound(section); it != FSectionHeaderFooter.begin();) {
+        --it;
+        if (const auto& text = it->second[static_cast<size_t>(kind)])
+            return text.get();
+    }
+    return HeaderFooter(kind);
+}
+
+QTextDocument* TReportDocument::HeaderFooterForPage(int section, int page, bool titlePage,
+    THeaderFooterKind first, THeaderFooterKind even, THeaderFooterKind other) const
+{
+    if (titlePage)
+        return LinkedHeaderFooter(section, first);
     // Facing pages without an even header keep the ordinary one rather than lose it.
-    if (FFacingPages && page % 2 == 0 && HeaderFooter(even))
-        return HeaderFooter(even);
-    return HeaderFooter(other);
+    if (FFacingPages && page % 2 == 0)
+        if (QTextDocument* text = LinkedHeaderFooter(section, even))
+            return text;
+    return LinkedHeaderFooter(section, other);
 }
 
 QTextDocument* TReportDocument::HeaderForPage(int page) const
 {
-    return HeaderFooterForPage(
-        page, THeaderFooterKind::FirstHeader, THeaderFooterKind::EvenHeader, THeaderFooterKind::Header);
+    return SectionHeaderForPage(0, page, page == 1 && FTitlePage);
 }
 
 QTextDocument* TReportDocument::FooterForPage(int page) const
 {
-    return HeaderFooterForPage(
-        page, THeaderFooterKind::FirstFooter, THeaderFooterKind::EvenFooter, THeaderFooterKind::Footer);
+    return SectionFooterForPage(0, page, page == 1 && FTitlePage);
+}
+
+QTextDocument* TReportDocument::SectionHeaderForPage(int section, int page, bool titlePage) const
+{
+    return HeaderFooterForPage(section, page, titlePage, THeaderFooterKind::FirstHeader,
+        THeaderFooterKind::EvenHeader, THeaderFooterKind::Header);
+}
+
+QTextDocument* TReportDocument::SectionFooterForPage(int section, int page, bool titlePage) const
+{
+    return HeaderFooterForPage(section, page, titlePage, THeaderFooterKind::FirstFooter,
+        THeaderFooterKind::EvenFooter, THeaderFooterKind::Footer);
 }
 
 int TReportDocument::AddNote(TNoteKind kind)
@@ -117,6 +177,7 @@ void TReportDocument::Clear()
     FBody = NewText(InitialFont());
     for (auto& text : FHeaderFooter)
         text.reset();
+    FSectionHeaderFooter.clear();
     FNotes.clear();
     FootnoteNumbering = TNoteNumbering();
     EndnoteNumbering = TNoteNumbering();
@@ -130,9 +191,8 @@ void TReportDocument::Clear()
 void TReportDocument::SetDefaultFont(const QFont& font)
 {
     FBody->setDefaultFont(font);
-    for (auto& text : FHeaderFooter)
-        if (text)
-            text->setDefaultFont(font);
+    for (QTextDocument* text : AllHeadersAndFooters())
+        text->setDefaultFont(font);
     for (auto& note : FNotes)
         note.Text->setDefaultFont(font);
 }

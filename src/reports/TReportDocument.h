@@ -6,6 +6,7 @@
 
 #include <QTextDocument>
 #include <array>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -56,6 +57,22 @@ public:
     QTextDocument* HeaderForPage(int page) const;
     QTextDocument* FooterForPage(int page) const;
 
+    // The headers and footers of the sections after the first, by section number (from 1,
+    // TSectionSetup::Number); section 0 is the first section, whose texts are those above.
+    // The section's own text of that kind, nullptr when it has none.
+    QTextDocument* SectionHeaderFooter(int section, THeaderFooterKind kind) const;
+    QTextDocument& EnsureSectionHeaderFooter(int section, THeaderFooterKind kind);
+    void RemoveSectionHeaderFooter(int section, THeaderFooterKind kind);
+    // The text of that kind the section shows: its own, else the one of the section before
+    // it (Word's "linked to previous"), down to the first section's.
+    QTextDocument* LinkedHeaderFooter(int section, THeaderFooterKind kind) const;
+    // For a page of the report (page counts from the report's start) in that section;
+    // titlePage: the page is the first of a section with a title page.
+    QTextDocument* SectionHeaderForPage(int section, int page, bool titlePage) const;
+    QTextDocument* SectionFooterForPage(int section, int page, bool titlePage) const;
+    // Every header and footer text, the first section's first.
+    std::vector<QTextDocument*> AllHeadersAndFooters() const;
+
     // Footnotes and endnotes. A note's reference in a text is the character that carries
     // its index (see DocumentProperties.h); the note's own text is a document of its own.
     int AddNote(TNoteKind kind);
@@ -86,8 +103,8 @@ public:
 private:
     static std::unique_ptr<QTextDocument> NewText(const QFont& font);
 
-    QTextDocument* HeaderFooterForPage(
-        int page, THeaderFooterKind first, THeaderFooterKind even, THeaderFooterKind other) const;
+    QTextDocument* HeaderFooterForPage(int section, int page, bool titlePage, THeaderFooterKind first,
+        THeaderFooterKind even, THeaderFooterKind other) const;
 
     struct TNote {
         std::unique_ptr<QTextDocument> Text;
@@ -95,7 +112,9 @@ private:
     };
 
     std::unique_ptr<QTextDocument> FBody;
-    std::array<std::unique_ptr<QTextDocument>, 6> FHeaderFooter;
+    using THeaderFooterSet = std::array<std::unique_ptr<QTextDocument>, 6>;
+    THeaderFooterSet FHeaderFooter;
+    std::map<int, THeaderFooterSet> FSectionHeaderFooter;
     std::vector<TNote> FNotes;
     bool FTitlePage = false;
     bool FFacingPages = false;

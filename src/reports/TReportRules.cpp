@@ -236,10 +236,8 @@ void TReportRules::SaveAs(TReportDocument& document, const QString& fileName, in
         : TWriteObjectMode::wobRTFNoBinary;
 
     std::vector<QTextDocument*> texts{&document.Body()};
-    for (const auto kindOf : {THeaderFooterKind::Header, THeaderFooterKind::Footer,
-             THeaderFooterKind::FirstHeader, THeaderFooterKind::FirstFooter})
-        if (QTextDocument* text = document.HeaderFooter(kindOf))
-            texts.push_back(text);
+    for (QTextDocument* text : document.AllHeadersAndFooters())
+        texts.push_back(text);
     const bool modified = document.Modified();
     const std::vector<TLinkChange> old = RewriteLinks(texts, *this);
     try {

@@ -17,6 +17,7 @@ std::optional<TSectionSetup> TSectionSetup::Of(const QTextFormat& format)
         if (format.hasProperty(property))
             value = format.intProperty(property);
     };
+    setup.Number = std::max(format.intProperty(Prop::SectionNumber), 0);
     read(Prop::SectionPageWidth, setup.Page.PageWidth);
     read(Prop::SectionPageHeight, setup.Page.PageHeight);
     setup.Page.Landscape = format.boolProperty(Prop::SectionLandscape);
@@ -34,6 +35,7 @@ std::optional<TSectionSetup> TSectionSetup::Of(const QTextFormat& format)
 void TSectionSetup::Store(QTextFormat& format) const
 {
     format.setProperty(Prop::SectionBreak, static_cast<int>(Break));
+    format.setProperty(Prop::SectionNumber, Number);
     format.setProperty(Prop::SectionPageWidth, Page.PageWidth);
     format.setProperty(Prop::SectionPageHeight, Page.PageHeight);
     format.setProperty(Prop::SectionLandscape, Page.Landscape);
@@ -49,7 +51,7 @@ void TSectionSetup::Store(QTextFormat& format) const
 
 void TSectionSetup::Clear(QTextFormat& format)
 {
-    for (int property = Prop::SectionBreak; property <= Prop::SectionColumnSpaces; ++property)
+    for (int property = Prop::SectionBreak; property <= Prop::SectionNumber; ++property)
         format.clearProperty(property);
 }
 

@@ -17,6 +17,8 @@ enum class TSectionBreak { Continuous, Column, Page, Even, Odd };
 // paragraph or table (the column properties without SectionBreak).
 struct TSectionSetup {
     TSectionBreak Break = TSectionBreak::Page;
+    // Names the section's headers and footers in the report; 0 is the first section.
+    int Number = 0;
     // Page size, margins, header and footer distances; its DefaultTabstop is not used (tab
     // stops are the document's).
     TPageHeader Page;

@@ -9,6 +9,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -598,6 +599,94 @@ private slots:
         }
         QVERIFY(PdfText(pdf, pages.PageCount())
                     .contains(body.contains("BBB") ? QLatin1String("BBB") : QLatin1String("AAA")));
+    }
+
+    void sectionsShowTheirOwnHeaders_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("expected"); // per page: header|footer, empty when none
+        QTest::newRow("own, and a footer linked to the previous section's")
+            << QByteArray("{\\header H1}{\\footer F1}\\pard A\\par\\sect\\sectd{\\header H2}{\\footer F2}"
+                          "\\pard B\\par\\sect\\sectd{\\header H3}\\pard C\\par")
+            << QStringList{QStringLiteral("H1|F1"), QStringLiteral("H2|F2"), QStringLiteral("H3|F2")};
+        QTest::newRow("none of its own: the first section's")
+            << QByteArray("{\\header H1}\\pard A\\par\\sect\\sectd\\pard B\\par")
+            << QStringList{QStringLiteral("H1|"), QStringLiteral("H1|")};
+        QTest::newRow("title page of a later section")
+            << QByteArray("{\\header H1}\\pard A\\par\\sect\\sectd\\titlepg{\\headerf T2}{\\header H2}"
+                          "\\pard B\\par\\page\\pard C\\par")
+            << QStringList{QStringLiteral("H1|"), QStringLiteral("T2|"), QStringLiteral("H2|")};
+        QTest::newRow("title page linked to the first section's first-page header")
+            << QByteArray("\\titlepg{\\headerf T1}{\\header H1}\\pard A\\par\\page\\pard B\\par"
+                          "\\sect\\sectd\\titlepg{\\header H2}\\pard C\\par\\page\\pard D\\par")
+            << QStringList{QStringLiteral("T1|"), QStringLiteral("H1|"), QStringLiteral("T1|"),
+                   QStringLiteral("H2|")};
+        QTest::newRow("facing pages")
+            << QByteArray("\\facingp{\\headerl L1}{\\headerr R1}\\pard A\\par\\page\\pard B\\par"
+                          "\\sect\\sectd{\\headerr R2}\\pard C\\par\\page\\pard D\\par")
+            << QStringList{QStringLiteral("R1|"), QStringLiteral("L1|"), QStringLiteral("R2|"),
+                   QStringLiteral("L1|")};
+        QTest::newRow("a section without text hands its headers on")
+            << QByteArray("{\\header H1}\\pard A\\par\\sect\\sectd{\\header H2}{\\footer F2}"
+                          "\\sect\\sectd{\\footer F3}\\pard B\\par")
+            << QStringList{QStringLiteral("H1|"), QStringLiteral("H2|F3")};
+        QTest::newRow("a tall header pushes the body down")
+            << QByteArray("{\\header H1}\\pard A\\par\\sect\\sectd{\\header H2\\par 2\\par 3\\par 4\\par "
+                          "5\\par 6\\par 7\\par 8\\par 9}\\pard B\\par")
+            << QStringList{QStringLiteral("H1|"), QStringLiteral("H2 2 3 4 5 6 7 8 9|")};
+    }
+
+    void sectionsShowTheirOwnHeaders()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, expected);
+        const auto text
+            = [](const QTextDocument* part) { return part ? part->toPlainText().simplified() : QString(); };
+        const auto first = ReadRtf(Report(body));
+        // What the pages show survives writing the report and reading it back.
+        const auto second = ReadRtf(TRTFWriter().Write(*first));
+        for (const TReportDocument* document : {first.get(), second.get()}) {
+            const TPaginator pages(*document);
+            QStringList got;
+            for (int number = 1; number <= pages.PageCount(); ++number) {
+                const TLaidOutPage& page = pages.Page(number);
+                got << text(page.HeaderText) + QLatin1Char('|') + text(page.FooterText);
+                if (page.HeaderText)
+                    QVERIFY(page.HeaderOrigin.y()
+                            + page.HeaderText->documentLayout()->documentSize().height() / Units
+                        <= page.BodyOrigin.y() + 0.01);
+            }
+            QCOMPARE(got, expected);
+        }
+    }
+
+    void corpusSectionsShowTheirHeaders()
+    {
+        const QString path
+            = QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public/rtfpipe__phprtflite_document_sections.rtf");
+        if (!QFileInfo::exists(path))
+            QSKIP("no corpus");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        TReportDocument document;
+        ReadRtf(document, file.readAll());
+        const TPaginator pages(document);
+        const QStringList headers{QStringLiteral("Right document header"),
+            QStringLiteral("Left document header"), QStringLiteral("Overriden right section header"),
+            QStringLiteral("Overriden left section header"), QStringLiteral("Right document header")};
+        QCOMPARE(pages.PageCount(), int(headers.size()));
+        for (int number = 1; number <= pages.PageCount(); ++number) {
+            QVERIFY(pages.Page(number).HeaderText);
+            const QString text = pages.Page(number).HeaderText->toPlainText().simplified();
+            QVERIFY2(
+                text.contains(headers[number - 1] + QStringLiteral(". This is page - %1 of 5 -").arg(number)),
+                qPrintable(text));
+        }
+        // The section's own header is printed, not only chosen.
+        QTemporaryDir folder;
+        const QString pdf = folder.filePath(QStringLiteral("sections.pdf"));
+        TPageRenderer(pages).WritePdf(pdf, {});
+        QVERIFY(PdfText(pdf, 3).simplified().contains(QLatin1String("Overriden right section header")));
     }
 
     void columnsSetTextSideBySide()

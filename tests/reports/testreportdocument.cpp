@@ -59,6 +59,7 @@ private slots:
         doc.Header.PageWidth = 100;
         doc.RTFVariables.Set(QStringLiteral("a"), QStringLiteral("b"));
         doc.EnsureHeaderFooter(THeaderFooterKind::Footer);
+        doc.EnsureSectionHeaderFooter(2, THeaderFooterKind::Header);
         doc.Clear();
         QCOMPARE(doc.Header, TPageHeader());
         QVERIFY(doc.RTFVariables.IsEmpty());

@@ -3,12 +3,14 @@
 #include "reports/DocumentFiles.h"
 #include "reports/DocumentProperties.h"
 #include "reports/TRTFReader.h"
+#include "reports/TSectionSetup.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
@@ -448,9 +450,10 @@ private slots:
         const auto document
             = Read("{\\rtf1\\paperw10000 a\\page b\\par\\sect\\sectd\\pgwsxn20000{\\header later}c\\par}");
         QCOMPARE(document->Header.PageWidth, 10000);
-        // One page set-up per report: the first section's; a later section's header is kept
-        // only when the report has none yet.
-        QCOMPARE(document->HeaderFooter(THeaderFooterKind::Header)->toPlainText(), QStringLiteral("later"));
+        // The report's page set-up is the first section's; a later section's header is its own.
+        QVERIFY(!document->HeaderFooter(THeaderFooterKind::Header));
+        QCOMPARE(document->SectionHeaderFooter(1, THeaderFooterKind::Header)->toPlainText(),
+            QStringLiteral("later"));
         QTextBlock block = document->Body().begin();
         QCOMPARE(block.text(), QStringLiteral("a"));
         block = block.next();
@@ -464,6 +467,58 @@ private slots:
         QCOMPARE(continuous->Body().lastBlock().text(), QStringLiteral("b"));
         QVERIFY(!(continuous->Body().lastBlock().blockFormat().pageBreakPolicy()
             & QTextFormat::PageBreak_AlwaysBefore));
+    }
+
+    void laterSectionsKeepTheirHeaders()
+    {
+        TReadReport report;
+        const auto document
+            = Read("{\\rtf1{\\header H0}a\\par\\sect\\sectd{\\header H1}{\\header again}b\\par"
+                   "\\sect\\sectd{\\header gone}{\\footer F2}\\sect\\sectd{\\header H2}c\\par}",
+                QString(), &report);
+        const auto text = [&](int section, THeaderFooterKind kind) {
+            const QTextDocument* part = document->SectionHeaderFooter(section, kind);
+            return part ? part->toPlainText() : QStringLiteral("-");
+        };
+        QCOMPARE(text(0, THeaderFooterKind::Header), QStringLiteral("H0"));
+        QCOMPARE(text(1, THeaderFooterKind::Header), QStringLiteral("H1"));
+        // A section without text passes its number on: the next one's header replaces its
+        // header, its footer stays linked.
+        QCOMPARE(text(2, THeaderFooterKind::Header), QStringLiteral("H2"));
+        QCOMPARE(text(2, THeaderFooterKind::Footer), QStringLiteral("F2"));
+        QCOMPARE(TSectionSetup::Of(document->Body().lastBlock().blockFormat())->Number, 2);
+        QCOMPARE(text(0, THeaderFooterKind::Footer), QStringLiteral("-"));
+        QVERIFY(!document->SectionHeaderFooter(3, THeaderFooterKind::Footer));
+        QCOMPARE(
+            report.Notes().value(QStringLiteral("a second header or footer of one kind in a section")), 1);
+
+        // Inserted RTF leaves the report's headers and footers alone.
+        TReportDocument target;
+        QByteArray data = "{\\rtf1 x\\sect\\sectd{\\header inserted}y\\par}";
+        QBuffer buffer(&data);
+        buffer.open(QIODevice::ReadOnly);
+        QTextCursor cursor(&target.Body());
+        TRTFReader().Insert(buffer, target, cursor);
+        QVERIFY(!target.HasHeaderOrFooter());
+    }
+
+    void sectionHeadersAreBounded()
+    {
+        QByteArray rtf = "{\\rtf1 a\\par";
+        const int sections = TRTFReader::MaxSections + 5;
+        for (int section = 1; section <= sections; ++section)
+            rtf += "\\sect\\sectd{\\header S" + QByteArray::number(section) + "}x\\par";
+        TReadReport report;
+        const auto document = Read(rtf + "}", QString(), &report);
+        const int last = TRTFReader::MaxSections;
+        QCOMPARE(document->SectionHeaderFooter(last, THeaderFooterKind::Header)->toPlainText(),
+            QStringLiteral("S%1").arg(last));
+        QVERIFY(!document->SectionHeaderFooter(last + 1, THeaderFooterKind::Header));
+        QCOMPARE(document->LinkedHeaderFooter(sections, THeaderFooterKind::Header)->toPlainText(),
+            QStringLiteral("S%1").arg(last));
+        QCOMPARE(
+            report.Notes().value(QStringLiteral("headers and footers of sections beyond the limit left out")),
+            5);
     }
 
     void readerOptions_data()
