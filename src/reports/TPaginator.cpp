@@ -107,6 +107,34 @@ void RemoveHidden(QTextDocument& text)
     }
 }
 
+// A report may hold halves of surrogate pairs that have no other half (a \\u of one half).
+// Unshaped text draws nothing for them; the copy shows the replacement character, as other
+// programs do, in the same place.
+void ShowLoneSurrogates(QTextDocument& text)
+{
+    std::vector<std::pair<int, QTextCharFormat>> lone;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QString piece = it.fragment().text();
+            for (qsizetype i = 0; i < piece.size(); ++i) {
+                const QChar c = piece[i];
+                if (c.isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate()) {
+                    ++i;
+                    continue;
+                }
+                if (c.isSurrogate())
+                    lone.emplace_back(
+                        it.fragment().position() + static_cast<int>(i), it.fragment().charFormat());
+            }
+        }
+    QTextCursor cursor(&text);
+    for (const auto& [position, format] : lone) {
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.insertText(QString(QChar::ReplacementCharacter), format);
+    }
+}
+
 // Qt draws small capitals in a font of the screen's resolution rather than the layout
 // device's. The copy spells them out: capitals, at 80% of the size for the small ones. Every
 // character keeps its place, so positions in the copy stay those of the report.
@@ -812,6 +840,9 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepar
 // Lays a copy out on the layout device, with its indent width in that device's measure.
 void UseLayoutDevice(QTextDocument& text)
 {
+    QFont font = text.defaultFont();
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    text.setDefaultFont(font);
     text.setUseDesignMetrics(true);
     text.documentLayout()->setPaintDevice(LayoutDevice());
     SetQtIndentWidth(text, IndentWidthInPoints(text));
@@ -931,6 +962,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     if (leaveOutHidden)
         RemoveHidden(*text);
     SpellOutSmallCaps(*text);
+    ShowLoneSurrogates(*text);
     // Line heights, table lengths and tab stops in Qt's measure, indents in layout units: these
     // come out at their size in points.
     ToQtLengths(*text);

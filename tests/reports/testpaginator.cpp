@@ -472,6 +472,22 @@ private slots:
         QCOMPARE(found, 150);
     }
 
+    void pdfTextReadsBackAsWritten()
+    {
+        // No ligature glyphs that lose letters when the PDF is read back (Carlito's "ti"), no
+        // small capitals drawn at the screen's size, and a replacement character where a
+        // report holds half of a surrogate pair.
+        QTemporaryDir folder;
+        const auto document
+            = ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Calibri;}{\\f1 Liberation Serif;}}\\f0\\fs24 "
+                      "\\pard supercalifragilistic office\\par\\pard\\f1 fluffy "
+                      "{\\scaps Small Caps} half \\u-10240 ? pair\\par}");
+        const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+        TPageRenderer(TPaginator(*document)).WritePdf(pdf, TPdfInfo());
+        const QString text = PdfText(pdf).simplified();
+        QCOMPARE(text, QStringLiteral("supercalifragilistic office fluffy SMALL CAPS half \uFFFD pair"));
+    }
+
     void pdfLeavesOutHiddenTextAndNamesTheProducer()
     {
         QTemporaryDir folder;
