@@ -1088,16 +1088,6 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         }
         for (const QLineF& line : body.Lines)
             page.ColumnLines.emplace_back(line.p1() / Units, line.p2() / Units);
-        if (!page.Slices.empty()) {
-            const TBodySlice& slice = page.Slices.front();
-            page.Body = slice.Text;
-            page.BodyTop = slice.Top;
-            page.BodyBottom = slice.Bottom;
-            page.BodyOrigin = slice.Origin;
-            page.RepeatTop = slice.RepeatTop;
-            page.RepeatBottom = slice.RepeatBottom;
-            page.RepeatOrigin = slice.RepeatOrigin;
-        }
         const qreal left = TwipsToPoints(body.Margins.Left);
         const qreal areaWidth = body.Size.width() - left - TwipsToPoints(body.Margins.Right);
         if (body.HeaderSource) {

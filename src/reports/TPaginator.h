@@ -57,17 +57,13 @@ struct TLaidOutPage {
     std::vector<TBodySlice> Slices;
     // Lines between columns.
     std::vector<QLineF> ColumnLines;
-    // The first slice again, for callers that look at one: the slice [BodyTop, BodyBottom)
-    // of Body's layout lands with its top-left at BodyOrigin.
-    const QTextDocument* Body = nullptr;
-    qreal BodyTop = 0;
-    qreal BodyBottom = 0;
-    QPointF BodyOrigin;
-    // A table's header rows repeated above the body: the slice [RepeatTop, RepeatBottom) of
-    // Body at RepeatOrigin; empty when none.
-    qreal RepeatTop = 0;
-    qreal RepeatBottom = 0;
-    QPointF RepeatOrigin;
+    // The first slice, for callers that look at one: the slice [BodyTop(), BodyBottom()) of
+    // Body()'s layout lands with its top-left at BodyOrigin(). Body() is nullptr on a page
+    // without slices.
+    const QTextDocument* Body() const { return Slices.empty() ? nullptr : Slices.front().Text; }
+    qreal BodyTop() const { return Slices.empty() ? 0 : Slices.front().Top; }
+    qreal BodyBottom() const { return Slices.empty() ? 0 : Slices.front().Bottom; }
+    QPointF BodyOrigin() const { return Slices.empty() ? QPointF() : Slices.front().Origin; }
     // Header and footer texts of this page with their fields filled; nullptr when none.
     const QTextDocument* HeaderText = nullptr;
     QPointF HeaderOrigin;

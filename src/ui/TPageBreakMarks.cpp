@@ -48,10 +48,10 @@ void TPageBreakMarks::Update()
         const reports::TLaidOutPage& page = pages.Page(number);
         // A body continued in a layout of another width counts its positions from where it
         // was cut; only the first layout's agree with the editor's.
-        if (page.Body != pages.Page(1).Body)
+        if (page.Body() != pages.Page(1).Body())
             continue;
         const int position
-            = page.Body->documentLayout()->hitTest(QPointF(1, page.BodyTop + 0.5), Qt::FuzzyHit);
+            = page.Body()->documentLayout()->hitTest(QPointF(1, page.BodyTop() + 0.5), Qt::FuzzyHit);
         const QTextBlock block = text.findBlock(position);
         if (position < 0 || !block.isValid())
             continue;

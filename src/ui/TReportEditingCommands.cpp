@@ -140,7 +140,7 @@ QString TrimmedRight(const QString& text)
 // body counts positions from where that layout starts.
 int PageOf(const reports::TPaginator& pages, int position)
 {
-    const QTextDocument* first = pages.PageCount() > 0 ? pages.Page(1).Body : nullptr;
+    const QTextDocument* first = pages.PageCount() > 0 ? pages.Page(1).Body() : nullptr;
     for (int number = 1; number <= pages.PageCount(); ++number)
         for (const reports::TBodySlice& slice : pages.Page(number).Slices) {
             if (slice.Text != first)
@@ -1033,7 +1033,7 @@ bool TReportEditingCommands::EnforceOrphanControl()
     if (marker.isNull())
         return false;
     // Lines of the print layout; positions are the same as the document's.
-    const std::vector<TTextLine> lines = LinesOf(*pages.Page(1).Body);
+    const std::vector<TTextLine> lines = LinesOf(*pages.Page(1).Body());
     auto lineOf = [&lines](int position) {
         size_t index = 0;
         while (index + 1 < lines.size() && lines[index + 1].Start <= position)

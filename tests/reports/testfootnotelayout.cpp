@@ -78,16 +78,17 @@ void TestFootnoteLayout::footnoteLandsOnThePageOfItsReference()
             continue;
         QCOMPARE(notePage, 0);
         notePage = number;
-        QVERIFY(page.NotesOrigin.y() > page.BodyOrigin.y() + (page.BodyBottom - page.BodyTop) / Units - 0.5);
+        QVERIFY(page.NotesOrigin.y()
+            > page.BodyOrigin().y() + (page.BodyBottom() - page.BodyTop()) / Units - 0.5);
         QVERIFY(page.NotesOrigin.y() + (page.NotesBottom - page.NotesTop) / Units
             <= pages.PageSize().height() - 36 + 0.5);
     }
     QVERIFY(notePage > 0);
     const TLaidOutPage& page = pages.Page(notePage);
-    const int position = page.Body->toPlainText().indexOf(QStringLiteral("Here"));
-    const QTextBlock block = page.Body->findBlock(position);
-    const qreal y = page.Body->documentLayout()->blockBoundingRect(block).top();
-    QVERIFY(y >= page.BodyTop - 0.5 && y < page.BodyBottom);
+    const int position = page.Body()->toPlainText().indexOf(QStringLiteral("Here"));
+    const QTextBlock block = page.Body()->findBlock(position);
+    const qreal y = page.Body()->documentLayout()->blockBoundingRect(block).top();
+    QVERIFY(y >= page.BodyTop() - 0.5 && y < page.BodyBottom());
 }
 
 void TestFootnoteLayout::eachPageShowsTheNotesOfItsReferences()

@@ -52,12 +52,12 @@ int PageOfBlock(const TPaginator& pages, const QString& text, bool end = false)
 {
     for (int number = 1; number <= pages.PageCount(); ++number) {
         const TLaidOutPage& page = pages.Page(number);
-        for (QTextBlock block = page.Body->begin(); block.isValid(); block = block.next()) {
+        for (QTextBlock block = page.Body()->begin(); block.isValid(); block = block.next()) {
             if (!block.text().startsWith(text))
                 continue;
-            const QRectF rect = page.Body->documentLayout()->blockBoundingRect(block);
+            const QRectF rect = page.Body()->documentLayout()->blockBoundingRect(block);
             const qreal y = end ? rect.bottom() - 1 : rect.top() + 1;
-            if (y >= page.BodyTop && y < page.BodyBottom)
+            if (y >= page.BodyTop() && y < page.BodyBottom())
                 return number;
         }
     }
@@ -69,14 +69,14 @@ int PageOfText(const TPaginator& pages, const QString& text)
 {
     for (int number = 1; number <= pages.PageCount(); ++number) {
         const TLaidOutPage& page = pages.Page(number);
-        const QTextCursor found = page.Body->find(text);
+        const QTextCursor found = page.Body()->find(text);
         if (found.isNull())
             continue;
         const QTextBlock block = found.block();
         const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
-        const qreal y = page.Body->documentLayout()->blockBoundingRect(block).top()
+        const qreal y = page.Body()->documentLayout()->blockBoundingRect(block).top()
             - block.layout()->boundingRect().top() + line.y() + 1;
-        if (y >= page.BodyTop && y < page.BodyBottom)
+        if (y >= page.BodyTop() && y < page.BodyBottom())
             return number;
     }
     return 0;
@@ -156,7 +156,7 @@ private slots:
             const qreal footerBottom
                 = page.FooterOrigin.y() + page.FooterText->documentLayout()->documentSize().height() / Units;
             QCOMPARE(footerBottom, 792.0 - 36.0);
-            QVERIFY(page.HeaderOrigin.y() < page.BodyOrigin.y());
+            QVERIFY(page.HeaderOrigin.y() < page.BodyOrigin().y());
         }
     }
 
@@ -224,7 +224,7 @@ private slots:
             int found = 0;
             for (int number = 1; number <= pages.PageCount(); ++number) {
                 const TLaidOutPage& page = pages.Page(number);
-                QVERIFY(page.BodyBottom - page.BodyTop <= (792 - 72 - 72) * Units + 0.01);
+                QVERIFY(page.BodyBottom() - page.BodyTop() <= (792 - 72 - 72) * Units + 0.01);
                 found
                     += PageOfBlock(pages, QStringLiteral("Line of report text. %1").arg(lines - 1)) == number;
             }
@@ -253,7 +253,7 @@ private slots:
             + "\\par\n\\pard Next\\par\n";
         const auto document = ReadRtf(Report(body));
         const TPaginator pages(*document);
-        const QTextDocument& text = *pages.Page(1).Body;
+        const QTextDocument& text = *pages.Page(1).Body();
         const auto top = [&text](const QString& start) {
             for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
                 if (block.text().startsWith(start))
@@ -416,12 +416,12 @@ private slots:
         QCOMPARE(PageOfBlock(pages, QStringLiteral("HEADROW0")), PageOfBlock(pages, QStringLiteral("ROW0")));
         const int start = PageOfBlock(pages, QStringLiteral("ROW0"));
         for (int number = 1; number <= pages.PageCount(); ++number) {
-            const TLaidOutPage& page = pages.Page(number);
-            const qreal repeat = page.RepeatBottom - page.RepeatTop;
+            const TBodySlice& slice = pages.Page(number).Slices.front();
+            const qreal repeat = slice.RepeatBottom - slice.RepeatTop;
             QCOMPARE(repeat > 0, number > start);
             // The repeated rows and the body share the page's area.
-            QVERIFY(repeat + page.BodyBottom - page.BodyTop <= (792 - 72 - 72) * Units + 0.01);
-            QCOMPARE(page.BodyOrigin.y(), page.RepeatOrigin.y() + repeat / Units);
+            QVERIFY(repeat + slice.Bottom - slice.Top <= (792 - 72 - 72) * Units + 0.01);
+            QCOMPARE(slice.Origin.y(), slice.RepeatOrigin.y() + repeat / Units);
         }
         QTemporaryDir folder;
         const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
@@ -462,7 +462,7 @@ private slots:
         const TPageMargins second = used ? rules.FSecondPageMargins : first;
         for (int number = 2; number <= pages.PageCount(); ++number) {
             QCOMPARE(pages.Page(number).Margins, second);
-            QCOMPARE(pages.Page(number).BodyOrigin, QPointF(second.Left / 20.0, second.Top / 20.0));
+            QCOMPARE(pages.Page(number).BodyOrigin(), QPointF(second.Left / 20.0, second.Top / 20.0));
         }
         // The text continues without a gap or a repeat where the width changes.
         QCOMPARE(PageOfBlock(pages, QStringLiteral("Line of report text. 149")), pages.PageCount());
@@ -582,7 +582,7 @@ private slots:
         QStringList got;
         for (int number = 1; number <= pages.PageCount(); ++number) {
             const TLaidOutPage& page = pages.Page(number);
-            QVERIFY(page.Body && !page.Slices.empty());
+            QVERIFY(page.Body() && !page.Slices.empty());
             got << QStringLiteral("%1x%2 %3")
                        .arg(page.Size.width())
                        .arg(page.Size.height())
@@ -670,7 +670,7 @@ private slots:
                 if (page.HeaderText)
                     QVERIFY(page.HeaderOrigin.y()
                             + page.HeaderText->documentLayout()->documentSize().height() / Units
-                        <= page.BodyOrigin.y() + 0.01);
+                        <= page.BodyOrigin().y() + 0.01);
             }
             QCOMPARE(got, expected);
         }

@@ -148,7 +148,7 @@ private slots:
         const auto document = ReadRtf(Rtf(ListTable(decimalLevels),
             "\\pard\\tx2880\\ls1 one\\par\\pard\\ls1\\ilvl1 two\\par{\\listtext x}\\pard plain\\par"));
         const TPaginator pages(*document);
-        const QTextDocument& body = *pages.Page(1).Body;
+        const QTextDocument& body = *pages.Page(1).Body();
         const QTextBlock first = body.begin();
         QCOMPARE(first.text(), QStringLiteral("1.\tone"));
         QVERIFY(!first.textList());
@@ -186,7 +186,7 @@ private slots:
         QCOMPARE(int(tabs.constFirst().type), tabType);
         QCOMPARE(tabs.constLast().position, 108.0);
         const TPaginator pages(*document);
-        const QTextBlock laidOut = pages.Page(1).Body->begin().next();
+        const QTextBlock laidOut = pages.Page(1).Body()->begin().next();
         QCOMPARE(laidOut.text(), QStringLiteral("\tii.\tb"));
         // Qt takes indents in layout units.
         QCOMPARE(laidOut.blockFormat().textIndent(), -108.0 * TPaginator::UnitsPerPoint);
@@ -204,7 +204,7 @@ private slots:
         cursor.insertBlock();
         cursor.insertText(QStringLiteral("b"));
         const TPaginator pages(document);
-        const QTextBlock second = pages.Page(1).Body->begin().next();
+        const QTextBlock second = pages.Page(1).Body()->begin().next();
         QCOMPARE(second.text(), QStringLiteral("ii.\tb"));
         QCOMPARE(
             second.blockFormat().leftMargin(), document.Body().indentWidth() * TPaginator::UnitsPerPoint);

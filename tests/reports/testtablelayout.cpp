@@ -28,18 +28,18 @@ QByteArray Report(const QByteArray& body)
 QRectF LineWith(const TPaginator& pages, const QString& word)
 {
     const TLaidOutPage& page = pages.Page(1);
-    for (QTextBlock block = page.Body->begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = page.Body()->begin(); block.isValid(); block = block.next()) {
         const int at = static_cast<int>(block.text().indexOf(word));
         if (at < 0 || !block.layout())
             continue;
         const QTextLine line = block.layout()->lineForTextPosition(at);
         if (!line.isValid())
             continue;
-        const QRectF rect = page.Body->documentLayout()->blockBoundingRect(block);
+        const QRectF rect = page.Body()->documentLayout()->blockBoundingRect(block);
         const QPointF origin = rect.topLeft() - block.layout()->boundingRect().topLeft();
-        const QRectF inLayout = line.naturalTextRect().translated(origin - QPointF(0, page.BodyTop));
+        const QRectF inLayout = line.naturalTextRect().translated(origin - QPointF(0, page.BodyTop()));
         const qreal units = TPaginator::UnitsPerPoint;
-        return QRectF(page.BodyOrigin + inLayout.topLeft() / units, inLayout.size() / units);
+        return QRectF(page.BodyOrigin() + inLayout.topLeft() / units, inLayout.size() / units);
     }
     return QRectF();
 }

@@ -30,7 +30,7 @@ QByteArray Report(const QByteArray& body)
 // of word in the first page's body.
 qreal XOf(const TPaginator& pages, const QString& word, bool end = false)
 {
-    const QTextDocument& body = *pages.Page(1).Body;
+    const QTextDocument& body = *pages.Page(1).Body();
     for (QTextBlock block = body.begin(); block.isValid(); block = block.next()) {
         const int at = block.text().lastIndexOf(word);
         if (at < 0)

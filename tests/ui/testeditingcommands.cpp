@@ -344,11 +344,11 @@ private slots:
                 const vmr::reports::TPaginator pages(editor.RTF->Report(), options);
                 for (int page = 1; page <= pages.PageCount(); ++page) {
                     const vmr::reports::TLaidOutPage& laid = pages.Page(page);
-                    const QTextCursor found = laid.Body->find(text);
+                    const QTextCursor found = laid.Body()->find(text);
                     if (found.isNull())
                         continue;
-                    const qreal y = laid.Body->documentLayout()->blockBoundingRect(found.block()).top();
-                    if (y >= laid.BodyTop && y < laid.BodyBottom)
+                    const qreal y = laid.Body()->documentLayout()->blockBoundingRect(found.block()).top();
+                    if (y >= laid.BodyTop() && y < laid.BodyBottom())
                         return page;
                 }
                 return 0;

@@ -413,7 +413,7 @@ private slots:
         vmr::reports::TLayoutOptions options;
         options.LeaveOutHidden = false;
         const vmr::reports::TPaginator pages(editor->Report(), options);
-        const QTextDocument& printed = *pages.Page(1).Body;
+        const QTextDocument& printed = *pages.Page(1).Body();
         const QTextDocument& shown = *editor->document();
 
         int tabs = 0;
@@ -710,11 +710,11 @@ private slots:
         QVERIFY(!block.textList());
 
         const vmr::reports::TPaginator pages(read);
-        const QTextBlock printed = pages.Page(1).Body->firstBlock();
+        const QTextBlock printed = pages.Page(1).Body()->firstBlock();
         QVERIFY(printed.text().startsWith(labels[0] + QLatin1String("one")));
-        pages.Page(1).Body->documentLayout()->documentSize();
+        pages.Page(1).Body()->documentLayout()->documentSize();
         const QTextLine line = printed.layout()->lineAt(0);
-        const qreal textStart = (pages.Page(1).Body->documentLayout()->blockBoundingRect(printed).left()
+        const qreal textStart = (pages.Page(1).Body()->documentLayout()->blockBoundingRect(printed).left()
                                     + line.cursorToX(static_cast<int>(labels[0].size())))
             / vmr::reports::TPaginator::UnitsPerPoint;
         QVERIFY2(std::abs(textStart - left) <= 0.5, qPrintable(QString::number(textStart)));
@@ -777,7 +777,7 @@ private slots:
         QVERIFY2(
             std::abs(shown - indent) <= 0.5, qPrintable(QStringLiteral("%1 for %2").arg(shown).arg(indent)));
         const vmr::reports::TPaginator pages(editor->Report());
-        const qreal printed = textStart(pages.Page(1).Body->firstBlock());
+        const qreal printed = textStart(pages.Page(1).Body()->firstBlock());
         QVERIFY2(std::abs(printed - indent) <= 0.5,
             qPrintable(QStringLiteral("%1 for %2").arg(printed).arg(indent)));
     }
