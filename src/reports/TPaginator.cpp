@@ -1,5 +1,7 @@
 #include "TPaginator.h"
 
+#include "ReportFonts.h"
+
 #include "DocumentProperties.h"
 #include "TFootnoteLayout.h"
 #include "TListLabels.h"
@@ -840,6 +842,7 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepar
 // Lays a copy out on the layout device, with its indent width in that device's measure.
 void UseLayoutDevice(QTextDocument& text)
 {
+    InstallFontSubstitutes();
     QFont font = text.defaultFont();
     font.setStyleStrategy(QFont::PreferNoShaping);
     text.setDefaultFont(font);
@@ -967,6 +970,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     // come out at their size in points.
     ToQtLengths(*text);
     ToLayoutMeasure(*text);
+    UseWordProcessorLineHeights(*text);
     AddSpaceBetweenParagraphs(*text);
     TTurnedCellText::Prepare(*text, LayoutDevice());
     KeepParagraphsAfterTables(*text);

@@ -1,6 +1,7 @@
 #include "TWPRichText.h"
 
 #include "reports/DocumentProperties.h"
+#include "reports/ReportFonts.h"
 #include "reports/TSectionSetup.h"
 #include "reports/TabStops.h"
 #include "ui/TPictureObject.h"
@@ -27,6 +28,8 @@ constexpr int PlainMargin = 4; // pixels around the text when no page margins ar
 
 TWPRichText::TWPRichText(QWidget* parent) : QTextEdit(parent)
 {
+    // The fonts that print, also on screen.
+    reports::InstallFontSubstitutes();
     FLayoutDevice = QImage(1, 1, QImage::Format_ARGB32);
     FLayoutDevice.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
     FLayoutDevice.setDotsPerMeterY(qRound(LayoutDpi / 0.0254));

@@ -235,23 +235,33 @@ private slots:
 
     void linesKeepTheirFractionalHeight_data()
     {
+        QTest::addColumn<QByteArray>("font");
         QTest::addColumn<QByteArray>("tail");
-        QTest::newRow("plain") << QByteArray();
+        QTest::addColumn<double>("line");
+        QTest::newRow("plain") << QByteArray("Liberation Serif") << QByteArray() << 13.8;
         // A page field makes the paginator lay the body out a second time.
-        QTest::newRow("page field") << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}");
+        QTest::newRow("page field") << QByteArray("Liberation Serif")
+                                    << QByteArray("{\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}") << 13.8;
+        // Set in Carlito, whose line gap Qt would add whole: 17.3 pt.
+        QTest::newRow("Calibri") << QByteArray("Calibri") << QByteArray() << 14.65;
+        // As on Windows, in Arial's twin: Nimbus Sans would give 16.5 pt.
+        QTest::newRow("Helvetica") << QByteArray("Helvetica") << QByteArray() << 13.8;
     }
 
     void linesKeepTheirFractionalHeight()
     {
-        // 12-point Liberation Serif lines are 13.8 pt apart, not rounded up to 14 pt, and
-        // spacing after a paragraph and exact line heights are kept at their size.
+        // Single-spaced 12-point lines are as far apart as a word processor puts them, not
+        // rounded up to whole points; spacing after a paragraph and exact line heights are
+        // kept at their size.
+        QFETCH(QByteArray, font);
         QFETCH(QByteArray, tail);
-        QByteArray body;
+        QFETCH(double, line);
+        QByteArray body = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 " + font + ";}}\\fs24 ";
         for (int i = 0; i < 30; ++i)
             body += "\\pard P" + QByteArray::number(i) + "\\par\n";
         body += "\\pard\\sa400 Spaced\\par\n\\pard\\sl-480\\slmult0 After " + tail
-            + "\\par\n\\pard Next\\par\n";
-        const auto document = ReadRtf(Report(body));
+            + "\\par\n\\pard Next\\par\n}";
+        const auto document = ReadRtf(body);
         const TPaginator pages(*document);
         const QTextDocument& text = *pages.Page(1).Body();
         const auto top = [&text](const QString& start) {
@@ -260,9 +270,9 @@ private slots:
                     return text.documentLayout()->blockBoundingRect(block).top() / Units;
             return -1.0;
         };
-        QVERIFY2(std::abs(top(QStringLiteral("P29")) - top(QStringLiteral("P0")) - 29 * 13.8) < 0.5,
-            qPrintable(QString::number(top(QStringLiteral("P29")) - top(QStringLiteral("P0")))));
-        QVERIFY(std::abs(top(QStringLiteral("After")) - top(QStringLiteral("Spaced")) - (13.8 + 20)) < 0.5);
+        QVERIFY2(std::abs(top(QStringLiteral("P29")) - top(QStringLiteral("P0")) - 29 * line) < 0.5,
+            qPrintable(QString::number((top(QStringLiteral("P29")) - top(QStringLiteral("P0"))) / 29)));
+        QVERIFY(std::abs(top(QStringLiteral("After")) - top(QStringLiteral("Spaced")) - (line + 20)) < 0.5);
         QVERIFY(std::abs(top(QStringLiteral("Next")) - top(QStringLiteral("After")) - 24) < 0.5);
     }
 
