@@ -444,6 +444,18 @@ void TMetafilePlayer::DrawArc(int kind, const QRectF& box, const QPointF& start,
     DrawShape(path, type != EArc::Arc, true);
 }
 
+void TMetafilePlayer::PatternBlt(const QRectF& logical, quint32 rop)
+{
+    // Only the operations that paint without the destination; the others (0x00AA0029 leaves
+    // it as it is) would hide the picture under a rectangle of the brush.
+    if (rop == Blackness)
+        FillRect(logical, Qt::black);
+    else if (rop == Whiteness)
+        FillRect(logical, Qt::white);
+    else if (rop == PatCopy && !FState.Brush.Null)
+        FillRect(logical, MakeBrush());
+}
+
 void TMetafilePlayer::FillRect(const QRectF& logical, const QBrush& brush)
 {
     const QTransform full = FullTransform();
@@ -868,13 +880,7 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         break;
     case 0x061D: {
         const quint32 rop = U32(p);
-        const QRectF rect(point(4), QSizeF(P(3), P(2)));
-        if (rop == Blackness)
-            FillRect(rect, Qt::black);
-        else if (rop == Whiteness)
-            FillRect(rect, Qt::white);
-        else if (!FState.Brush.Null)
-            FillRect(rect, MakeBrush());
+        PatternBlt(QRectF(point(4), QSizeF(P(3), P(2))), rop);
         break;
     }
     case 0x0521: {
@@ -1008,12 +1014,7 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
             dib = p + 16;
         }
         if (!bitmap) {
-            if (rop == Blackness)
-                FillRect(dest, Qt::black);
-            else if (rop == Whiteness)
-                FillRect(dest, Qt::white);
-            else if (rop == PatCopy && !FState.Brush.Null)
-                FillRect(dest, MakeBrush());
+            PatternBlt(dest, rop);
             break;
         }
         const QImage image = DecodePackedDib(Slice(dib, FLimit - dib));
@@ -1352,12 +1353,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         const quint32 rop = type == 114 ? SrcCopy : U32(r + 40);
         const qsizetype infoSize = U32(r + 88);
         if (infoSize == 0) {
-            if (rop == Blackness)
-                FillRect(dest, Qt::black);
-            else if (rop == Whiteness)
-                FillRect(dest, Qt::white);
-            else if (!FState.Brush.Null)
-                FillRect(dest, MakeBrush());
+            PatternBlt(dest, rop);
             break;
         }
         const QImage image = DecodeDib(Slice(r + U32(r + 84), infoSize), Slice(r + U32(r + 92), U32(r + 96)));

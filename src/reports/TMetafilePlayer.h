@@ -106,6 +106,8 @@ private:
         const QRectF& box);
     void DrawBitmap(const QRectF& dest, const QImage& image, const QRectF& source, quint32 rop);
     void FillRect(const QRectF& logical, const QBrush& brush);
+    // A block transfer without a source bitmap.
+    void PatternBlt(const QRectF& logical, quint32 rop);
     void SetClip(const QPainterPath& area, int mode);
     void ApplyClip();
     void StrokeAndFillPath(bool fill, bool stroke);

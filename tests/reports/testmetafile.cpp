@@ -240,9 +240,14 @@ void TestMetafile::emfMappingPolygonAndBitmap()
     const QByteArray dib = Dib24();
     emf.Record(
         81, {0, 0, 0, 0, 5, 5, 0, 0, 2, 2, 80, 40, 80 + 40, dib.size() - 40, 0, 0x00CC0020, 5, 5}, dib);
+    // Transfers without a bitmap: one that leaves the destination as it is (as some programs
+    // write over all of a picture) paints nothing; a pattern copy paints the brush.
+    emf.Record(76, {0, 0, 0, 0, 0, 0, 10, 10, 0x00AA0029, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    emf.Record(76, {0, 0, 0, 0, 8, 0, 2, 2, 0x00F00021, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     const QImage image = Played(emf.Bytes());
     QCOMPARE(At(image, 10, 50), QColor(Qt::green));
     QCOMPARE(At(image, 45, 10), QColor(Qt::white));
+    QCOMPARE(At(image, 90, 10), QColor(Qt::green));
     // Bottom-up rows: the first row of the bits is the bottom one.
     QCOMPARE(At(image, 60, 60), QColor(Qt::red));
     QCOMPARE(At(image, 90, 60), QColor(Qt::white));
