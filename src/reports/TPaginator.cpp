@@ -114,26 +114,32 @@ void RemoveHidden(QTextDocument& text)
 // programs do, in the same place.
 void ShowLoneSurrogates(QTextDocument& text)
 {
-    std::vector<std::pair<int, QTextCharFormat>> lone;
+    struct TRun {
+        int Start;
+        QString Text;
+        QTextCharFormat Format;
+    };
+    std::vector<TRun> runs;
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QString piece = it.fragment().text();
+            QString piece = it.fragment().text();
+            bool lone = false;
             for (qsizetype i = 0; i < piece.size(); ++i) {
-                const QChar c = piece[i];
-                if (c.isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate()) {
+                if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate()) {
                     ++i;
-                    continue;
+                } else if (piece[i].isSurrogate()) {
+                    piece[i] = QChar::ReplacementCharacter;
+                    lone = true;
                 }
-                if (c.isSurrogate())
-                    lone.emplace_back(
-                        it.fragment().position() + static_cast<int>(i), it.fragment().charFormat());
             }
+            if (lone)
+                runs.push_back({it.fragment().position(), piece, it.fragment().charFormat()});
         }
     QTextCursor cursor(&text);
-    for (const auto& [position, format] : lone) {
-        cursor.setPosition(position);
-        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
-        cursor.insertText(QString(QChar::ReplacementCharacter), format);
+    for (const TRun& run : runs) {
+        cursor.setPosition(run.Start);
+        cursor.setPosition(run.Start + static_cast<int>(run.Text.size()), QTextCursor::KeepAnchor);
+        cursor.insertText(run.Text, run.Format);
     }
 }
 
