@@ -204,6 +204,20 @@ bool ToPointLengths(QTextFormat& format)
     return ToPoints(format, TFormatKind::Cell);
 }
 
+std::vector<QTextFrame*> AllFrames(const QTextDocument& text)
+{
+    std::vector<QTextFrame*> all;
+    std::vector<QTextFrame*> frames{text.rootFrame()};
+    while (!frames.empty()) {
+        QTextFrame* frame = frames.back();
+        frames.pop_back();
+        all.push_back(frame);
+        const QList<QTextFrame*> children = frame->childFrames();
+        frames.insert(frames.end(), children.rbegin(), children.rend());
+    }
+    return all;
+}
+
 bool InSameFlow(const QTextBlock& a, const QTextBlock& b)
 {
     const auto container = [](const QTextBlock& block) {

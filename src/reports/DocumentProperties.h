@@ -4,6 +4,8 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFormat>
+#include <QTextFrame>
+#include <vector>
 
 // How a report lives in a QTextDocument, and the properties Qt has no attribute for.
 //
@@ -211,6 +213,9 @@ void ToQtLengths(QTextDocument& text, int from = 0, int to = -1);
 bool ToPointLengths(QTextFormat& format);
 // Gives every format of the text its lengths in points back. Call inside an edit block.
 void ToPointLengths(QTextDocument& text);
+
+// Every frame of the text: its root frame first, each frame before the frames inside it.
+std::vector<QTextFrame*> AllFrames(const QTextDocument& text);
 
 // Whether two blocks follow each other in one flow of text: the same frame, and the same cell
 // of a table.

@@ -1,8 +1,7 @@
 #include "TPaginator.h"
 
-#include "ReportFonts.h"
-
 #include "DocumentProperties.h"
+#include "ReportFonts.h"
 #include "TFootnoteLayout.h"
 #include "TListLabels.h"
 #include "TParagraphBorders.h"
@@ -109,37 +108,51 @@ void RemoveHidden(QTextDocument& text)
     }
 }
 
+// A fragment's text, where it starts and its format.
+struct TFragmentRun {
+    int Start;
+    QString Text;
+    QTextCharFormat Format;
+};
+
+// The fragments of the text that pick(fragment) chooses, in text order.
+std::vector<TFragmentRun> FragmentRuns(
+    const QTextDocument& text, const std::function<bool(const QTextFragment&)>& pick)
+{
+    std::vector<TFragmentRun> runs;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (pick(it.fragment()))
+                runs.push_back({it.fragment().position(), it.fragment().text(), it.fragment().charFormat()});
+    return runs;
+}
+
+// The text with the replacement character for each half of a surrogate pair that has no
+// other half.
+QString WithoutLoneSurrogates(QString text)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (text[i].isSurrogate())
+            text[i] = QChar::ReplacementCharacter;
+    }
+    return text;
+}
+
 // A report may hold halves of surrogate pairs that have no other half (a \\u of one half).
 // Unshaped text draws nothing for them; the copy shows the replacement character, as other
 // programs do, in the same place.
 void ShowLoneSurrogates(QTextDocument& text)
 {
-    struct TRun {
-        int Start;
-        QString Text;
-        QTextCharFormat Format;
-    };
-    std::vector<TRun> runs;
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            QString piece = it.fragment().text();
-            bool lone = false;
-            for (qsizetype i = 0; i < piece.size(); ++i) {
-                if (piece[i].isHighSurrogate() && i + 1 < piece.size() && piece[i + 1].isLowSurrogate()) {
-                    ++i;
-                } else if (piece[i].isSurrogate()) {
-                    piece[i] = QChar::ReplacementCharacter;
-                    lone = true;
-                }
-            }
-            if (lone)
-                runs.push_back({it.fragment().position(), piece, it.fragment().charFormat()});
-        }
+    const auto runs = FragmentRuns(text, [](const QTextFragment& fragment) {
+        return fragment.text() != WithoutLoneSurrogates(fragment.text());
+    });
     QTextCursor cursor(&text);
-    for (const TRun& run : runs) {
+    for (const TFragmentRun& run : runs) {
         cursor.setPosition(run.Start);
         cursor.setPosition(run.Start + static_cast<int>(run.Text.size()), QTextCursor::KeepAnchor);
-        cursor.insertText(run.Text, run.Format);
+        cursor.insertText(WithoutLoneSurrogates(run.Text), run.Format);
     }
 }
 
@@ -148,16 +161,9 @@ void ShowLoneSurrogates(QTextDocument& text)
 // character keeps its place, so positions in the copy stay those of the report.
 void SpellOutSmallCaps(QTextDocument& text)
 {
-    struct TRun {
-        int Start;
-        QString Text;
-        QTextCharFormat Format;
-    };
-    std::vector<TRun> runs;
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next())
-        for (auto it = block.begin(); !it.atEnd(); ++it)
-            if (it.fragment().charFormat().fontCapitalization() == QFont::SmallCaps)
-                runs.push_back({it.fragment().position(), it.fragment().text(), it.fragment().charFormat()});
+    const auto runs = FragmentRuns(text, [](const QTextFragment& fragment) {
+        return fragment.charFormat().fontCapitalization() == QFont::SmallCaps;
+    });
     QTextCursor cursor(&text);
     for (auto run = runs.rbegin(); run != runs.rend(); ++run) {
         QTextCharFormat capitals = run->Format;
@@ -864,12 +870,7 @@ void ToLayoutMeasure(QTextDocument& text)
 {
     const qreal units = UnitsPerPoint(text);
     const qreal qt = PointsPerQtLength(text);
-    std::vector<QTextFrame*> frames{text.rootFrame()};
-    while (!frames.empty()) {
-        QTextFrame* frame = frames.back();
-        frames.pop_back();
-        const QList<QTextFrame*> children = frame->childFrames();
-        frames.insert(frames.end(), children.begin(), children.end());
+    for (QTextFrame* frame : AllFrames(text)) {
         if (frame == text.rootFrame() || qobject_cast<QTextTable*>(frame))
             continue;
         QTextFrameFormat format = frame->frameFormat();

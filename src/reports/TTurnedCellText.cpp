@@ -32,15 +32,9 @@ QString TextName(int number)
 std::vector<QTextTable*> Tables(const QTextDocument& text)
 {
     std::vector<QTextTable*> tables;
-    std::vector<QTextFrame*> frames{text.rootFrame()};
-    while (!frames.empty()) {
-        QTextFrame* frame = frames.back();
-        frames.pop_back();
-        const QList<QTextFrame*> children = frame->childFrames();
-        frames.insert(frames.end(), children.begin(), children.end());
+    for (QTextFrame* frame : AllFrames(text))
         if (auto* table = qobject_cast<QTextTable*>(frame))
             tables.push_back(table);
-    }
     return tables;
 }
 
