@@ -146,13 +146,17 @@ QString WithoutLoneSurrogates(QString text)
 void ShowLoneSurrogates(QTextDocument& text)
 {
     const auto runs = FragmentRuns(text, [](const QTextFragment& fragment) {
-        return fragment.text() != WithoutLoneSurrogates(fragment.text());
+        const QString piece = fragment.text();
+        return std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isSurrogate(); });
     });
     QTextCursor cursor(&text);
     for (const TFragmentRun& run : runs) {
+        const QString shown = WithoutLoneSurrogates(run.Text);
+        if (shown == run.Text)
+            continue;
         cursor.setPosition(run.Start);
         cursor.setPosition(run.Start + static_cast<int>(run.Text.size()), QTextCursor::KeepAnchor);
-        cursor.insertText(WithoutLoneSurrogates(run.Text), run.Format);
+        cursor.insertText(shown, run.Format);
     }
 }
 
@@ -217,12 +221,7 @@ void AddSpaceBetweenParagraphs(QTextDocument& text)
 void KeepParagraphsAfterTables(QTextDocument& text)
 {
     std::vector<QTextBlock> empty;
-    std::vector<const QTextFrame*> frames{text.rootFrame()};
-    while (!frames.empty()) {
-        const QTextFrame* frame = frames.back();
-        frames.pop_back();
-        const QList<QTextFrame*> children = frame->childFrames();
-        frames.insert(frames.end(), children.begin(), children.end());
+    for (const QTextFrame* frame : AllFrames(text)) {
         bool afterTable = false;
         for (auto it = frame->begin(); !it.atEnd(); ++it) {
             const QTextBlock block = it.currentBlock();
