@@ -12,6 +12,10 @@
 #include <QBuffer>
 #include <QPdfWriter>
 #include <QSaveFile>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextFrame>
+#include <QTextLayout>
 #include <QTextDocument>
 #include <algorithm>
 
@@ -22,6 +26,56 @@ namespace {
 // A line of the neighbouring page touches the slice at its edge; it is left out of the
 // drawing, not just clipped, so that the PDF never holds text of another page. Points.
 constexpr qreal EdgeSlack = 0.5;
+
+// The paragraph of the text's main flow that a cut at y (in layout units) runs through, with
+// lines both above and below it; an invalid block where the cut falls between paragraphs or
+// inside a table.
+QTextBlock BlockCutAt(const QTextDocument& text, qreal y)
+{
+    QAbstractTextDocumentLayout& layout = *text.documentLayout();
+    const int position = layout.hitTest(QPointF(0, y + 1), Qt::FuzzyHit);
+    if (position < 0)
+        return {};
+    const QTextBlock block = text.findBlock(position);
+    const QTextLayout* lines = block.layout();
+    if (!lines || lines->lineCount() < 2 || QTextCursor(block).currentFrame() != text.rootFrame())
+        return {};
+    const qreal origin = layout.blockBoundingRect(block).top() - lines->boundingRect().top();
+    const qreal first = origin + lines->lineAt(0).y();
+    const qreal last = origin + lines->lineAt(lines->lineCount() - 1).y();
+    return first < y - 0.01 && last > y - 0.01 ? block : QTextBlock();
+}
+
+// Where block's glyphs reach, from the top of its first line to the foot of its last. The
+// corner of a block's bounding rectangle is its layout's position, which exact line heights
+// leave above the first line's glyphs.
+std::pair<qreal, qreal> GlyphExtent(const QTextDocument& text, const QTextBlock& block)
+{
+    const qreal top = text.documentLayout()->blockBoundingRect(block).top();
+    const QRectF lines = block.layout()->boundingRect();
+    return {top + lines.top(), top + lines.bottom()};
+}
+
+// Draws the lines of block whose room starts inside slice, with the block's background
+// behind them.
+void DrawLinesIn(QPainter& painter, const QTextDocument& text, const QTextBlock& block, const QRectF& slice)
+{
+    const QTextLayout& lines = *block.layout();
+    const QRectF bounds = text.documentLayout()->blockBoundingRect(block);
+    // A line's room starts where the layout's first line would start: exact line heights move
+    // the lines' glyphs down in it.
+    const qreal origin = bounds.top() - lines.boundingRect().top();
+    const QBrush background = block.blockFormat().background();
+    if (background.style() != Qt::NoBrush)
+        painter.fillRect(bounds & slice, background);
+    painter.setPen(Qt::black);
+    for (int i = 0; i < lines.lineCount(); ++i) {
+        const QTextLine line = lines.lineAt(i);
+        const qreal y = origin + line.y();
+        if (y >= slice.top() - 0.01 && y < slice.bottom() - 0.01)
+            line.draw(&painter, bounds.topLeft());
+    }
+}
 
 // The text's layout, from top down, with its point (0, top) at origin on the page. slice, in
 // the layout's units, is the part of it to draw; a null slice is all of it.
@@ -37,13 +91,31 @@ void DrawText(
     context.palette.setColor(QPalette::Text, Qt::black);
     // A paragraph's top and bottom lines lie outside its text and may reach into the margin.
     TParagraphBorders::Paint(painter, text, slice);
+    QRectF clip;
     if (!slice.isNull()) {
         painter.setClipRect(slice, Qt::IntersectClip);
-        context.clip = slice.adjusted(0, EdgeSlack * units, 0, -EdgeSlack * units);
+        clip = slice.adjusted(0, EdgeSlack * units, 0, -EdgeSlack * units);
+        context.clip = clip;
+        // Qt draws a paragraph from the last of its lines wholly above the clip, and a line
+        // whose glyphs start above the clip's foot. A paragraph cut at the slice's top or
+        // foot would bring lines of the neighbouring page into this page's text. The lines
+        // of such paragraphs are drawn here one by one, and Qt draws what lies between them.
+        const QTextBlock above = BlockCutAt(text, slice.top());
+        const QTextBlock below = BlockCutAt(text, slice.bottom());
+        if (above.isValid()) {
+            DrawLinesIn(painter, text, above, slice);
+            context.clip.setTop(std::max(clip.top(), GlyphExtent(text, above).second + 0.01 * units));
+        }
+        if (below.isValid() && below != above) {
+            DrawLinesIn(painter, text, below, slice);
+            context.clip.setBottom(std::min(clip.bottom(), GlyphExtent(text, below).first - 0.01 * units));
+        }
     }
-    text.documentLayout()->draw(&painter, context);
-    TTurnedCellText::Paint(painter, text, context.clip);
-    PaintTabLeaders(painter, text, context.clip);
+    // A clip of no height would be taken for none at all.
+    if (slice.isNull() || context.clip.height() > 0)
+        text.documentLayout()->draw(&painter, context);
+    TTurnedCellText::Paint(painter, text, clip);
+    PaintTabLeaders(painter, text, clip);
     painter.restore();
 }
 

@@ -482,6 +482,36 @@ private slots:
         QCOMPARE(found, 150);
     }
 
+    void pagesHoldOnlyTheirOwnLines_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        // Lines given less room than their fonts ask for: a word processor's single line of
+        // Calibri, and exact spacing.
+        QTest::newRow("calibri single") << QByteArray("\\f0\\fs36 ");
+        QTest::newRow("exact spacing") << QByteArray("\\f1\\fs32\\sl-260\\slmult0 ");
+    }
+
+    void pagesHoldOnlyTheirOwnLines()
+    {
+        QFETCH(QByteArray, format);
+        QByteArray words;
+        for (int i = 1; i <= 900; ++i)
+            words += "w" + QByteArray::number(i) + "x ";
+        QTemporaryDir folder;
+        const auto document = ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Calibri;}{\\f1 Liberation Serif;}}\\pard"
+            + format + words + "\\par}");
+        const TPaginator pages(*document);
+        QVERIFY(pages.PageCount() >= 2);
+        const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+        TPageRenderer(pages).WritePdf(pdf, TPdfInfo());
+        QStringList read;
+        for (int number = 1; number <= pages.PageCount(); ++number)
+            read += PdfText(pdf, number).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        QCOMPARE(read.size(), 900);
+        QCOMPARE(read.front(), QStringLiteral("w1x"));
+        QCOMPARE(read.back(), QStringLiteral("w900x"));
+    }
+
     void pdfTextReadsBackAsWritten()
     {
         // No ligature glyphs that lose letters when the PDF is read back (Carlito's "ti"), no
