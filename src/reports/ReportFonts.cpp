@@ -1,11 +1,13 @@
 #include "ReportFonts.h"
 
+#include <QFontMetricsF>
 #include <QHash>
 #include <QRawFont>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QtEndian>
 #include <algorithm>
+#include <optional>
 #include <mutex>
 
 namespace vmr::reports {
@@ -92,6 +94,65 @@ void UseWordProcessorLineHeights(QTextDocument& text)
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
     }
+}
+
+QString DrawableText(const QString& text, const QFont& font, QHash<QString, bool>& cache)
+{
+    QString shown = text;
+    std::optional<QFontMetricsF> metrics;
+    const QString fontKey = font.key() + QLatin1Char('|');
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar c = shown[i];
+        if (c.unicode() < 0x80)
+            continue;
+        const bool pair = c.isHighSurrogate() && i + 1 < shown.size() && shown[i + 1].isLowSurrogate();
+        if (c.isSurrogate() && !pair) {
+            shown[i] = QChar::ReplacementCharacter;
+            continue;
+        }
+        const char32_t code = pair ? QChar::surrogateToUcs4(c, shown[i + 1]) : c.unicode();
+        switch (QChar::category(code)) {
+        case QChar::Letter_Uppercase:
+        case QChar::Letter_Lowercase:
+        case QChar::Letter_Titlecase:
+        case QChar::Letter_Modifier:
+        case QChar::Letter_Other:
+        case QChar::Number_DecimalDigit:
+        case QChar::Number_Letter:
+        case QChar::Number_Other:
+        case QChar::Punctuation_Connector:
+        case QChar::Punctuation_Dash:
+        case QChar::Punctuation_Open:
+        case QChar::Punctuation_Close:
+        case QChar::Punctuation_InitialQuote:
+        case QChar::Punctuation_FinalQuote:
+        case QChar::Punctuation_Other:
+        case QChar::Symbol_Math:
+        case QChar::Symbol_Currency:
+        case QChar::Symbol_Modifier:
+        case QChar::Symbol_Other:
+        case QChar::Other_PrivateUse:
+            break;
+        default:
+            // Marks, spaces, controls and format characters are not drawn on their own.
+            i += pair ? 1 : 0;
+            continue;
+        }
+        const QString key = fontKey + QString::number(code);
+        auto found = cache.constFind(key);
+        if (found == cache.constEnd()) {
+            if (!metrics)
+                metrics.emplace(font);
+            found = cache.insert(key, metrics->inFontUcs4(code));
+        }
+        if (!*found) {
+            shown[i] = QChar(0x25A1);
+            if (pair)
+                shown[i + 1] = QChar(0x2060);
+        }
+        i += pair ? 1 : 0;
+    }
+    return shown;
 }
 
 } // namespace vmr::reports

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QFont>
+#include <QHash>
+#include <QString>
 #include <QTextDocument>
 
 namespace vmr::reports {
@@ -20,5 +22,12 @@ qreal LineHeightRatio(const QFont& font);
 // Gives the single and proportionally spaced paragraphs of a layout copy the line heights a
 // word processor gives them, by the paragraph's largest font. Call inside an edit block.
 void UseWordProcessorLineHeights(QTextDocument& text);
+
+// text as print can show it in font, character for character: a half of a surrogate pair
+// without its other half becomes the replacement character, and a visible character that
+// neither the font nor any fallback font has becomes an empty box, as word processors draw
+// it (a pair's second half becomes a word joiner). Qt draws nothing for either. cache keeps
+// answers between calls; it may be shared by calls with any fonts.
+QString DrawableText(const QString& text, const QFont& font, QHash<QString, bool>& cache);
 
 } // namespace vmr::reports

@@ -127,31 +127,19 @@ std::vector<TFragmentRun> FragmentRuns(
     return runs;
 }
 
-// The text with the replacement character for each half of a surrogate pair that has no
-// other half.
-QString WithoutLoneSurrogates(QString text)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i;
-        else if (text[i].isSurrogate())
-            text[i] = QChar::ReplacementCharacter;
-    }
-    return text;
-}
-
-// A report may hold halves of surrogate pairs that have no other half (a \\u of one half).
-// Unshaped text draws nothing for them; the copy shows the replacement character, as other
-// programs do, in the same place.
-void ShowLoneSurrogates(QTextDocument& text)
+// Unshaped text draws nothing for half of a surrogate pair without its other half (a \\u of
+// one half), nor for a character no installed font has. The copy shows the replacement
+// character or an empty box in their place, as other programs do.
+void ShowUndrawable(QTextDocument& text)
 {
     const auto runs = FragmentRuns(text, [](const QTextFragment& fragment) {
         const QString piece = fragment.text();
-        return std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isSurrogate(); });
+        return std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.unicode() >= 0x80; });
     });
     QTextCursor cursor(&text);
+    QHash<QString, bool> cache;
     for (const TFragmentRun& run : runs) {
-        const QString shown = WithoutLoneSurrogates(run.Text);
+        const QString shown = DrawableText(run.Text, run.Format.font().resolve(text.defaultFont()), cache);
         if (shown == run.Text)
             continue;
         cursor.setPosition(run.Start);
@@ -971,7 +959,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     if (leaveOutHidden)
         RemoveHidden(*text);
     SpellOutSmallCaps(*text);
-    ShowLoneSurrogates(*text);
+    ShowUndrawable(*text);
     // Line heights, table lengths and tab stops in Qt's measure, indents in layout units: these
     // come out at their size in points.
     ToQtLengths(*text);

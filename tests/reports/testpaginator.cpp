@@ -515,17 +515,18 @@ private slots:
     void pdfTextReadsBackAsWritten()
     {
         // No ligature glyphs that lose letters when the PDF is read back (Carlito's "ti"), no
-        // small capitals drawn at the screen's size, and a replacement character where a
-        // report holds half of a surrogate pair.
+        // small capitals drawn at the screen's size, a replacement character where a report
+        // holds half of a surrogate pair, and an empty box for characters no font has (a
+        // private-use one and a Gothic letter).
         QTemporaryDir folder;
         const auto document
             = ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0 Calibri;}{\\f1 Liberation Serif;}}\\f0\\fs24 "
                       "\\pard supercalifragilistic office\\par\\pard\\f1 fluffy "
-                      "{\\scaps Small Caps} half \\u-10240 ? pair\\par}");
+                      "{\\scaps Small Caps} half \\u-10240 ? pair \\u-3913 ? \\u-10240 ?\\u-8398 ?\\par}");
         const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
         TPageRenderer(TPaginator(*document)).WritePdf(pdf, TPdfInfo());
         const QString text = PdfText(pdf).simplified();
-        QCOMPARE(text, QStringLiteral("supercalifragilistic office fluffy SMALL CAPS half \uFFFD pair"));
+        QCOMPARE(text, QStringLiteral("supercalifragilistic office fluffy SMALL CAPS half \uFFFD pair \u25A1 \u25A1"));
     }
 
     void pdfLeavesOutHiddenTextAndNamesTheProducer()
