@@ -165,8 +165,10 @@ def main():
         ours_words, lo_words = text_of(ours_pdf), text_of(lo_pdf)
         text = similarity(ours_words, lo_words)
         tokens = similarity(tokens_of(ours_words), tokens_of(lo_words))
+        # LibreOffice printed blank pages where the file has text (it could not read it).
+        lo_blank = not lo_words and bool(ours_words)
         rows.append((name, ours_pages, lo_pages, text, ours_time, lo_time, ours_ok, lo_ok, tokens,
-                     bool(lo_words)))
+                     lo_blank))
         flag = "" if ours_ok else "  (velmora failed)"
         flag += "" if lo_ok else "  (LibreOffice failed)"
         print(f"{name[:52]:52} {ours_pages:5} {lo_pages:5} {text:6.3f} {ours_time:7.2f} {lo_time:7.2f} "
@@ -186,11 +188,11 @@ def main():
     print(f"mean text similarity: {mean:.3f} (goal 0.95)")
     mean_tokens = sum(r[8] for r in compared) / len(compared)
     print(f"mean token similarity (spacing and ligatures left out): {mean_tokens:.3f}")
-    with_text = [r for r in compared if r[9]]
-    if len(with_text) < len(compared):
-        print(f"  over the {len(with_text)} files where LibreOffice's PDF has text: words "
-              f"{sum(r[3] for r in with_text) / len(with_text):.3f}, tokens "
-              f"{sum(r[8] for r in with_text) / len(with_text):.3f}")
+    read = [r for r in compared if not r[9]]
+    if len(read) < len(compared):
+        blank = ", ".join(r[0] for r in compared if r[9])
+        print(f"  leaving out the {len(compared) - len(read)} files LibreOffice printed blank ({blank}): "
+              f"words {sum(r[3] for r in read) / len(read):.3f}, tokens {sum(r[8] for r in read) / len(read):.3f}")
     print(f"total time: velmora {ours_total:.1f} s, LibreOffice {lo_total:.1f} s")
     long = [r for r in compared if r[2] >= 15]
     for r in long:
