@@ -1813,8 +1813,11 @@ QString LevelTemplate(const TListLevelDef& level, const QString& fontName)
     if (text.endsWith(QLatin1Char(';')))
         text.chop(1);
     text.truncate(level.Text.at(0).unicode());
-    if (level.Nfc == 23)
+    if (level.Nfc == 23) {
+        // A bullet level's number placeholders print nothing; the rest is the bullet.
+        text.removeIf([](QChar c) { return c.unicode() < 9; });
         return TListLabels::BulletText(text, fontName);
+    }
     // \levelnumbers names the placeholders by their position in \leveltext (the length is
     // position 0); without it every character below 9 is one.
     QString result;

@@ -86,9 +86,12 @@ private slots:
             ListTable("{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}\\f1}"
                       "{\\listlevel\\levelnfc23{\\leveltext\\'01\\'a7;}\\f2}"
                       "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u-3913 ?;}\\f1}"
-                      "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8211 ?;}}"),
-            "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par\\pard\\ls1\\ilvl3 d\\par")
-                                                 << QStringLiteral("\u2022>|\u25aa>|\u2022>|\u2013>");
+                      "{\\listlevel\\levelnfc23{\\leveltext\\'01\\u8211 ?;}}"
+                      // A bullet's number placeholder prints nothing.
+                      "{\\listlevel\\levelnfc23{\\leveltext\\'02\\'00\\'b7;}{\\levelnumbers\\'01;}\\f1}"),
+            "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par\\pard\\ls1\\ilvl3 d\\par"
+            "\\pard\\ls1\\ilvl4 e\\par")
+                                                 << QStringLiteral("\u2022>|\u25aa>|\u2022>|\u2013>|\u2022>");
         QTest::newRow("level numbers name the placeholders") << Rtf(
             ListTable("{\\listlevel\\levelnfc0{\\leveltext\\'04\\'01-\\'00.;}{\\levelnumbers\\'03;}}"),
             "\\pard\\ls1 a\\par") << QStringLiteral("-1.>");
