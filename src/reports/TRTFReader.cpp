@@ -1834,6 +1834,40 @@ QString LevelTemplate(const TListLevelDef& level, const QString& fontName)
     return result;
 }
 
+// Words that set up the section being read.
+bool IsSectionWord(TWord id)
+{
+    switch (id) {
+    case TWord::PgWSxn:
+    case TWord::PgHSxn:
+    case TWord::LndscpSxn:
+    case TWord::MargLSxn:
+    case TWord::MargRSxn:
+    case TWord::MargTSxn:
+    case TWord::MargBSxn:
+    case TWord::HeaderY:
+    case TWord::FooterY:
+    case TWord::Cols:
+    case TWord::ColsX:
+    case TWord::LineBetCol:
+    case TWord::ColNo:
+    case TWord::ColW:
+    case TWord::ColSR:
+    case TWord::TitlePg:
+    case TWord::BinFSxn:
+    case TWord::BinSxn:
+    case TWord::SectD:
+    case TWord::SbkNone:
+    case TWord::SbkCol:
+    case TWord::SbkPage:
+    case TWord::SbkEven:
+    case TWord::SbkOdd:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
@@ -2326,6 +2360,10 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
             FReport.Note(QStringLiteral("\\bin data cut short by the end of input"));
         return;
     }
+    // A header, footer, note or text box has no section of its own: what its text says of
+    // sections leaves the body's section alone.
+    if (state.Story != FBodyStory && IsSectionWord(id))
+        return;
     const bool on = !hasParam || param != 0;
     TCharProps& c = state.Char;
     TParaProps& p = state.Para;

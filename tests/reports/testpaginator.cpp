@@ -749,8 +749,10 @@ private slots:
     void columnsSetTextSideBySide()
     {
         TReportDocument document;
+        // What a footer's text says of sections (Word writes \\sectd into some) leaves the
+        // body's columns alone.
         ReadRtf(document,
-            Report("\\cols2\\colsx720\\linebetcol " + Paragraphs(60, "Left")
+            Report("\\cols2\\colsx720\\linebetcol {\\footer\\pard\\sectd\\cols1 Foot\\par}" + Paragraphs(60, "Left")
                 + "\\pard Right 1\\par\\column\\pard "
                   "After the break\\par"));
         const TPaginator pages(document);
