@@ -58,8 +58,8 @@
 //   23 bullet, 255 none), ListLevelFormats and ListLevelStarts (QList<int>) the format and
 //   first number of the levels 0..ListLevel, ListFollow what follows the label (0 a tab,
 //   1 a space, 2 nothing), ListAlign how the label sits at the first-line indent (0 starts
-//   there, 1 is centred on it, 2 ends there). The labels are drawn as text (TListLabels), not
-//   by Qt.
+//   there, 1 is centred on it, 2 ends there), ListLabelSize the label's font size in points
+//   where the level gives one. The labels are drawn as text (TListLabels), not by Qt.
 // Notes (footnotes and endnotes, TReportDocument::Note): the reference in the text is one
 //   run whose characters carry NoteRef (the note's index); its text is the note's number
 //   when NoteAutoNumber is set (RTF's \chftn), else one zero-width character (U+2060) after
@@ -106,6 +106,7 @@ enum : int {
     ListLevelStarts,
     ListFollow,
     ListAlign,
+    ListLabelSize,
 
     KeepWithNext = QTextFormat::UserProperty + 100,
     WidowControl,

@@ -260,6 +260,17 @@ qreal TListLabels::AlignedStop(const QTextBlock& block, const QTextBlockFormat& 
     return std::max<qreal>(format.leftMargin() + format.textIndent(), 0);
 }
 
+QTextCharFormat TListLabels::LabelFormat(const QTextBlock& block)
+{
+    QTextCharFormat format = block.charFormat();
+    if (const QTextList* list = block.textList()) {
+        const qreal size = list->format().doubleProperty(Prop::ListLabelSize);
+        if (size > 0)
+            format.setFontPointSize(size);
+    }
+    return format;
+}
+
 QString TListLabels::Placed(const QTextBlock& block, const QString& label)
 {
     if (label.isEmpty() || AlignedStop(block, block.blockFormat()) <= 0)

@@ -25,6 +25,9 @@ public:
     // starts at the left edge and the label, as Placed gives it, begins with a tab.
     static QTextBlockFormat LabelledFormat(const QTextBlock& block, QTextBlockFormat format);
     static QString Placed(const QTextBlock& block, const QString& label);
+    // The character format of the block's label: its paragraph mark's, in the level's size
+    // where the level gives one.
+    static QTextCharFormat LabelFormat(const QTextBlock& block);
 
     // The label text of a list's level, placeholders as U+0000..U+0008, and its RTF number
     // format; for lists Qt made, taken from their style.

@@ -774,7 +774,7 @@ public:
             // The copy shows list labels as text, so every output draws the same labels.
             const QString label = FPrepared ? QString() : TListLabels::Placed(block, FLabels.Next(block));
             if (!label.isEmpty()) {
-                QTextCharFormat labelFormat = block.charFormat();
+                QTextCharFormat labelFormat = TListLabels::LabelFormat(block);
                 for (const int property : {int(Prop::FieldId), int(Prop::FieldInstruction),
                          int(Prop::FieldKind), int(Prop::FieldPlaceholder), int(QTextFormat::IsAnchor),
                          int(QTextFormat::AnchorHref)})

@@ -910,6 +910,7 @@ struct TListLevelDef {
     int Follow = 0;
     int Align = 0;
     int Font = -1;
+    int Size = 0; // \fs of the label in half-points; 0 where the level gives none
     QString Text; // the level text: first character the length, then text and placeholders
     QString Numbers; // the positions of the placeholders in Text, one character each
     bool HasNumbers = false;
@@ -1915,6 +1916,8 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         ref.Format.setProperty(Prop::ListFollow, current.Follow);
         if (current.Align != 0)
             ref.Format.setProperty(Prop::ListAlign, current.Align);
+        if (current.Size > 0)
+            ref.Format.setProperty(Prop::ListLabelSize, current.Size / 2.0);
         const QString levelText = ref.Format.stringProperty(Prop::ListLevelText);
         if (current.Nfc == 23) {
             ref.Format.setProperty(Prop::ListBullet, levelText);
@@ -2674,6 +2677,8 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWord::FontSize:
         c.Size = param > 0 ? Clamp(param, 2, 3276) : 24;
         FCharDirty = true;
+        if (state.Dest == TDest::ListLevel && FLevel)
+            FLevel->Size = c.Size;
         break;
     case TWord::ColorFg:
         c.Color = param;

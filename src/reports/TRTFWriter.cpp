@@ -408,7 +408,7 @@ void TWriterRun::WriteBlock(const QTextBlock& block, int level, const char* term
     // The label as it shows, for readers that do not number lists themselves.
     if (block.textList())
         if (const QString label = FLabels[block.document()].Next(block); !label.isEmpty())
-            FOut += "{\\listtext\\pard\\plain" + CharProps(block.charFormat()) + ' ' + Escape(label) + '}';
+            FOut += "{\\listtext\\pard\\plain" + CharProps(TListLabels::LabelFormat(block)) + ' ' + Escape(label) + '}';
     for (QTextFrame* box : FPendingBoxes)
         WriteTextBox(box);
     FPendingBoxes.clear();
@@ -858,6 +858,7 @@ QByteArray TWriterRun::Lists()
             int align = 0;
             int left = 720 * (level + 1);
             int first = -360;
+            QByteArray size;
             QString text = nfc == 23 ? QString(QChar(0x2022))
                                      : QString(QChar(static_cast<char16_t>(level))) + QLatin1Char('.');
             if (const QTextList* list = group.Levels[level]) {
@@ -870,6 +871,8 @@ QByteArray TWriterRun::Lists()
                 const QTextBlockFormat item = WithListIndent(list->item(0));
                 left = PointsToTwips(item.leftMargin());
                 first = PointsToTwips(item.textIndent());
+                if (const qreal points = format.doubleProperty(Prop::ListLabelSize); points > 0)
+                    size = Number("fs", qRound(points * 2));
             }
             QByteArray levelText;
             QByteArray numbers;
@@ -886,7 +889,7 @@ QByteArray TWriterRun::Lists()
                 + Number("leveljc", align) + Number("leveljcn", align) + Number("levelfollow", follow)
                 + Number("levelstartat", start) + "{\\leveltext" + hexByte(static_cast<int>(text.size()))
                 + levelText + ";}{\\levelnumbers" + numbers + ";}" + Number("fi", first) + Number("li", left)
-                + "}";
+                + size + "}";
         }
         table += Number("listid", id) + "}\n";
         overrides

@@ -165,6 +165,22 @@ private slots:
         QCOMPARE(first.next().next().text(), QStringLiteral("plain"));
     }
 
+    void labelsTakeTheLevelsSize()
+    {
+        // Word sizes the label as its level says, though the paragraph mark is 1 pt: the
+        // bullet must not shrink to a dot, also after the report is saved.
+        const auto document = ReadRtf(
+            Rtf(ListTable("{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}\\f1\\fs22}"),
+                "\\pard\\ls1\\fs2 .{\\fs24 Item}\\par"));
+        const auto again = ReadRtf(TRTFWriter().Write(*document));
+        for (const TReportDocument* read : {document.get(), again.get()})
+            QCOMPARE(TListLabels::LabelFormat(read->Body().begin()).fontPointSize(), 11.0);
+        const TPaginator pages(*document);
+        const QTextBlock shown = pages.Page(1).Body()->begin();
+        QCOMPARE(shown.text(), QStringLiteral("\u2022\t.Item"));
+        QCOMPARE(shown.begin().fragment().charFormat().fontPointSize(), 11.0);
+    }
+
     void alignedLabelsSitOnTheFirstLineIndent_data()
     {
         QTest::addColumn<int>("jc");
