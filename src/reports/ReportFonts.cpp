@@ -7,8 +7,8 @@
 #include <QTextCursor>
 #include <QtEndian>
 #include <algorithm>
-#include <optional>
 #include <mutex>
+#include <optional>
 
 namespace vmr::reports {
 
@@ -111,32 +111,25 @@ QString DrawableText(const QString& text, const QFont& font, QHash<QString, bool
             continue;
         }
         const char32_t code = pair ? QChar::surrogateToUcs4(c, shown[i + 1]) : c.unicode();
+        // Pictures and other objects stand in the text as this character.
+        if (code == QChar::ObjectReplacementCharacter)
+            continue;
         switch (QChar::category(code)) {
-        case QChar::Letter_Uppercase:
-        case QChar::Letter_Lowercase:
-        case QChar::Letter_Titlecase:
-        case QChar::Letter_Modifier:
-        case QChar::Letter_Other:
-        case QChar::Number_DecimalDigit:
-        case QChar::Number_Letter:
-        case QChar::Number_Other:
-        case QChar::Punctuation_Connector:
-        case QChar::Punctuation_Dash:
-        case QChar::Punctuation_Open:
-        case QChar::Punctuation_Close:
-        case QChar::Punctuation_InitialQuote:
-        case QChar::Punctuation_FinalQuote:
-        case QChar::Punctuation_Other:
-        case QChar::Symbol_Math:
-        case QChar::Symbol_Currency:
-        case QChar::Symbol_Modifier:
-        case QChar::Symbol_Other:
-        case QChar::Other_PrivateUse:
-            break;
-        default:
+        case QChar::Mark_NonSpacing:
+        case QChar::Mark_SpacingCombining:
+        case QChar::Mark_Enclosing:
+        case QChar::Separator_Space:
+        case QChar::Separator_Line:
+        case QChar::Separator_Paragraph:
+        case QChar::Other_Control:
+        case QChar::Other_Format:
+        case QChar::Other_Surrogate:
+        case QChar::Other_NotAssigned:
             // Marks, spaces, controls and format characters are not drawn on their own.
             i += pair ? 1 : 0;
             continue;
+        default:
+            break;
         }
         const QString key = fontKey + QString::number(code);
         auto found = cache.constFind(key);

@@ -14,9 +14,9 @@
 #include <QSaveFile>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
-#include <QTextDocument>
 #include <algorithm>
 
 namespace vmr::reports {

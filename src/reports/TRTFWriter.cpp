@@ -408,7 +408,8 @@ void TWriterRun::WriteBlock(const QTextBlock& block, int level, const char* term
     // The label as it shows, for readers that do not number lists themselves.
     if (block.textList())
         if (const QString label = FLabels[block.document()].Next(block); !label.isEmpty())
-            FOut += "{\\listtext\\pard\\plain" + CharProps(TListLabels::LabelFormat(block)) + ' ' + Escape(label) + '}';
+            FOut += "{\\listtext\\pard\\plain" + CharProps(TListLabels::LabelFormat(block)) + ' '
+                + Escape(label) + '}';
     for (QTextFrame* box : FPendingBoxes)
         WriteTextBox(box);
     FPendingBoxes.clear();

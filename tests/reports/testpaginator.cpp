@@ -506,7 +506,8 @@ private slots:
         TPageRenderer(pages).WritePdf(pdf, TPdfInfo());
         QStringList read;
         for (int number = 1; number <= pages.PageCount(); ++number)
-            read += PdfText(pdf, number).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+            read
+                += PdfText(pdf, number).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         QCOMPARE(read.size(), 900);
         QCOMPARE(read.front(), QStringLiteral("w1x"));
         QCOMPARE(read.back(), QStringLiteral("w900x"));
@@ -526,7 +527,8 @@ private slots:
         const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
         TPageRenderer(TPaginator(*document)).WritePdf(pdf, TPdfInfo());
         const QString text = PdfText(pdf).simplified();
-        QCOMPARE(text, QStringLiteral("supercalifragilistic office fluffy SMALL CAPS half \uFFFD pair \u25A1 \u25A1"));
+        QCOMPARE(text,
+            QStringLiteral("supercalifragilistic office fluffy SMALL CAPS half \uFFFD pair \u25A1 \u25A1"));
     }
 
     void pdfLeavesOutHiddenTextAndNamesTheProducer()
@@ -752,7 +754,8 @@ private slots:
         // What a footer's text says of sections (Word writes \\sectd into some) leaves the
         // body's columns alone.
         ReadRtf(document,
-            Report("\\cols2\\colsx720\\linebetcol {\\footer\\pard\\sectd\\cols1 Foot\\par}" + Paragraphs(60, "Left")
+            Report("\\cols2\\colsx720\\linebetcol {\\footer\\pard\\sectd\\cols1 Foot\\par}"
+                + Paragraphs(60, "Left")
                 + "\\pard Right 1\\par\\column\\pard "
                   "After the break\\par"));
         const TPaginator pages(document);

@@ -90,8 +90,7 @@ private slots:
                       // A bullet's number placeholder prints nothing.
                       "{\\listlevel\\levelnfc23{\\leveltext\\'02\\'00\\'b7;}{\\levelnumbers\\'01;}\\f1}"),
             "\\pard\\ls1 a\\par\\pard\\ls1\\ilvl1 b\\par\\pard\\ls1\\ilvl2 c\\par\\pard\\ls1\\ilvl3 d\\par"
-            "\\pard\\ls1\\ilvl4 e\\par")
-                                                 << QStringLiteral("\u2022>|\u25aa>|\u2022>|\u2013>|\u2022>");
+            "\\pard\\ls1\\ilvl4 e\\par") << QStringLiteral("\u2022>|\u25aa>|\u2022>|\u2013>|\u2022>");
         QTest::newRow("level numbers name the placeholders") << Rtf(
             ListTable("{\\listlevel\\levelnfc0{\\leveltext\\'04\\'01-\\'00.;}{\\levelnumbers\\'03;}}"),
             "\\pard\\ls1 a\\par") << QStringLiteral("-1.>");
@@ -169,8 +168,8 @@ private slots:
     {
         // Word sizes the label as its level says, though the paragraph mark is 1 pt: the
         // bullet must not shrink to a dot, also after the report is saved.
-        const auto document = ReadRtf(
-            Rtf(ListTable("{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}\\f1\\fs22}"),
+        const auto document
+            = ReadRtf(Rtf(ListTable("{\\listlevel\\levelnfc23{\\leveltext\\'01\\'b7;}\\f1\\fs22}"),
                 "\\pard\\ls1\\fs2 .{\\fs24 Item}\\par"));
         const auto again = ReadRtf(TRTFWriter().Write(*document));
         for (const TReportDocument* read : {document.get(), again.get()})
