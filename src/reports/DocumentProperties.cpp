@@ -4,6 +4,7 @@
 #include <QPaintDevice>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 #include <QTextTable>
 #include <QUrl>
 #include <atomic>
@@ -202,6 +203,13 @@ bool ToPointLengths(QTextFormat& format)
     if (format.isTableFormat())
         return ToPoints(format, TFormatKind::Table);
     return ToPoints(format, TFormatKind::Cell);
+}
+
+qreal LinesOrigin(const QTextBlock& block)
+{
+    const QTextLayout* lines = block.layout();
+    const qreal top = block.document()->documentLayout()->blockBoundingRect(block).top();
+    return lines ? top - lines->boundingRect().top() : top;
 }
 
 std::vector<QTextFrame*> AllFrames(const QTextDocument& text)

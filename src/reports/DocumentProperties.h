@@ -215,6 +215,11 @@ bool ToPointLengths(QTextFormat& format);
 // Gives every format of the text its lengths in points back. Call inside an edit block.
 void ToPointLengths(QTextDocument& text);
 
+// Where the room of a laid-out block's lines starts: a line's room begins at this plus its y,
+// in the layout's units. (The block's bounding rectangle begins at its first line's glyphs,
+// which exact line heights move down in the line's room.)
+qreal LinesOrigin(const QTextBlock& block);
+
 // Every frame of the text: its root frame first, each frame before the frames inside it.
 std::vector<QTextFrame*> AllFrames(const QTextDocument& text);
 

@@ -30,8 +30,7 @@ qreal LineTop(const QTextDocument& text, const QTextBlock& block, int position)
     if (!layout || layout->lineCount() == 0)
         return rect.top();
     const QTextLine line = layout->lineForTextPosition(position - block.position());
-    const qreal origin = rect.top() - layout->boundingRect().top();
-    return line.isValid() ? origin + line.y() : rect.top();
+    return line.isValid() ? LinesOrigin(block) + line.y() : rect.top();
 }
 
 // The references to notes of that kind in the text, in the text's order.
@@ -110,7 +109,7 @@ TFootnoteLayout::TFootnoteLayout(
         const QTextLayout* lines = block.layout();
         if (!lines)
             continue;
-        const qreal origin = rect.top() - lines->boundingRect().top();
+        const qreal origin = LinesOrigin(block);
         for (int i = 0; i < lines->lineCount(); ++i)
             FLineEnds.push_back(origin + lines->lineAt(i).y() + lines->lineAt(i).height());
     }

@@ -40,7 +40,7 @@ QTextBlock BlockCutAt(const QTextDocument& text, qreal y)
     const QTextLayout* lines = block.layout();
     if (!lines || lines->lineCount() < 2 || QTextCursor(block).currentFrame() != text.rootFrame())
         return {};
-    const qreal origin = layout.blockBoundingRect(block).top() - lines->boundingRect().top();
+    const qreal origin = LinesOrigin(block);
     const qreal first = origin + lines->lineAt(0).y();
     const qreal last = origin + lines->lineAt(lines->lineCount() - 1).y();
     return first < y - 0.01 && last > y - 0.01 ? block : QTextBlock();
@@ -62,9 +62,7 @@ void DrawLinesIn(QPainter& painter, const QTextDocument& text, const QTextBlock&
 {
     const QTextLayout& lines = *block.layout();
     const QRectF bounds = text.documentLayout()->blockBoundingRect(block);
-    // A line's room starts where the layout's first line would start: exact line heights move
-    // the lines' glyphs down in it.
-    const qreal origin = bounds.top() - lines.boundingRect().top();
+    const qreal origin = LinesOrigin(block);
     const QBrush background = block.blockFormat().background();
     if (background.style() != Qt::NoBrush)
         painter.fillRect(bounds & slice, background);

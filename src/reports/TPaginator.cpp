@@ -245,7 +245,6 @@ std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableC
 // below it (never its very first line); -1 when all of it fits or the cell holds a table.
 int CellClip(const QTextDocument& text, const QTextTable& table, const QTextTableCell& cell, qreal limit)
 {
-    const QAbstractTextDocumentLayout& layout = *text.documentLayout();
     bool firstLine = true;
     for (QTextBlock block = text.findBlock(cell.firstPosition());
          block.isValid() && block.position() <= cell.lastPosition(); block = block.next()) {
@@ -254,7 +253,7 @@ int CellClip(const QTextDocument& text, const QTextTable& table, const QTextTabl
         const QTextLayout* lines = block.layout();
         if (!lines)
             continue;
-        const qreal origin = layout.blockBoundingRect(block).top() - lines->boundingRect().top();
+        const qreal origin = LinesOrigin(block);
         for (int i = 0; i < lines->lineCount(); ++i) {
             const QTextLine line = lines->lineAt(i);
             if (!firstLine && origin + line.y() + line.height() > limit + 0.01) {
@@ -338,8 +337,7 @@ void ApplyRowHeights(QTextDocument& text)
                         if (lines && line > 0 && line <= kept.length()) {
                             const QTextLine last = lines->lineForTextPosition(line - 1);
                             if (last.isValid())
-                                bottom = text.documentLayout()->blockBoundingRect(kept).top()
-                                    - lines->boundingRect().top() + last.y() + last.height();
+                                bottom = LinesOrigin(kept) + last.y() + last.height();
                         } else if (lines) {
                             bottom = text.documentLayout()->blockBoundingRect(kept).bottom();
                         }
@@ -450,8 +448,7 @@ private:
         if (!layout || layout->lineCount() == 0)
             return;
         const QTextBlockFormat format = block.blockFormat();
-        const QRectF rect = FLayout.blockBoundingRect(block);
-        const qreal origin = rect.top() - layout->boundingRect().top();
+        const qreal origin = LinesOrigin(block);
         const bool together = format.boolProperty(KeepTogether);
         // No first line alone at a page's foot, no last line alone at its head.
         const bool widows = format.boolProperty(Prop::WidowControl);
@@ -516,7 +513,7 @@ private:
                     if (rect.isNull())
                         continue;
                     if (block.isValid() && block.layout()) {
-                        const qreal origin = rect.top() - block.layout()->boundingRect().top();
+                        const qreal origin = LinesOrigin(block);
                         for (int i = 0; i < block.layout()->lineCount(); ++i)
                             lineTops.push_back(origin + block.layout()->lineAt(i).y());
                     }
