@@ -1,5 +1,6 @@
 #include "intake/IntakeSettings.h"
 
+#include "common/SecretFiles.h"
 #include "common/TIniFile.h"
 #include "intake/IntakeErrors.h"
 
@@ -7,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+
+#include <sys/stat.h>
 
 namespace vmr::intake {
 
@@ -21,12 +24,26 @@ qint64 gArchiveSizeLimit = 0; // 0: from the settings file
 TCipherKey ReadKeyFile(const QString& path)
 {
     const QString source = QStringLiteral("the key file ") + path;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ECipherException(QStringLiteral("the attachment key cannot be read from ") + source
-            + QStringLiteral(": ") + file.errorString());
-    // A key is one short line; anything longer is not a key file.
-    return ParseAttachmentKey(QString::fromLatin1(file.read(256)), source);
+    QByteArray text;
+    try {
+        // A key is one short line; anything longer is not a key file.
+        text = common::ReadSecretFile(path, QStringLiteral("the attachment key"), 256);
+    } catch (const common::Exception& e) {
+        throw ECipherException(e.Message());
+    }
+    return ParseAttachmentKey(QString::fromLatin1(text), source);
+}
+
+// A key written into a settings file that every user may read is no secret any more.
+void CheckKeyInSettings(const QString& iniPath)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(iniPath).constData(), &status) == 0 && (status.st_mode & S_IRWXO) != 0)
+        throw ECipherException(
+            QStringLiteral("the attachment key in %1 can be read by every user of this machine (mode %2); "
+                           "move it into a key file named by AttachmentKeyFile and readable only by its "
+                           "owner and group (chmod 640), or make %1 readable only by them: chmod 640 %1")
+                .arg(iniPath, QString::number(status.st_mode & 07777, 8)));
 }
 
 } // namespace
@@ -65,8 +82,10 @@ TCipherKey AttachmentKey()
     if (!gIntakeSettingsFile.isEmpty()) {
         const common::TIniFile ini(gIntakeSettingsFile);
         const QString value = ini.ReadString(Section, QStringLiteral("AttachmentKey"), QString());
-        if (!value.trimmed().isEmpty())
+        if (!value.trimmed().isEmpty()) {
+            CheckKeyInSettings(gIntakeSettingsFile);
             return ParseAttachmentKey(value, gIntakeSettingsFile);
+        }
         const QString keyFile
             = ini.ReadString(Section, QStringLiteral("AttachmentKeyFile"), QString()).trimmed();
         if (!keyFile.isEmpty())

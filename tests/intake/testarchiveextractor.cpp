@@ -163,8 +163,8 @@ private slots:
         QVERIFY(QFile::link(
             place.Base.filePath(QStringLiteral("elsewhere")), place.Target + QStringLiteral("/away")));
         QCOMPARE(place.Extract(MakeZip({{"away/x.rtf", "x"}, {"away/new/y.rtf", "y"}})),
-            QStringLiteral(
-                "Archive error: Entry \"away/new/y.rtf\" would be written outside the target folder"));
+            QStringLiteral("Archive error: 2 entries failed: Entry \"away/x.rtf\" would be written outside the "
+                           "target folder; Entry \"away/new/y.rtf\" would be written outside the target folder"));
         QCOMPARE(Tree(place.Base.filePath(QStringLiteral("elsewhere"))), QStringList());
     }
 

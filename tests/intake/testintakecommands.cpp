@@ -46,22 +46,35 @@ TRun Velmora(const QStringList& args, const QByteArray& environmentKey = QByteAr
 class TestIntakeCommands : public QObject {
     Q_OBJECT
 
+    // The test key as a key file may be: no permission for others.
+    QTemporaryDir FKeyDir;
+    QString FKeyFile = FKeyDir.filePath(QStringLiteral("attachment.key"));
+
 private slots:
+    void initTestCase()
+    {
+        WriteAll(FKeyFile, ReadAll(TestData + QStringLiteral("attachment.key")));
+        QVERIFY(QFile::setPermissions(FKeyFile, QFile::ReadOwner | QFile::WriteOwner));
+    }
+
     void process_data()
     {
         QTest::addColumn<QByteArray>("attachment");
         QTest::addColumn<QByteArray>("environmentKey"); // empty: --key-file with the test key
         QTest::addColumn<QString>("error"); // empty: success
-        QTest::addColumn<bool>("archiveKept");
+
         const QByteArray sender = ReadAll(TestData + QStringLiteral("reports.bfe"));
-        QTest::newRow("good") << sender << QByteArray() << QString() << true;
+        const QString damaged = QStringLiteral(
+            ". The attachment report.bfe is damaged or was made with another key: check the attachment "
+            "key of this installation, or ask the sender to send it again.");
+        QTest::newRow("good") << sender << QByteArray() << QString();
         QTest::newRow("good, key from the environment")
-            << sender << QByteArray("5F3C8A1E9B7D20C4E6A8F1B3D5C7E9A2") << QString() << true;
+            << sender << QByteArray("5F3C8A1E9B7D20C4E6A8F1B3D5C7E9A2") << QString();
         QTest::newRow("truncated") << sender.left(5) << QByteArray()
-                                   << QStringLiteral("Decryption error- Invalid file format") << false;
+                                   << QStringLiteral("Decryption error- Invalid file format") + damaged;
         // A wrong key turns the count of the final block into noise, mostly above 7.
         QTest::newRow("wrong key") << sender << QByteArray("00000000000000000000000000000001")
-                                   << QStringLiteral("Decryption error- Invalid file format") << false;
+                                   << QStringLiteral("Decryption error- Invalid file format") + damaged;
         QByteArray notZip = "this is not an archive";
         QBuffer input(&notZip);
         input.open(QIODevice::ReadOnly);
@@ -72,30 +85,30 @@ private slots:
             vmr::intake::ParseAttachmentKey(
                 QString::fromLatin1(ReadAll(TestData + QStringLiteral("attachment.key"))), QString()),
             true);
-        QTest::newRow("not an archive")
-            << encrypted << QByteArray() << QStringLiteral("Not a zip archive") << true;
+        QTest::newRow("not an archive") << encrypted << QByteArray() << QStringLiteral("Not a zip archive") + damaged;
     }
 
-    // The attachment goes only when its reports are out; a failed decryption leaves no archive.
+    // The attachment goes only when its reports are out; no decrypted data stays behind.
     void process()
     {
         QFETCH(QByteArray, attachment);
         QFETCH(QByteArray, environmentKey);
         QFETCH(QString, error);
-        QFETCH(bool, archiveKept);
         QTemporaryDir root;
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("email/inbox"))));
         const QString inbox = root.filePath(QStringLiteral("email/inbox/report.bfe"));
         WriteAll(inbox, attachment);
         QStringList args{QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path()};
         if (environmentKey.isEmpty())
-            args << QStringLiteral("--key-file") << TestData + QStringLiteral("attachment.key");
+            args << QStringLiteral("--key-file") << FKeyFile;
 
         const TRun run = Velmora(args, environmentKey);
         QCOMPARE(run.Error, error);
         QCOMPARE(run.Status == 0, error.isEmpty());
         QCOMPARE(QFile::exists(inbox), !error.isEmpty());
-        QCOMPARE(QFile::exists(root.filePath(QStringLiteral("email/temp/temp.zip"))), archiveKept);
+        QCOMPARE(QDir(root.filePath(QStringLiteral("email/temp")))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+            QStringList());
         const QStringList reports
             = QDir(root.filePath(QStringLiteral("email/reports")))
                   .entryList(QDir::Files | QDir::Hidden | QDir::Dirs | QDir::NoDotAndDotDot);
@@ -107,7 +120,7 @@ private slots:
     void encryptDecryptExtract()
     {
         QTemporaryDir dir;
-        const QString key = TestData + QStringLiteral("attachment.key");
+        const QString key = FKeyFile;
         const QString plain = TestData + QStringLiteral("reports.zip");
         const QString attachment = dir.filePath(QStringLiteral("made.bfe"));
         QCOMPARE(
