@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <QSysInfo>
 
 #include <cerrno>
@@ -41,8 +42,9 @@ QByteArray Native(const QString& path)
 
 void Step(TProcessStep step, const QString& workFolder)
 {
-    if (gProcessHook)
-        gProcessHook(step, workFolder);
+    // A copy: the hook may replace itself.
+    if (const TProcessHook hook = gProcessHook)
+        hook(step, workFolder);
 }
 
 bool LockWhole(int fd)
@@ -74,6 +76,9 @@ public:
         FLockPath = QDir(tempFolder).filePath(QFileInfo(path).fileName() + QStringLiteral(".lock"));
         for (int attempt = 0; attempt < 8 && FLockFd < 0; ++attempt) {
             const int fd = ::open(Native(FLockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            // A link planted at the lock file's place is taken away, never followed.
+            if (fd < 0 && errno == ELOOP && ::unlink(Native(FLockPath).constData()) == 0)
+                continue;
             if (fd < 0)
                 break;
             struct stat opened { };
@@ -173,6 +178,40 @@ private:
     QString FPath;
 };
 
+// Writes to a file descriptor and keeps the system's reason of a failure ("No space left
+// on device"), which QFile reports as an unknown error for an adopted descriptor.
+class TDescriptorOutput : public QIODevice {
+public:
+    explicit TDescriptorOutput(int fd) : FFd(fd) { open(QIODevice::WriteOnly | QIODevice::Unbuffered); }
+    ~TDescriptorOutput() override { ::close(FFd); }
+    TDescriptorOutput(const TDescriptorOutput&) = delete;
+    TDescriptorOutput& operator=(const TDescriptorOutput&) = delete;
+    bool Failed() const { return FFailed; }
+
+protected:
+    qint64 readData(char* /*data*/, qint64 /*size*/) override { return -1; }
+    qint64 writeData(const char* data, qint64 size) override
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t count = ::write(FFd, data + done, size_t(size - done));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0) {
+                FFailed = true;
+                setErrorString(ErrnoText(count < 0 ? errno : ENOSPC));
+                return done > 0 ? done : -1;
+            }
+            done += count;
+        }
+        return done;
+    }
+
+private:
+    int FFd;
+    bool FFailed = false;
+};
+
 QString DamagedOrOtherKey(const QString& reason, const QString& attachment)
 {
     return reason + QStringLiteral(". The attachment %1 is damaged or was made with another key: check the "
@@ -186,24 +225,20 @@ void Decrypt(const TLockedAttachment& attachment, const QString& archivePath, co
     const int out = ::open(Native(archivePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         throw ECipherException(prefix + archivePath + QStringLiteral(": ") + ErrnoText(errno));
+    TDescriptorOutput output(out);
     QFile input;
-    QFile output;
     try {
         const TCipherKey key = AttachmentKey();
         if (!input.open(attachment.Handle(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
             || !input.seek(0))
             throw ECipherException(input.errorString());
-        if (!output.open(out, QIODevice::WriteOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle))
-            throw ECipherException(output.errorString());
         CipherStream(input, output, key, false);
     } catch (const common::Exception& e) {
-        if (!output.isOpen())
-            ::close(out);
         QString reason = e.Message();
         if (reason == QLatin1String("Invalid file format"))
             reason = DamagedOrOtherKey(reason, attachment.FileName());
-        else if (output.error() != QFileDevice::NoError || input.error() != QFileDevice::NoError)
-            reason += QStringLiteral(" (in ") + workFolder + QLatin1Char(')');
+        else if (output.Failed())
+            reason += QStringLiteral(" (writing in ") + workFolder + QLatin1Char(')');
         throw ECipherException(prefix + reason);
     }
 }
@@ -215,9 +250,14 @@ QString ExtractionFailure(const TArchiveExtractor& extractor, const QString& att
     for (TArchiveExtractor::TEntryFailure& failure : failures)
         if (!failure.Entry.isEmpty() && !failure.Text.contains(Quoted(failure.Entry)))
             failure.Text += QStringLiteral(" in entry ") + Quoted(failure.Entry);
+    const bool ours = std::all_of(failures.begin(), failures.end(), [](const auto& failure) {
+        return failure.Code == int(TZipArchiver::TFailure::WriteFailed);
+    });
     return TArchiveExtractor::ArchiveErrorText(failures)
-        + QStringLiteral(". No report of %1 was unpacked and the attachment stays; ask the sender to send it again.")
-              .arg(attachment);
+        + QStringLiteral(". No report of %1 was unpacked and the attachment stays; %2.")
+              .arg(attachment,
+                  ours ? QStringLiteral("make room on the disk or mend the folder, then process it again")
+                       : QStringLiteral("ask the sender to send it again"));
 }
 
 bool SameContent(const QString& first, const QString& second)

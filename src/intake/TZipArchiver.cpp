@@ -408,9 +408,11 @@ bool TZipArchiver::WriteEntry(
                 QStringLiteral("Entry %1 holds more data than it declares").arg(Quoted(name)));
             return true;
         }
+        errno = 0;
         if (temporary.File.write(run.Buffer.data(), got) != got) {
-            run.Fail(name, TFailure::WriteFailed,
-                QStringLiteral("Cannot write %1: %2").arg(Quoted(path), temporary.File.errorString()));
+            // QFile calls a full disk an unknown error.
+            const QString reason = errno != 0 ? common::ErrnoText(errno) : temporary.File.errorString();
+            run.Fail(name, TFailure::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(Quoted(path), reason));
             return true;
         }
         if (!run.Events.ArchiverFileProgress(name, 100.0 * double(written) / double(declared)))
