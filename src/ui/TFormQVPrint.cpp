@@ -4,7 +4,8 @@
 #include "common/FileUtils.h"
 #include "common/Messages.h"
 #include "common/TextUtils.h"
-#include "intake/Cipher.h"
+#include "common/TemporaryFiles.h"
+#include "intake/ProcessAttachment.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
@@ -12,7 +13,6 @@
 #include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmPrintDialog.h"
-#include "ui/TfrmZipForge.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,6 +30,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <unistd.h>
 
@@ -89,6 +90,7 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
 
     CreateControls();
     CreateFolders();
+    intake::RemoveOrphanedWorkFiles({FTempPath, FReportsPath});
     cxShellReports->SetFolder(FReportsPath);
     cxShellEmail->SetFolder(FInboxPath);
     CopyProgramImages();
@@ -365,15 +367,11 @@ void TFormQVPrint::ProcessEmail()
     if (attachment.isEmpty())
         return;
 
-    const QString archive = FTempPath + QStringLiteral("temp.zip");
-    intake::DecryptFile(attachment, archive);
-    {
-        auto zipForge = std::make_unique<TfrmZipForge>(this);
-        zipForge->OpenZip(archive, FReportsPath, false);
-        zipForge->ExtractAll();
-    }
-    EraseFile(attachment);
+    const intake::TProcessResult result = intake::ProcessAttachment(
+        attachment, {FTempPath, FReportsPath}, intake::TExistingReport::Ask);
     cxShellEmail->Refresh();
+    if (!result.Notes.isEmpty())
+        ShowStatusBar(result.Notes.join(QStringLiteral("; ")));
 }
 
 void TFormQVPrint::DeleteEmail()
@@ -480,6 +478,10 @@ void TFormQVPrint::BackupReports()
             if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
                 throw EVmrError(
                     QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
+            // The copy's name must be on the disk too before the report goes.
+            if (!SyncPath(FBackupPath))
+                throw EVmrError(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder: ")
+                    + ErrnoText(errno));
             EraseFile(path);
         }
     }

@@ -220,7 +220,9 @@ private slots:
         QCOMPARE(Read(Reports() + QStringLiteral("r2.rtf")), Report("r2.rtf"));
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("other.bfe")});
         QCOMPARE(FWindow->cxShellEmail->Names(), QStringList{QStringLiteral("other.bfe")});
-        QVERIFY(QFile::exists(FWindow->TempPath() + QStringLiteral("temp.zip")));
+        // No decrypted data stays behind.
+        QCOMPARE(QDir(FWindow->TempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
         QTRY_COMPARE(FWindow->cxShellReports->count(), 2);
     }
 
@@ -233,9 +235,13 @@ private slots:
         QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
         QCOMPARE(FUi->Messages.size(), 1);
         QCOMPARE(FUi->Messages[0].first, TMessageType::Error);
-        QCOMPARE(FUi->Messages[0].second, QStringLiteral("Decryption error- Invalid file format"));
+        QCOMPARE(FUi->Messages[0].second,
+            QStringLiteral("Decryption error- Invalid file format. The attachment short.bfe is damaged or was "
+                           "made with another key: check the attachment key of this installation, or ask the "
+                           "sender to send it again."));
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("short.bfe")});
-        QVERIFY(!QFile::exists(FWindow->TempPath() + QStringLiteral("temp.zip")));
+        QCOMPARE(QDir(FWindow->TempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
         QVERIFY(FilesIn(Reports()).isEmpty());
         QVERIFY(FWindow->isVisible());
     }
