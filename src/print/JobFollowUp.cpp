@@ -1,0 +1,145 @@
+#include "print/JobFollowUp.h"
+
+#include "common/MachineInfo.h"
+#include "common/TIniFile.h"
+#include "common/TUserInterface.h"
+#include "print/TCupsSession.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace vmr::print {
+
+namespace {
+
+constexpr int PollMs = 200;
+
+QString Quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString ReasonOf(const TJobStatus& status)
+{
+    return status.PrinterMessage.isEmpty() ? status.Reasons : status.PrinterMessage;
+}
+
+// Closes the status window it opened.
+class TStatus {
+public:
+    explicit TStatus(bool shown) : FShown(shown) { }
+    ~TStatus()
+    {
+        if (FOpen)
+            common::UI().CloseStatus();
+    }
+    TStatus(const TStatus&) = delete;
+    TStatus& operator=(const TStatus&) = delete;
+
+    void Show(const QString& text)
+    {
+        if (!FShown || text == FText)
+            return;
+        FText = text;
+        if (FOpen) {
+            common::UI().UpdateStatus(text);
+        } else {
+            common::UI().ShowStatus(text);
+            FOpen = true;
+        }
+    }
+    bool Cancelled() const { return FOpen && common::UI().StatusCancelled(); }
+
+private:
+    bool FShown;
+    bool FOpen = false;
+    QString FText;
+};
+
+} // namespace
+
+int ConfirmSeconds()
+{
+    const common::TIniFile ini(common::UserIniFileName());
+    const int seconds = ini.ReadInteger(QStringLiteral("print"), QStringLiteral("ConfirmSeconds"), DefaultConfirmSeconds);
+    return seconds > 0 ? seconds : DefaultConfirmSeconds;
+}
+
+bool JobsLive(const QList<int>& jobIds)
+{
+    TCupsSession session;
+    for (int id : jobIds)
+        if (session.JobStatus(id).State < IPP_JSTATE_CANCELED)
+            return true;
+    return false;
+}
+
+TFollowResult FollowJobs(const QList<int>& jobIds, const QString& title, TStoppedJobs stopped, int confirmSeconds)
+{
+    TStatus status(stopped == TStoppedJobs::Ask);
+    qint64 processingMs = 0;
+    QElapsedTimer clock;
+    clock.start();
+    QString lastMessage;
+    for (;;) {
+        TCupsSession session;
+        bool allCompleted = true;
+        bool processing = false;
+        for (int id : jobIds) {
+            const TJobStatus job = session.JobStatus(id);
+            if (!ReasonOf(job).isEmpty())
+                lastMessage = ReasonOf(job);
+            switch (job.State) {
+            case IPP_JSTATE_COMPLETED:
+                continue;
+            case IPP_JSTATE_ABORTED:
+            case IPP_JSTATE_CANCELED:
+                for (int other : jobIds)
+                    session.CancelJob(other);
+                return {TPrintOutcome::Failed,
+                    ReasonOf(job).isEmpty() ? QStringLiteral("the print job was %1")
+                                                  .arg(job.State == IPP_JSTATE_ABORTED ? QStringLiteral("aborted")
+                                                                                      : QStringLiteral("canceled"))
+                                            : ReasonOf(job)};
+            case IPP_JSTATE_STOPPED: {
+                const QString reason = ReasonOf(job).isEmpty() ? QStringLiteral("the printer stopped") : ReasonOf(job);
+                bool cancel = stopped == TStoppedJobs::Cancel;
+                if (stopped == TStoppedJobs::Ask)
+                    cancel = common::UI().ConfirmYesNo(
+                        QStringLiteral("The printer stopped on report %1: %2.|Cancel its print jobs? The report "
+                                       "counts as not printed and can be printed again later. No leaves the jobs "
+                                       "queued: they print when the printer is started again.")
+                            .arg(Quoted(title), reason));
+                if (!cancel)
+                    return {TPrintOutcome::Pending, reason};
+                for (int other : jobIds)
+                    session.CancelJob(other);
+                return {TPrintOutcome::Failed, reason};
+            }
+            case IPP_JSTATE_PROCESSING:
+                processing = true;
+                allCompleted = false;
+                break;
+            default: // pending or held behind other jobs: waiting, without a limit
+                allCompleted = false;
+                break;
+            }
+        }
+        if (allCompleted)
+            return {TPrintOutcome::Printed, QString()};
+        const qint64 elapsed = clock.restart();
+        if (processing)
+            processingMs += elapsed;
+        if (processingMs > qint64(confirmSeconds) * 1000)
+            return {TPrintOutcome::Pending, lastMessage};
+        status.Show(processing ? QStringLiteral("Printing ") + title : QStringLiteral("Waiting for the printer: ") + title);
+        if (status.Cancelled())
+            return {TPrintOutcome::Pending, lastMessage};
+        for (int waited = 0; waited < PollMs; waited += 20) {
+            common::UI().ProcessEvents();
+            QThread::msleep(20);
+        }
+    }
+}
+
+} // namespace vmr::print
