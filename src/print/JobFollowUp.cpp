@@ -65,6 +65,23 @@ int ConfirmSeconds()
     return seconds > 0 ? seconds : DefaultConfirmSeconds;
 }
 
+QString OutcomeText(const TFollowResult& result, const QString& title)
+{
+    const QString reason = result.Reason.isEmpty() ? QString() : QStringLiteral(": ") + result.Reason;
+    switch (result.Outcome) {
+    case TPrintOutcome::Printed:
+        return QString();
+    case TPrintOutcome::Failed:
+        return QStringLiteral("Report %1 was not printed%2. Print it again when the printer is ready.")
+            .arg(Quoted(title), reason);
+    case TPrintOutcome::Pending:
+        break;
+    }
+    return QStringLiteral("Report %1 is not confirmed as printed%2. Its print jobs stay queued and print when "
+                          "the printer is ready; check the printer before printing the report again.")
+        .arg(Quoted(title), reason);
+}
+
 bool JobsLive(const QList<int>& jobIds)
 {
     TCupsSession session;

@@ -37,6 +37,9 @@ int ConfirmSeconds();
 // the waiting and leaves the jobs queued. title names the report in texts.
 TFollowResult FollowJobs(const QList<int>& jobIds, const QString& title, TStoppedJobs stopped, int confirmSeconds);
 
+// What the user is told of a report that did not count as printed (empty for Printed).
+QString OutcomeText(const TFollowResult& result, const QString& title);
+
 // True while any of the jobs is not finished (pending, held, processing or stopped).
 bool JobsLive(const QList<int>& jobIds);
 

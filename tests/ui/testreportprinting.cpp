@@ -144,6 +144,7 @@ private slots:
         for (const char* name : {"Desk", "Stopped", "Removed"})
             QVERIFY2(FCups.AddTwoTrayPrinter(QLatin1String(name)), qPrintable(FCups.ErrorText()));
         QVERIFY2(FCups.AddPrinterWithoutTrays(QStringLiteral("Plain")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddFailingPrinter(QStringLiteral("Broken")), qPrintable(FCups.ErrorText()));
         Write(Path(QStringLiteral("three.rtf")), Report(3));
         Write(Path(QStringLiteral("one.rtf")), Report(1));
         FDocument = std::make_unique<TVmrRTFFile>();
@@ -430,6 +431,17 @@ private slots:
         QTest::newRow("unknown printer")
             << QStringList{QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Nowhere")}
             << 1 << QStringList() << QStringLiteral("Printer not defined in Windows - NOWHERE");
+        // Queued is not printed: the tool waits for CUPS's word on each report.
+        const QStringList broken{QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Broken")};
+        const QStringList brokenJob{QStringLiteral("one.rtf||Tray1|1")};
+        QTest::newRow("failing printer: jobs stay queued")
+            << broken + QStringList{QStringLiteral("three.rtf")} << 1 << brokenJob
+            << QStringLiteral("Report \"one.rtf\" is not confirmed as printed: ");
+        QTest::newRow("failing printer, --cancel-failed")
+            << broken + QStringList{QStringLiteral("--cancel-failed")} << 1 << brokenJob
+            << QStringLiteral("Report \"one.rtf\" was not printed: ");
+        QTest::newRow("failing printer, --no-wait") << broken + QStringList{QStringLiteral("--no-wait")} << 0
+                                                    << brokenJob << QString();
     }
 
     void commandLine()
