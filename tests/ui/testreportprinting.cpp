@@ -20,6 +20,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cups/cups.h>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -401,6 +402,59 @@ private slots:
         QCOMPARE(ui.Questions, QStringList{kMoveReports});
         QCOMPARE(backup, names);
         QVERIFY(left.isEmpty());
+    }
+
+    // A printer that fails on the device: the report is not printed, nothing is offered for
+    // the backup, and jobs left queued make a second print ask first.
+    void mainWindowOffersOnlyPrintedReports_data()
+    {
+        QTest::addColumn<QList<TYesNoCancel>>("answers"); // to the stop question, then the reprint
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("secondRunQuestions"); // left queued: a.rtf is skipped, b.rtf stops
+        QTest::newRow("jobs cancelled") << QList<TYesNoCancel>{TYesNoCancel::Yes, TYesNoCancel::Yes}
+                                        << QStringLiteral("Report \"a.rtf\" was not printed: ") << 1;
+        QTest::newRow("jobs left queued")
+            << QList<TYesNoCancel>{TYesNoCancel::No, TYesNoCancel::No}
+            << QStringLiteral("Report \"a.rtf\" is not confirmed as printed: ") << 2;
+    }
+    void mainWindowOffersOnlyPrintedReports()
+    {
+        QFETCH(QList<TYesNoCancel>, answers);
+        QFETCH(QString, message);
+        QFETCH(int, secondRunQuestions);
+        TScriptedUserInterface ui;
+        ui.Answers = answers;
+        QTemporaryDir root;
+        TFormQVPrint window(root.path());
+        for (const QString& name : {QStringLiteral("a.rtf"), QStringLiteral("b.rtf")})
+            Write(window.ReportsPath() + name, Report(1));
+        window.cxShellReports->Refresh();
+        window.SelectAllReports();
+        vmr::print::Printers().Refresh();
+        const auto choose = [](vmr::ui::TfrmPrintDialog& dialog) {
+            Choose(dialog.cboPrinter, QStringLiteral("Broken"));
+            dialog.btnOK->click();
+        };
+        const int before = LastJobId();
+        WhenShown<vmr::ui::TfrmPrintDialog>(choose);
+        window.PrintReports();
+        QCOMPARE(ui.Questions.size(), 1);
+        QVERIFY2(ui.Questions.first().startsWith(QStringLiteral("The printer stopped on report \"a.rtf\"")),
+            qPrintable(ui.Questions.first()));
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages.first().second.startsWith(message), qPrintable(ui.Messages.first().second));
+        QCOMPARE(JobsAfter(before).size(), 1);
+        QCOMPARE(QDir(window.BackupPath()).entryList(QDir::Files), QStringList());
+
+        // Printing again: a report whose jobs are still queued is asked about first.
+        ui.Questions.clear();
+        WhenShown<vmr::ui::TfrmPrintDialog>(choose);
+        window.PrintReports();
+        const bool queued = answers.first() == TYesNoCancel::No;
+        QCOMPARE(ui.Questions.size(), secondRunQuestions);
+        QCOMPARE(ui.Questions.first().startsWith(QStringLiteral("Report a.rtf still has print jobs queued")), queued);
+        for (const TPrivateCups::TJob& job : JobsAfter(before))
+            cupsCancelJob(nullptr, job.Id);
     }
 
     // The tool prints through the same path: reports in the order given, and the first
