@@ -1,5 +1,7 @@
 #include "common/TemporaryFiles.h"
 
+#include "common/Exception.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -79,6 +81,36 @@ void RemoveOrphanedTemporaries(const QString& folder)
             QDir(entry.filePath()).removeRecursively();
         else
             QFile::remove(entry.filePath());
+    }
+}
+
+void WriteFileWhole(const QString& path, const QByteArray& data)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    const QByteArray temporary = QFile::encodeName(folder + QLatin1Char('/') + TemporaryFileName());
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, ErrnoText(errno)));
+    bool written = true;
+    for (qsizetype done = 0; written && done < data.size();) {
+        const ssize_t count = ::write(fd, data.constData() + done, size_t(data.size() - done));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count == 0)
+            errno = ENOSPC;
+        written = count > 0;
+        done += written ? count : 0;
+    }
+    written = written && ::fsync(fd) == 0;
+    int error = errno;
+    ::close(fd);
+    if (written && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        written = false;
+        error = errno;
+    }
+    if (!written) {
+        ::unlink(temporary.constData());
+        throw Exception(QStringLiteral("Cannot write %1: %2").arg(path, ErrnoText(error)));
     }
 }
 

@@ -19,6 +19,10 @@ bool IsOrphanedTemporary(const QString& name);
 // removed, never followed.
 void RemoveOrphanedTemporaries(const QString& folder);
 
+// Writes data under a temporary name beside path, syncs it and renames it over path, so
+// that path never holds a partial file. Raises Exception "Cannot write " + path + reason.
+void WriteFileWhole(const QString& path, const QByteArray& data);
+
 // fsync of a file or folder; false with errno set when it fails.
 bool SyncPath(const QString& path);
 
