@@ -12,6 +12,8 @@ packages=(
     hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # tests: the order of syncs and erases, watched from outside
+    strace
     # the desktop program on a machine without a display
     xvfb xauth
 )

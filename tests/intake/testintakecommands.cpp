@@ -7,7 +7,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -115,6 +117,79 @@ private slots:
         QCOMPARE(reports,
             error.isEmpty() ? (QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")})
                             : QStringList());
+    }
+
+    // The reports and their folder reach the disk before the attachment is erased, and
+    // the tool keeps a report edited since (both) unless told to replace or skip it.
+    void processSyncsBeforeErasing()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace is not installed (scripts/setup.sh installs it)");
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("email/inbox"))));
+        const QString inbox = root.filePath(QStringLiteral("email/inbox/report.bfe"));
+        WriteAll(inbox, ReadAll(TestData + QStringLiteral("reports.bfe")));
+        const QString reports = QFileInfo(root.filePath(QStringLiteral("email/reports"))).absoluteFilePath();
+        QProcess strace;
+        strace.start(QStringLiteral("strace"),
+            {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=fsync,unlink,unlinkat"),
+                QStringLiteral(VELMORA_TOOL), QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path(),
+                QStringLiteral("--key-file"), FKeyFile});
+        QVERIFY(strace.waitForFinished(60000));
+        QCOMPARE(strace.exitCode(), 0);
+        const QStringList calls = QString::fromLocal8Bit(strace.readAllStandardError()).split(QLatin1Char('\n'));
+        const auto first = [&](const QString& call, const QString& path) {
+            for (qsizetype i = 0; i < calls.size(); ++i)
+                if (calls[i].contains(call) && calls[i].contains(path) && calls[i].contains(QStringLiteral("= 0")))
+                    return i;
+            return qsizetype(-1);
+        };
+        const qsizetype erased = first(QStringLiteral("unlink"), QStringLiteral("report.bfe\""));
+        // Each report is synced under its temporary name, before its rename.
+        const qsizetype report = first(QStringLiteral("fsync("), QStringLiteral("/reports/.vmr-"));
+        const qsizetype folder = first(QStringLiteral("fsync("), QLatin1Char('<') + reports + QLatin1Char('>'));
+        QVERIFY2(erased > 0, qPrintable(calls.join(QLatin1Char('\n'))));
+        QVERIFY2(report >= 0 && report < erased, qPrintable(calls.join(QLatin1Char('\n'))));
+        QVERIFY2(folder >= 0 && folder < erased, qPrintable(calls.join(QLatin1Char('\n'))));
+    }
+
+    void processKeepsEditedReports_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QStringList>("reports");
+        QTest::addColumn<QByteArray>("report1");
+        QTest::newRow("default: keep both")
+            << QString() << QStringList{QStringLiteral("report1 (2).rtf"), QStringLiteral("report1.rtf"), QStringLiteral("sub")}
+            << QByteArray("edited");
+        QTest::newRow("--replace") << QStringLiteral("--replace")
+                                   << QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")} << QByteArray();
+        QTest::newRow("--skip") << QStringLiteral("--skip")
+                                << QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")} << QByteArray("edited");
+    }
+    void processKeepsEditedReports()
+    {
+        QFETCH(QString, option);
+        QFETCH(QStringList, reports);
+        QFETCH(QByteArray, report1);
+        QTemporaryDir root;
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("email/inbox"))));
+        QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("email/reports"))));
+        const QString inbox = root.filePath(QStringLiteral("email/inbox/report.bfe"));
+        WriteAll(inbox, ReadAll(TestData + QStringLiteral("reports.bfe")));
+        WriteAll(root.filePath(QStringLiteral("email/reports/report1.rtf")), "edited");
+        QStringList args{QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path(),
+            QStringLiteral("--key-file"), FKeyFile};
+        if (!option.isEmpty())
+            args << option;
+        QCOMPARE(Velmora(args).Error, QString());
+        QCOMPARE(QDir(root.filePath(QStringLiteral("email/reports"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            reports);
+        const QByteArray now = ReadAll(root.filePath(QStringLiteral("email/reports/report1.rtf")));
+        if (report1.isEmpty())
+            QVERIFY(now != "edited");
+        else
+            QCOMPARE(now, report1);
+        QVERIFY(!QFile::exists(inbox));
     }
 
     void encryptDecryptExtract()
