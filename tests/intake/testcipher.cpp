@@ -1,3 +1,4 @@
+#include "TestAttachments.h"
 #include "TestFiles.h"
 #include "intake/BlowfishTables.h"
 #include "intake/Cipher.h"
@@ -76,14 +77,7 @@ QByteArray RandomBytes(qsizetype size)
 
 QByteArray Transform(const QByteArray& data, bool encrypt, const TCipherKey& key)
 {
-    QByteArray in = data;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    CipherStream(input, output, key, encrypt);
-    return out;
+    return vmr::testing::CipherBytes(data, key, encrypt);
 }
 
 const TCipherKey& TestKey()

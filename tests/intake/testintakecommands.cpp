@@ -1,3 +1,4 @@
+#include "TestAttachments.h"
 #include "TestFiles.h"
 #include "ZipFixture.h"
 #include "intake/Cipher.h"
@@ -77,13 +78,7 @@ private slots:
         // A wrong key turns the count of the final block into noise, mostly above 7.
         QTest::newRow("wrong key") << sender << QByteArray("00000000000000000000000000000001")
                                    << QStringLiteral("Decryption error- Invalid file format") + damaged;
-        QByteArray notZip = "this is not an archive";
-        QBuffer input(&notZip);
-        input.open(QIODevice::ReadOnly);
-        QByteArray encrypted;
-        QBuffer output(&encrypted);
-        output.open(QIODevice::WriteOnly);
-        vmr::intake::CipherStream(input, output,
+        const QByteArray encrypted = vmr::testing::CipherBytes("this is not an archive",
             vmr::intake::ParseAttachmentKey(
                 QString::fromLatin1(ReadAll(TestData + QStringLiteral("attachment.key"))), QString()),
             true);

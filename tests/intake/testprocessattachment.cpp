@@ -1,4 +1,5 @@
 #include "TScriptedUserInterface.h"
+#include "TestAttachments.h"
 #include "TestFiles.h"
 #include "ZipFixture.h"
 #include "common/Exception.h"
@@ -25,6 +26,7 @@ using vmr::intake::TProcessFolders;
 using vmr::intake::TProcessResult;
 using vmr::intake::TProcessStep;
 using vmr::testing::MakeZip;
+using vmr::testing::FileTree;
 using vmr::testing::ReadAll;
 using vmr::testing::TZipEntry;
 using vmr::testing::WriteAll;
@@ -38,30 +40,8 @@ const QString ChildSwitch = QStringLiteral("--process-child");
 
 QByteArray Encrypted(const QByteArray& plain)
 {
-    QByteArray in = plain;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    vmr::intake::CipherStream(
-        input, output, vmr::intake::ParseAttachmentKey(QString::fromLatin1(TestKey), QString()), true);
-    return out;
-}
-
-// Every file and folder below folder, hidden ones too, folders ending in "/".
-QStringList Tree(const QString& folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        names.append(QDir(folder).relativeFilePath(it.filePath())
-            + (it.fileInfo().isDir() && !it.fileInfo().isSymLink() ? QStringLiteral("/") : QString()));
-    }
-    names.sort();
-    return names;
+    return vmr::testing::CipherBytes(
+        plain, vmr::intake::ParseAttachmentKey(QString::fromLatin1(TestKey), QString()), true);
 }
 
 // An e-mail root with its inbox; attachments are written there.
@@ -82,8 +62,8 @@ struct TRoot {
         return path;
     }
     QString Report(const QString& name) const { return Folders.Reports + QLatin1Char('/') + name; }
-    QStringList Reports() const { return Tree(Folders.Reports); }
-    QStringList Temp() const { return Tree(Folders.Temp); }
+    QStringList Reports() const { return FileTree(Folders.Reports); }
+    QStringList Temp() const { return FileTree(Folders.Temp); }
 };
 
 // The message of the error Process raises, or the empty text.
