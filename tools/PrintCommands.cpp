@@ -150,14 +150,15 @@ void PrintReport(
     std::fflush(stdout);
     if (!waiting.Wait)
         return;
-    const TFollowResult result = FollowJobs(jobs, document.PrintParameter.PrintTitle, waiting.Stopped, ConfirmSeconds());
+    const TFollowResult result
+        = FollowJobs(jobs, document.PrintParameter.PrintTitle, waiting.Stopped, ConfirmSeconds());
     if (result.Outcome != TPrintOutcome::Printed)
         throw common::EVmrError(OutcomeText(result, document.PrintParameter.PrintTitle));
 }
 
 const TToolCommand::TRegistrar printCommand(QStringLiteral("print"),
-    QStringLiteral(
-        "REPORT.rtf... --printer NAME [--tray1 NAME] [--tray2 NAME] [--copies N] [--no-wait] [--cancel-failed]"),
+    QStringLiteral("REPORT.rtf... --printer NAME [--tray1 NAME] [--tray2 NAME] [--copies N] [--no-wait] "
+                   "[--cancel-failed]"),
     QStringLiteral("print reports as the main window does: page 1 from tray1, the other pages from "
                    "tray2 (empty: the first tray); prints each report's CUPS job ids and waits until "
                    "CUPS says they printed (--no-wait: until they are queued; --cancel-failed: cancel "

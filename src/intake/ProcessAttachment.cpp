@@ -13,8 +13,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <algorithm>
 #include <QSysInfo>
+#include <algorithm>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -66,16 +66,19 @@ public:
         if (!writable && (errno == EACCES || errno == EROFS || errno == EPERM))
             FFd = ::open(Native(path).constData(), O_RDONLY | O_CLOEXEC);
         if (FFd < 0)
-            throw ECipherException(QStringLiteral("Decryption error- ") + path + QStringLiteral(": ") + ErrnoText(errno));
+            throw ECipherException(
+                QStringLiteral("Decryption error- ") + path + QStringLiteral(": ") + ErrnoText(errno));
         if (::fstat(FFd, &FOpened) != 0 || !S_ISREG(FOpened.st_mode)) {
             ::close(FFd);
-            throw ECipherException(QStringLiteral("Decryption error- ") + path + QStringLiteral(" is not a file"));
+            throw ECipherException(
+                QStringLiteral("Decryption error- ") + path + QStringLiteral(" is not a file"));
         }
         // The lock file also covers an attachment this user may only read, and names the
         // holder for the message of a second run.
         FLockPath = QDir(tempFolder).filePath(QFileInfo(path).fileName() + QStringLiteral(".lock"));
         for (int attempt = 0; attempt < 8 && FLockFd < 0; ++attempt) {
-            const int fd = ::open(Native(FLockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+            const int fd
+                = ::open(Native(FLockPath).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
             // A link planted at the lock file's place is taken away, never followed.
             if (fd < 0 && errno == ELOOP && ::unlink(Native(FLockPath).constData()) == 0)
                 continue;
@@ -85,12 +88,16 @@ public:
             struct stat named { };
             if (!LockWhole(fd) || (writable && !LockWhole(FFd))) {
                 QFile holder;
-                const QString who = holder.open(fd, QIODevice::ReadOnly) ? QString::fromUtf8(holder.readAll()).trimmed() : QString();
+                const QString who = holder.open(fd, QIODevice::ReadOnly)
+                    ? QString::fromUtf8(holder.readAll()).trimmed()
+                    : QString();
                 holder.close();
                 ::close(fd);
                 ::close(FFd);
-                throw EVmrError(QStringLiteral("The attachment %1 is busy: it is being processed%2. Try again when that has finished.")
-                                    .arg(FileName(), who.isEmpty() ? QString() : QStringLiteral(" by ") + who));
+                throw EVmrError(QStringLiteral(
+                    "The attachment %1 is busy: it is being processed%2. Try again when that has finished.")
+                                    .arg(FileName(),
+                                        who.isEmpty() ? QString() : QStringLiteral(" by ") + who));
             }
             // A lock file removed by the run that held it must not be locked again.
             if (::fstat(fd, &opened) == 0 && ::stat(Native(FLockPath).constData(), &named) == 0
@@ -102,9 +109,11 @@ public:
         if (FLockFd < 0) {
             const int error = errno;
             ::close(FFd);
-            throw EVmrError(QStringLiteral("The lock file %1 cannot be made: %2").arg(FLockPath, ErrnoText(error)));
+            throw EVmrError(
+                QStringLiteral("The lock file %1 cannot be made: %2").arg(FLockPath, ErrnoText(error)));
         }
-        const QByteArray holder = QStringLiteral("process %1 on %2\n").arg(::getpid()).arg(QSysInfo::machineHostName()).toUtf8();
+        const QByteArray holder
+            = QStringLiteral("process %1 on %2\n").arg(::getpid()).arg(QSysInfo::machineHostName()).toUtf8();
         if (::ftruncate(FLockFd, 0) != 0 || ::write(FLockFd, holder.constData(), size_t(holder.size())) < 0) {
             // Only the message of a second run misses the holder's name.
         }
@@ -137,8 +146,9 @@ public:
         if (!same(now) || !same(named))
             return false;
         if (::unlink(Native(FPath).constData()) != 0)
-            throw EVmrError(QStringLiteral("The reports were unpacked, but the attachment %1 could not be erased: %2")
-                                .arg(FPath, ErrnoText(errno)));
+            throw EVmrError(
+                QStringLiteral("The reports were unpacked, but the attachment %1 could not be erased: %2")
+                    .arg(FPath, ErrnoText(errno)));
         common::SyncPath(QFileInfo(FPath).absolutePath());
         return true;
     }
@@ -162,7 +172,8 @@ public:
             if (::mkdir(Native(path).constData(), 0700) == 0)
                 FPath = path;
             else if (errno != EEXIST)
-                throw EVmrError(QStringLiteral("Unable to create directory: %1: %2").arg(path, ErrnoText(errno)));
+                throw EVmrError(
+                    QStringLiteral("Unable to create directory: %1: %2").arg(path, ErrnoText(errno)));
         }
         if (FPath.isEmpty())
             throw EVmrError(QStringLiteral("Unable to create directory in ") + tempFolder);
@@ -214,22 +225,25 @@ private:
 
 QString DamagedOrOtherKey(const QString& reason, const QString& attachment)
 {
-    return reason + QStringLiteral(". The attachment %1 is damaged or was made with another key: check the "
-                                   "attachment key of this installation, or ask the sender to send it again.")
-                        .arg(attachment);
+    return reason
+        + QStringLiteral(". The attachment %1 is damaged or was made with another key: check the "
+                         "attachment key of this installation, or ask the sender to send it again.")
+              .arg(attachment);
 }
 
 void Decrypt(const TLockedAttachment& attachment, const QString& archivePath, const QString& workFolder)
 {
     const QString prefix = QStringLiteral("Decryption error- ");
-    const int out = ::open(Native(archivePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int out
+        = ::open(Native(archivePath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0)
         throw ECipherException(prefix + archivePath + QStringLiteral(": ") + ErrnoText(errno));
     TDescriptorOutput output(out);
     QFile input;
     try {
         const TCipherKey key = AttachmentKey();
-        if (!input.open(attachment.Handle(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle)
+        if (!input.open(attachment.Handle(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                QFileDevice::DontCloseHandle)
             || !input.seek(0))
             throw ECipherException(input.errorString());
         CipherStream(input, output, key, false);
@@ -250,9 +264,8 @@ QString ExtractionFailure(const TArchiveExtractor& extractor, const QString& att
     for (TArchiveExtractor::TEntryFailure& failure : failures)
         if (!failure.Entry.isEmpty() && !failure.Text.contains(Quoted(failure.Entry)))
             failure.Text += QStringLiteral(" in entry ") + Quoted(failure.Entry);
-    const bool ours = std::all_of(failures.begin(), failures.end(), [](const auto& failure) {
-        return failure.Code == int(TZipArchiver::TFailure::WriteFailed);
-    });
+    const bool ours = std::all_of(failures.begin(), failures.end(),
+        [](const auto& failure) { return failure.Code == int(TZipArchiver::TFailure::WriteFailed); });
     return TArchiveExtractor::ArchiveErrorText(failures)
         + QStringLiteral(". No report of %1 was unpacked and the attachment stays; %2.")
               .arg(attachment,
@@ -312,7 +325,8 @@ public:
             return;
         case TExistingReport::Skip:
             FResult.Notes.append(
-                QStringLiteral("Report %1 skipped: the reports folder holds another of that name").arg(Quoted(relative)));
+                QStringLiteral("Report %1 skipped: the reports folder holds another of that name")
+                    .arg(Quoted(relative)));
             return;
         default:
             for (int n = 2;; ++n) {
@@ -332,7 +346,8 @@ public:
     {
         for (const QString& folder : std::as_const(FFolders))
             if (!common::SyncPath(folder))
-                throw EVmrError(QStringLiteral("The reports folder %1 cannot be synced: %2").arg(folder, ErrnoText(errno)));
+                throw EVmrError(QStringLiteral("The reports folder %1 cannot be synced: %2")
+                                    .arg(folder, ErrnoText(errno)));
     }
 
 private:
@@ -361,7 +376,8 @@ private:
                 .arg(Quoted(relative)),
             {QStringLiteral("Replace"), QStringLiteral("Keep both"), QStringLiteral("Skip")}, applyToAll);
         // Closing the question loses nothing.
-        const TExistingReport chosen = answer >= 0 && answer < answers.size() ? answers.at(answer) : TExistingReport::KeepBoth;
+        const TExistingReport chosen
+            = answer >= 0 && answer < answers.size() ? answers.at(answer) : TExistingReport::KeepBoth;
         if (applyToAll)
             FExisting = chosen;
         return chosen;
@@ -386,7 +402,8 @@ void RemoveOrphanedWorkFiles(const TProcessFolders& folders)
     common::RemoveOrphanedTemporaries(folders.Reports);
 }
 
-TProcessResult ProcessAttachment(const QString& attachmentPath, const TProcessFolders& folders, TExistingReport existing)
+TProcessResult ProcessAttachment(
+    const QString& attachmentPath, const TProcessFolders& folders, TExistingReport existing)
 {
     for (const QString& folder : {folders.Temp, folders.Reports})
         if (!QDir().mkpath(folder))
@@ -428,9 +445,10 @@ TProcessResult ProcessAttachment(const QString& attachmentPath, const TProcessFo
     placement.Sync();
 
     if (!attachment.EraseIfUnchanged())
-        throw EVmrError(QStringLiteral("The reports were unpacked, but the attachment %1 changed while it was "
-                                       "processed and was not erased. Process it again.")
-                            .arg(attachmentPath));
+        throw EVmrError(
+            QStringLiteral("The reports were unpacked, but the attachment %1 changed while it was "
+                           "processed and was not erased. Process it again.")
+                .arg(attachmentPath));
     return result;
 }
 

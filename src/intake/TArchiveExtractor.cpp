@@ -55,7 +55,8 @@ QString TArchiveExtractor::ArchiveErrorText(const QList<TEntryFailure>& failures
     QStringList texts;
     for (qsizetype i = 0; i < failures.size() && i < Named; ++i)
         texts.append(failures.at(i).Text);
-    QString text = QStringLiteral("Archive error: %1 entries failed: ").arg(failures.size()) + texts.join(QStringLiteral("; "));
+    QString text = QStringLiteral("Archive error: %1 entries failed: ").arg(failures.size())
+        + texts.join(QStringLiteral("; "));
     if (failures.size() > Named)
         text += QStringLiteral("; and %1 more").arg(failures.size() - Named);
     return text;

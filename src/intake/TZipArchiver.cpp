@@ -13,14 +13,14 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <variant>
 #include <vector>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zip.h>
 
 namespace vmr::intake {
@@ -85,7 +85,8 @@ std::variant<TEntryPath, TEntryFailure, TEntrySkip> ParseEntryName(const QString
         if (dotsOnly.match(component).hasMatch())
             return unsafe;
         if (component == QLatin1String("__MACOSX") || component.startsWith(QLatin1String("._")))
-            return TEntrySkip{QStringLiteral("Skipped %1: Mac resource data, not a report").arg(Quoted(name))};
+            return TEntrySkip{
+                QStringLiteral("Skipped %1: Mac resource data, not a report").arg(Quoted(name))};
         if (component == QLatin1String("."))
             continue;
         // A hidden file would never show in the report list.
@@ -293,7 +294,8 @@ bool TZipArchiver::ExtractEntry(TRun& run, quint64 index)
     const QString name = (stat.valid & ZIP_STAT_NAME) ? QString::fromUtf8(stat.name) : QString();
     if (const auto control = FControlNames.constFind(index); control != FControlNames.constEnd()) {
         run.Fail(*control, TFailure::ControlCharacter,
-            QStringLiteral("Entry %1 has a control character in its name and is unsafe").arg(Quoted(*control)));
+            QStringLiteral("Entry %1 has a control character in its name and is unsafe")
+                .arg(Quoted(*control)));
         return true;
     }
     const auto parsed = ParseEntryName(name);
@@ -346,7 +348,8 @@ bool TZipArchiver::ExtractEntry(TRun& run, quint64 index)
         return run.Events.ArchiverFileProgress(name, 100.0);
     if (path.Renamed)
         run.Events.ArchiverNote(name,
-            QStringLiteral("Entry %1 unpacked as %2").arg(Quoted(name), Quoted(path.Components.join(QLatin1Char('/')))));
+            QStringLiteral("Entry %1 unpacked as %2")
+                .arg(Quoted(name), Quoted(path.Components.join(QLatin1Char('/')))));
 
     const qint64 declared
         = (stat.valid & ZIP_STAT_SIZE) ? qint64(qMin<zip_uint64_t>(stat.size, 1ull << 62)) : 0;
@@ -412,7 +415,8 @@ bool TZipArchiver::WriteEntry(
         if (temporary.File.write(run.Buffer.data(), got) != got) {
             // QFile calls a full disk an unknown error.
             const QString reason = errno != 0 ? common::ErrnoText(errno) : temporary.File.errorString();
-            run.Fail(name, TFailure::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(Quoted(path), reason));
+            run.Fail(
+                name, TFailure::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(Quoted(path), reason));
             return true;
         }
         if (!run.Events.ArchiverFileProgress(name, 100.0 * double(written) / double(declared)))

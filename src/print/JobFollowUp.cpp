@@ -61,7 +61,8 @@ private:
 int ConfirmSeconds()
 {
     const common::TIniFile ini(common::UserIniFileName());
-    const int seconds = ini.ReadInteger(QStringLiteral("print"), QStringLiteral("ConfirmSeconds"), DefaultConfirmSeconds);
+    const int seconds
+        = ini.ReadInteger(QStringLiteral("print"), QStringLiteral("ConfirmSeconds"), DefaultConfirmSeconds);
     return seconds > 0 ? seconds : DefaultConfirmSeconds;
 }
 
@@ -77,8 +78,9 @@ QString OutcomeText(const TFollowResult& result, const QString& title)
     case TPrintOutcome::Pending:
         break;
     }
-    return QStringLiteral("Report %1 is not confirmed as printed%2. Its print jobs stay queued and print when "
-                          "the printer is ready; check the printer before printing the report again.")
+    return QStringLiteral(
+        "Report %1 is not confirmed as printed%2. Its print jobs stay queued and print when "
+        "the printer is ready; check the printer before printing the report again.")
         .arg(Quoted(title), reason);
 }
 
@@ -91,7 +93,8 @@ bool JobsLive(const QList<int>& jobIds)
     return false;
 }
 
-TFollowResult FollowJobs(const QList<int>& jobIds, const QString& title, TStoppedJobs stopped, int confirmSeconds)
+TFollowResult FollowJobs(
+    const QList<int>& jobIds, const QString& title, TStoppedJobs stopped, int confirmSeconds)
 {
     TStatus status(stopped == TStoppedJobs::Ask);
     qint64 processingMs = 0;
@@ -114,19 +117,21 @@ TFollowResult FollowJobs(const QList<int>& jobIds, const QString& title, TStoppe
                 for (int other : jobIds)
                     session.CancelJob(other);
                 return {TPrintOutcome::Failed,
-                    ReasonOf(job).isEmpty() ? QStringLiteral("the print job was %1")
-                                                  .arg(job.State == IPP_JSTATE_ABORTED ? QStringLiteral("aborted")
-                                                                                      : QStringLiteral("canceled"))
-                                            : ReasonOf(job)};
+                    ReasonOf(job).isEmpty()
+                        ? QStringLiteral("the print job was %1")
+                              .arg(job.State == IPP_JSTATE_ABORTED ? QStringLiteral("aborted")
+                                                                   : QStringLiteral("canceled"))
+                        : ReasonOf(job)};
             case IPP_JSTATE_STOPPED: {
-                const QString reason = ReasonOf(job).isEmpty() ? QStringLiteral("the printer stopped") : ReasonOf(job);
+                const QString reason
+                    = ReasonOf(job).isEmpty() ? QStringLiteral("the printer stopped") : ReasonOf(job);
                 bool cancel = stopped == TStoppedJobs::Cancel;
                 if (stopped == TStoppedJobs::Ask)
-                    cancel = common::UI().ConfirmYesNo(
-                        QStringLiteral("The printer stopped on report %1: %2.|Cancel its print jobs? The report "
-                                       "counts as not printed and can be printed again later. No leaves the jobs "
-                                       "queued: they print when the printer is started again.")
-                            .arg(Quoted(title), reason));
+                    cancel = common::UI().ConfirmYesNo(QStringLiteral(
+                        "The printer stopped on report %1: %2.|Cancel its print jobs? The report "
+                        "counts as not printed and can be printed again later. No leaves the jobs "
+                        "queued: they print when the printer is started again.")
+                                                           .arg(Quoted(title), reason));
                 if (!cancel)
                     return {TPrintOutcome::Pending, reason};
                 for (int other : jobIds)
@@ -149,7 +154,8 @@ TFollowResult FollowJobs(const QList<int>& jobIds, const QString& title, TStoppe
             processingMs += elapsed;
         if (processingMs > qint64(confirmSeconds) * 1000)
             return {TPrintOutcome::Pending, lastMessage};
-        status.Show(processing ? QStringLiteral("Printing ") + title : QStringLiteral("Waiting for the printer: ") + title);
+        status.Show(processing ? QStringLiteral("Printing ") + title
+                               : QStringLiteral("Waiting for the printer: ") + title);
         if (status.Cancelled())
             return {TPrintOutcome::Pending, lastMessage};
         for (int waited = 0; waited < PollMs; waited += 20) {

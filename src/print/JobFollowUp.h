@@ -35,7 +35,8 @@ int ConfirmSeconds();
 // others is waited for without a limit; the bound counts only while a job is processing.
 // While it waits it shows the status and pumps events; Cancel in the status window stops
 // the waiting and leaves the jobs queued. title names the report in texts.
-TFollowResult FollowJobs(const QList<int>& jobIds, const QString& title, TStoppedJobs stopped, int confirmSeconds);
+TFollowResult FollowJobs(
+    const QList<int>& jobIds, const QString& title, TStoppedJobs stopped, int confirmSeconds);
 
 // What the user is told of a report that did not count as printed (empty for Printed).
 QString OutcomeText(const TFollowResult& result, const QString& title);

@@ -304,7 +304,8 @@ TJobStatus TCupsSession::JobStatus(int jobId)
     TJobStatus status;
     if (ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
         status.State = ippGetInteger(state, 0);
-    if (ipp_attribute_t* message = ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
+    if (ipp_attribute_t* message
+        = ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
         status.PrinterMessage = QString::fromUtf8(ippGetString(message, 0, nullptr));
     if (ipp_attribute_t* reasons = ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD)) {
         QStringList list;

@@ -3,9 +3,9 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
-#include "common/TextUtils.h"
 #include "common/TUserInterface.h"
 #include "common/TemporaryFiles.h"
+#include "common/TextUtils.h"
 #include "intake/ProcessAttachment.h"
 #include "print/JobFollowUp.h"
 #include "ui/Icons.h"
@@ -369,8 +369,8 @@ void TFormQVPrint::ProcessEmail()
     if (attachment.isEmpty())
         return;
 
-    const intake::TProcessResult result = intake::ProcessAttachment(
-        attachment, {FTempPath, FReportsPath}, intake::TExistingReport::Ask);
+    const intake::TProcessResult result
+        = intake::ProcessAttachment(attachment, {FTempPath, FReportsPath}, intake::TExistingReport::Ask);
     cxShellEmail->Refresh();
     if (!result.Notes.isEmpty())
         ShowStatusBar(result.Notes.join(QStringLiteral("; ")));
@@ -522,8 +522,8 @@ void TFormQVPrint::BackupReports()
                     QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
             // The copy's name must be on the disk too before the report goes.
             if (!SyncPath(FBackupPath))
-                throw EVmrError(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder: ")
-                    + ErrnoText(errno));
+                throw EVmrError(QStringLiteral("Error copying ") + path
+                    + QStringLiteral(" to Backup folder: ") + ErrnoText(errno));
             EraseFile(path);
         }
     }

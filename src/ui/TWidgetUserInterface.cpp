@@ -91,7 +91,8 @@ TYesNoCancel TWidgetUserInterface::AskYesNoCancel(const QString& text)
 
 int TWidgetUserInterface::AskChoice(const QString& text, const QStringList& answers, bool& applyToAll)
 {
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, DialogParent());
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, DialogParent());
     QList<QAbstractButton*> buttons;
     for (const QString& answer : answers)
         buttons.append(box.addButton(answer, QMessageBox::AcceptRole));

@@ -10,8 +10,8 @@
 #include <QTest>
 
 using namespace vmr::intake;
-using vmr::testing::MakeZip;
 using vmr::testing::FileTree;
+using vmr::testing::MakeZip;
 using vmr::testing::ReadAll;
 using vmr::testing::TZipEntry;
 using vmr::testing::WriteAll;
@@ -149,8 +149,9 @@ private slots:
         QVERIFY(QFile::link(
             place.Base.filePath(QStringLiteral("elsewhere")), place.Target + QStringLiteral("/away")));
         QCOMPARE(place.Extract(MakeZip({{"away/x.rtf", "x"}, {"away/new/y.rtf", "y"}})),
-            QStringLiteral("Archive error: 2 entries failed: Entry \"away/x.rtf\" would be written outside the "
-                           "target folder; Entry \"away/new/y.rtf\" would be written outside the target folder"));
+            QStringLiteral(
+                "Archive error: 2 entries failed: Entry \"away/x.rtf\" would be written outside the "
+                "target folder; Entry \"away/new/y.rtf\" would be written outside the target folder"));
         QCOMPARE(FileTree(place.Base.filePath(QStringLiteral("elsewhere"))), QStringList());
     }
 
@@ -187,7 +188,8 @@ private slots:
         TArchiveExtractor extractor;
         extractor.Archiver().SetSizeLimit(damage == 3 ? 3000 : extractor.Archiver().SizeLimit());
         QCOMPARE(place.Extract(extractor), message);
-        QCOMPARE(FileTree(place.Target), (QStringList{QStringLiteral("first.rtf"), QStringLiteral("last.rtf")}));
+        QCOMPARE(
+            FileTree(place.Target), (QStringList{QStringLiteral("first.rtf"), QStringLiteral("last.rtf")}));
     }
 
     void targetFileInTheWay()

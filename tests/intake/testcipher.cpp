@@ -13,8 +13,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <sys/stat.h>
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace vmr::intake;
 using vmr::testing::ReadAll;
@@ -281,7 +281,8 @@ private slots:
         QTest::newRow("too short") << QByteArray("5f3c8a1e9b7d20c4e6a8f1b3d5c7e9") << QString() << QString()
                                    << QStringLiteral(
                                           "Decryption error- the attachment key in the environment "
-                                          "variable VELMORA_ATTACHMENT_KEY is not 32 hexadecimal digits") << 0600;
+                                          "variable VELMORA_ATTACHMENT_KEY is not 32 hexadecimal digits")
+                                   << 0600;
         QTest::newRow("not hexadecimal")
             << QByteArray() << QStringLiteral("[velmora]\nAttachmentKey=5f3c8a1e9b7d20c4e6a8f1b3d5c7e9zz\n")
             << QString() << QStringLiteral("Decryption error- the attachment key in ") << 0600;
@@ -303,9 +304,10 @@ private slots:
             << 0602;
         QTest::newRow("key in an ads.ini others may read")
             << QByteArray() << QStringLiteral("[velmora]\nAttachmentKey=%1\n").arg(good) << QString()
-            << QStringLiteral("Decryption error- the attachment key in %DIR%/ads.ini can be read by every user "
-                              "of this machine (mode 644); move it into a key file named by "
-                              "AttachmentKeyFile")
+            << QStringLiteral(
+                   "Decryption error- the attachment key in %DIR%/ads.ini can be read by every user "
+                   "of this machine (mode 644); move it into a key file named by "
+                   "AttachmentKeyFile")
             << 0644;
     }
 
@@ -321,14 +323,17 @@ private slots:
         QTemporaryDir dir;
         error.replace(QStringLiteral("%DIR%"), dir.path());
         WriteAll(dir.filePath(QStringLiteral("site.key")), TestKeyText + "\n");
-        QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("site.key"))).constData(), mode_t(mode)) == 0);
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("site.key"))).constData(), mode_t(mode))
+            == 0);
         if (environment.isEmpty())
             qunsetenv(AttachmentKeyVariable);
         else
             qputenv(AttachmentKeyVariable, environment);
         if (!iniText.isNull()) {
             WriteAll(dir.filePath(QStringLiteral("ads.ini")), iniText.toLatin1());
-            QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ads.ini"))).constData(), mode_t(mode)) == 0);
+            QVERIFY(
+                ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ads.ini"))).constData(), mode_t(mode))
+                == 0);
             SetIntakeSettingsFile(dir.filePath(QStringLiteral("ads.ini")));
         }
         if (!explicitFile.isEmpty())

@@ -82,7 +82,8 @@ private slots:
             vmr::intake::ParseAttachmentKey(
                 QString::fromLatin1(ReadAll(TestData + QStringLiteral("attachment.key"))), QString()),
             true);
-        QTest::newRow("not an archive") << encrypted << QByteArray() << QStringLiteral("Not a zip archive") + damaged;
+        QTest::newRow("not an archive")
+            << encrypted << QByteArray() << QStringLiteral("Not a zip archive") + damaged;
     }
 
     // The attachment goes only when its reports are out; no decrypted data stays behind.
@@ -127,22 +128,26 @@ private slots:
         const QString reports = QFileInfo(root.filePath(QStringLiteral("email/reports"))).absoluteFilePath();
         QProcess strace;
         strace.start(QStringLiteral("strace"),
-            {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"), QStringLiteral("trace=fsync,unlink,unlinkat"),
-                QStringLiteral(VELMORA_TOOL), QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path(),
+            {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
+                QStringLiteral("trace=fsync,unlink,unlinkat"), QStringLiteral(VELMORA_TOOL),
+                QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path(),
                 QStringLiteral("--key-file"), FKeyFile});
         QVERIFY(strace.waitForFinished(60000));
         QCOMPARE(strace.exitCode(), 0);
-        const QStringList calls = QString::fromLocal8Bit(strace.readAllStandardError()).split(QLatin1Char('\n'));
+        const QStringList calls
+            = QString::fromLocal8Bit(strace.readAllStandardError()).split(QLatin1Char('\n'));
         const auto first = [&](const QString& call, const QString& path) {
             for (qsizetype i = 0; i < calls.size(); ++i)
-                if (calls[i].contains(call) && calls[i].contains(path) && calls[i].contains(QStringLiteral("= 0")))
+                if (calls[i].contains(call) && calls[i].contains(path)
+                    && calls[i].contains(QStringLiteral("= 0")))
                     return i;
             return qsizetype(-1);
         };
         const qsizetype erased = first(QStringLiteral("unlink"), QStringLiteral("report.bfe\""));
         // Each report is synced under its temporary name, before its rename.
         const qsizetype report = first(QStringLiteral("fsync("), QStringLiteral("/reports/.vmr-"));
-        const qsizetype folder = first(QStringLiteral("fsync("), QLatin1Char('<') + reports + QLatin1Char('>'));
+        const qsizetype folder
+            = first(QStringLiteral("fsync("), QLatin1Char('<') + reports + QLatin1Char('>'));
         QVERIFY2(erased > 0, qPrintable(calls.join(QLatin1Char('\n'))));
         QVERIFY2(report >= 0 && report < erased, qPrintable(calls.join(QLatin1Char('\n'))));
         QVERIFY2(folder >= 0 && folder < erased, qPrintable(calls.join(QLatin1Char('\n'))));
@@ -153,13 +158,16 @@ private slots:
         QTest::addColumn<QString>("option");
         QTest::addColumn<QStringList>("reports");
         QTest::addColumn<QByteArray>("report1");
-        QTest::newRow("default: keep both")
-            << QString() << QStringList{QStringLiteral("report1 (2).rtf"), QStringLiteral("report1.rtf"), QStringLiteral("sub")}
-            << QByteArray("edited");
+        QTest::newRow("default: keep both") << QString()
+                                            << QStringList{QStringLiteral("report1 (2).rtf"),
+                                                   QStringLiteral("report1.rtf"), QStringLiteral("sub")}
+                                            << QByteArray("edited");
         QTest::newRow("--replace") << QStringLiteral("--replace")
-                                   << QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")} << QByteArray();
+                                   << QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")}
+                                   << QByteArray();
         QTest::newRow("--skip") << QStringLiteral("--skip")
-                                << QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")} << QByteArray("edited");
+                                << QStringList{QStringLiteral("report1.rtf"), QStringLiteral("sub")}
+                                << QByteArray("edited");
     }
     void processKeepsEditedReports()
     {
@@ -177,7 +185,8 @@ private slots:
         if (!option.isEmpty())
             args << option;
         QCOMPARE(Velmora(args).Error, QString());
-        QCOMPARE(QDir(root.filePath(QStringLiteral("email/reports"))).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(root.filePath(QStringLiteral("email/reports")))
+                     .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             reports);
         const QByteArray now = ReadAll(root.filePath(QStringLiteral("email/reports/report1.rtf")));
         if (report1.isEmpty())

@@ -25,8 +25,8 @@ using vmr::intake::TExistingReport;
 using vmr::intake::TProcessFolders;
 using vmr::intake::TProcessResult;
 using vmr::intake::TProcessStep;
-using vmr::testing::MakeZip;
 using vmr::testing::FileTree;
+using vmr::testing::MakeZip;
 using vmr::testing::ReadAll;
 using vmr::testing::TZipEntry;
 using vmr::testing::WriteAll;
@@ -154,7 +154,8 @@ private slots:
             });
             QCOMPARE(Process(attachment, root.Folders), QString());
         }
-        QVERIFY2(second.startsWith(QStringLiteral("The attachment a.bfe is busy: it is being processed by process ")
+        QVERIFY2(second.startsWith(
+                     QStringLiteral("The attachment a.bfe is busy: it is being processed by process ")
                      + QString::number(::getpid())),
             qPrintable(second));
         QCOMPARE(root.Reports(), QStringList{QStringLiteral("a.rtf")});
@@ -225,8 +226,9 @@ private slots:
         zip[zip.indexOf(content) + 1000] = 'X';
         const QString attachment = root.AttachmentBytes(QStringLiteral("a.bfe"), Encrypted(zip));
         QCOMPARE(Process(attachment, root.Folders),
-            QStringLiteral("Archive error: CRC error in entry \"r5.rtf\". No report of a.bfe was unpacked and "
-                           "the attachment stays; ask the sender to send it again."));
+            QStringLiteral(
+                "Archive error: CRC error in entry \"r5.rtf\". No report of a.bfe was unpacked and "
+                "the attachment stays; ask the sender to send it again."));
         QCOMPARE(root.Reports(), QStringList());
         QVERIFY(QFile::exists(attachment));
         QCOMPARE(root.Temp(), QStringList());
@@ -240,10 +242,11 @@ private slots:
         zip.replace("ctlXname", QByteArray("ctl\x01name", 8));
         const QString attachment = root.AttachmentBytes(QStringLiteral("a.bfe"), Encrypted(zip));
         QCOMPARE(Process(attachment, root.Folders),
-            QStringLiteral("Archive error: 2 entries failed: Entry \"../up.rtf\" would be written outside the "
-                           "target folder; Entry \"ctl\\x01name.rtf\" has a control character in its name and "
-                           "is unsafe. No report of a.bfe was unpacked and the attachment stays; ask the "
-                           "sender to send it again."));
+            QStringLiteral(
+                "Archive error: 2 entries failed: Entry \"../up.rtf\" would be written outside the "
+                "target folder; Entry \"ctl\\x01name.rtf\" has a control character in its name and "
+                "is unsafe. No report of a.bfe was unpacked and the attachment stays; ask the "
+                "sender to send it again."));
         QCOMPARE(root.Reports(), QStringList());
     }
 
@@ -267,9 +270,10 @@ private slots:
             << QString();
         QTest::newRow("NUL in a name")
             << QList<TZipEntry>{{"a.rtf", "a"}, {"evil%name.rtf", "x"}} << QStringList() << QStringList()
-            << QStringLiteral("Archive error: Entry \"evil\\x00name.rtf\" has a control character in its name "
-                              "and is unsafe. No report of a.bfe was unpacked and the attachment stays; ask "
-                              "the sender to send it again.");
+            << QStringLiteral(
+                   "Archive error: Entry \"evil\\x00name.rtf\" has a control character in its name "
+                   "and is unsafe. No report of a.bfe was unpacked and the attachment stays; ask "
+                   "the sender to send it again.");
     }
     void entryNames()
     {
@@ -296,28 +300,31 @@ private slots:
         QTest::addColumn<QStringList>("files"); // name=content, sorted by name
         const auto Ask = int(TExistingReport::Ask);
         QTest::newRow("keep both") << int(TExistingReport::KeepBoth) << TChoiceAnswers() << 0
-                                   << QStringList{QStringLiteral("a (2).rtf=new b"), QStringLiteral("a (3).rtf=new a"),
-                                          QStringLiteral("a.rtf=edited"), QStringLiteral("b (2).rtf=new b"),
-                                          QStringLiteral("b.rtf=old b"), QStringLiteral("c.rtf=same")};
+                                   << QStringList{QStringLiteral("a (2).rtf=new b"),
+                                          QStringLiteral("a (3).rtf=new a"), QStringLiteral("a.rtf=edited"),
+                                          QStringLiteral("b (2).rtf=new b"), QStringLiteral("b.rtf=old b"),
+                                          QStringLiteral("c.rtf=same")};
         QTest::newRow("replace") << int(TExistingReport::Replace) << TChoiceAnswers() << 0
-                                 << QStringList{QStringLiteral("a (2).rtf=new b"), QStringLiteral("a.rtf=new a"),
-                                        QStringLiteral("b.rtf=new b"), QStringLiteral("c.rtf=same")};
+                                 << QStringList{QStringLiteral("a (2).rtf=new b"),
+                                        QStringLiteral("a.rtf=new a"), QStringLiteral("b.rtf=new b"),
+                                        QStringLiteral("c.rtf=same")};
         QTest::newRow("skip") << int(TExistingReport::Skip) << TChoiceAnswers() << 0
-                              << QStringList{QStringLiteral("a (2).rtf=new b"), QStringLiteral("a.rtf=edited"),
-                                     QStringLiteral("b.rtf=old b"), QStringLiteral("c.rtf=same")};
-        QTest::newRow("asked once for all") << Ask << TChoiceAnswers{{0, true}} << 1
-                                            << QStringList{QStringLiteral("a (2).rtf=new b"),
-                                                   QStringLiteral("a.rtf=new a"), QStringLiteral("b.rtf=new b"),
-                                                   QStringLiteral("c.rtf=same")};
-        QTest::newRow("asked for each") << Ask << TChoiceAnswers{{2, false}, {0, false}} << 2
-                                        << QStringList{QStringLiteral("a (2).rtf=new b"),
-                                               QStringLiteral("a.rtf=edited"), QStringLiteral("b.rtf=new b"),
-                                               QStringLiteral("c.rtf=same")};
-        QTest::newRow("question closed") << Ask << TChoiceAnswers() << 2
-                                         << QStringList{QStringLiteral("a (2).rtf=new b"),
-                                                QStringLiteral("a (3).rtf=new a"), QStringLiteral("a.rtf=edited"),
-                                                QStringLiteral("b (2).rtf=new b"), QStringLiteral("b.rtf=old b"),
-                                                QStringLiteral("c.rtf=same")};
+                              << QStringList{QStringLiteral("a (2).rtf=new b"),
+                                     QStringLiteral("a.rtf=edited"), QStringLiteral("b.rtf=old b"),
+                                     QStringLiteral("c.rtf=same")};
+        QTest::newRow("asked once for all")
+            << Ask << TChoiceAnswers{{0, true}} << 1
+            << QStringList{QStringLiteral("a (2).rtf=new b"), QStringLiteral("a.rtf=new a"),
+                   QStringLiteral("b.rtf=new b"), QStringLiteral("c.rtf=same")};
+        QTest::newRow("asked for each")
+            << Ask << TChoiceAnswers{{2, false}, {0, false}} << 2
+            << QStringList{QStringLiteral("a (2).rtf=new b"), QStringLiteral("a.rtf=edited"),
+                   QStringLiteral("b.rtf=new b"), QStringLiteral("c.rtf=same")};
+        QTest::newRow("question closed")
+            << Ask << TChoiceAnswers() << 2
+            << QStringList{QStringLiteral("a (2).rtf=new b"), QStringLiteral("a (3).rtf=new a"),
+                   QStringLiteral("a.rtf=edited"), QStringLiteral("b (2).rtf=new b"),
+                   QStringLiteral("b.rtf=old b"), QStringLiteral("c.rtf=same")};
     }
     void existingReports()
     {
@@ -359,23 +366,21 @@ private slots:
         QVERIFY(child.waitForFinished(60000));
         QCOMPARE(child.exitStatus(), QProcess::CrashExit);
         const QStringList left = root.Temp();
-        QVERIFY2(left.size() > 2 && left.at(1).startsWith(QStringLiteral("vmr-")), qPrintable(left.join(u' ')));
+        QVERIFY2(
+            left.size() > 2 && left.at(1).startsWith(QStringLiteral("vmr-")), qPrintable(left.join(u' ')));
         // What a live process (this one) writes is not touched.
-        const QString live = root.Report(QStringLiteral(".vmr-%1-%2-ab.tmp")
-                                             .arg(QSysInfo::machineHostName())
-                                             .arg(::getpid()));
+        const QString live = root.Report(
+            QStringLiteral(".vmr-%1-%2-ab.tmp").arg(QSysInfo::machineHostName()).arg(::getpid()));
         WriteAll(live, "in use");
-        const QString dead = root.Report(QStringLiteral(".vmr-%1-%2-ab.tmp")
-                                             .arg(QSysInfo::machineHostName())
-                                             .arg(child.processId()));
+        const QString dead = root.Report(
+            QStringLiteral(".vmr-%1-%2-ab.tmp").arg(QSysInfo::machineHostName()).arg(child.processId()));
         WriteAll(dead, "left");
 
         QCOMPARE(Process(attachment, root.Folders), QString());
         QCOMPARE(root.Temp(), QStringList());
-        QCOMPARE(root.Reports(), (QStringList{QStringLiteral(".vmr-%1-%2-ab.tmp")
-                                                  .arg(QSysInfo::machineHostName())
-                                                  .arg(::getpid()),
-                                     QStringLiteral("a.rtf")}));
+        QCOMPARE(root.Reports(),
+            (QStringList{QStringLiteral(".vmr-%1-%2-ab.tmp").arg(QSysInfo::machineHostName()).arg(::getpid()),
+                QStringLiteral("a.rtf")}));
     }
 
     // A full disk is named as such, with the folder, and nothing is lost.
@@ -399,7 +404,9 @@ private slots:
         const QString inbox = root.Path + QStringLiteral("/inbox");
         QVERIFY(QDir().mkpath(inbox));
         const QString attachment = inbox + QStringLiteral("/big.bfe");
-        WriteAll(attachment, Encrypted(MakeZip({{"big.rtf", noise.left(150 * 1024), false, false, true}, {"more.rtf", noise.mid(300 * 1024, 150 * 1024), false, false, true}})));
+        WriteAll(attachment,
+            Encrypted(MakeZip({{"big.rtf", noise.left(150 * 1024), false, false, true},
+                {"more.rtf", noise.mid(300 * 1024, 150 * 1024), false, false, true}})));
         const QString error = Process(attachment, root.Folders);
         QVERIFY(::umount2(QFile::encodeName(disk).constData(), MNT_DETACH) == 0 || true);
         QVERIFY2(error.contains(QStringLiteral("No space left on device")), qPrintable(error));

@@ -64,8 +64,8 @@ private slots:
         QTest::newRow("printed") << "Desk" << int(TStoppedJobs::LeaveQueued) << QList<TYesNoCancel>()
                                  << int(TPrintOutcome::Printed) << int(IPP_JSTATE_COMPLETED) << false;
         QTest::newRow("failing device, left queued")
-            << "Broken" << int(TStoppedJobs::LeaveQueued) << QList<TYesNoCancel>() << int(TPrintOutcome::Pending)
-            << int(IPP_JSTATE_STOPPED) << true;
+            << "Broken" << int(TStoppedJobs::LeaveQueued) << QList<TYesNoCancel>()
+            << int(TPrintOutcome::Pending) << int(IPP_JSTATE_STOPPED) << true;
         QTest::newRow("failing device, cancelled")
             << "Broken" << int(TStoppedJobs::Cancel) << QList<TYesNoCancel>() << int(TPrintOutcome::Failed)
             << int(IPP_JSTATE_CANCELED) << true;
@@ -76,8 +76,8 @@ private slots:
             << "Broken" << int(TStoppedJobs::Ask) << QList<TYesNoCancel>{TYesNoCancel::No}
             << int(TPrintOutcome::Pending) << int(IPP_JSTATE_STOPPED) << true;
         QTest::newRow("printer not answering")
-            << "Away" << int(TStoppedJobs::LeaveQueued) << QList<TYesNoCancel>() << int(TPrintOutcome::Pending)
-            << int(IPP_JSTATE_PROCESSING) << true;
+            << "Away" << int(TStoppedJobs::LeaveQueued) << QList<TYesNoCancel>()
+            << int(TPrintOutcome::Pending) << int(IPP_JSTATE_PROCESSING) << true;
     }
     void outcomes()
     {
@@ -96,7 +96,8 @@ private slots:
         QVERIFY2(result.Reason.isEmpty() != reason, qPrintable(result.Reason));
         QCOMPARE(ui.Questions.size(), answers.size());
         if (!answers.isEmpty())
-            QVERIFY2(ui.Questions.first().startsWith(QStringLiteral("The printer stopped on report \"a.rtf\": ")),
+            QVERIFY2(
+                ui.Questions.first().startsWith(QStringLiteral("The printer stopped on report \"a.rtf\": ")),
                 qPrintable(ui.Questions.first()));
         QTRY_COMPARE(StateOf(ids.first()), jobState);
         QCOMPARE(JobsLive(ids), jobState < IPP_JSTATE_CANCELED);

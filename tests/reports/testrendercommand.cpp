@@ -34,10 +34,12 @@ private slots:
         WriteAll(report, rtf + "}");
         const QString out = dir.filePath(QStringLiteral("pages"));
         QVERIFY(QDir().mkpath(out));
-        if (!disk.isEmpty() && ::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, disk.constData()) != 0)
+        if (!disk.isEmpty()
+            && ::mount("tmpfs", QFile::encodeName(out).constData(), "tmpfs", 0, disk.constData()) != 0)
             QSKIP("a small filesystem cannot be mounted here");
         QProcess tool;
-        tool.start(QStringLiteral(VELMORA_TOOL), {QStringLiteral("render"), report, QStringLiteral("--png"), out});
+        tool.start(
+            QStringLiteral(VELMORA_TOOL), {QStringLiteral("render"), report, QStringLiteral("--png"), out});
         QVERIFY(tool.waitForFinished(60000));
         const QString errors = QString::fromLocal8Bit(tool.readAllStandardError());
         const QStringList files = QDir(out).entryList(QDir::Files | QDir::Hidden);

@@ -245,9 +245,11 @@ private slots:
         QTest::newRow("balanced, line end and padding after")
             << QByteArray("{\\rtf1 a}\r\n\0\0", 14) << QStringList();
         QTest::newRow("text after the last brace")
-            << QByteArray("{\\rtf1 a} lost text") << QStringList{QStringLiteral("text after the document's last \"}\" ignored")};
+            << QByteArray("{\\rtf1 a} lost text")
+            << QStringList{QStringLiteral("text after the document's last \"}\" ignored")};
         QTest::newRow("a group after the last brace")
-            << QByteArray("{\\rtf1 a}{\\b b}") << QStringList{QStringLiteral("text after the document's last \"}\" ignored")};
+            << QByteArray("{\\rtf1 a}{\\b b}")
+            << QStringList{QStringLiteral("text after the document's last \"}\" ignored")};
         QTest::newRow("closing braces too many")
             << QByteArray("{\\rtf1 a}}}") << QStringList{QStringLiteral("unbalanced \"}\"")};
         QTest::newRow("closing brace missing")

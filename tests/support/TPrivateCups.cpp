@@ -252,7 +252,8 @@ bool TPrivateCups::AddUnreachablePrinter(const QString& name)
 {
     return Run(QStringLiteral("lpadmin"),
         {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
-            QStringLiteral("ipp://127.0.0.1:9/printers/") + name, QStringLiteral("-m"), QStringLiteral("raw")});
+            QStringLiteral("ipp://127.0.0.1:9/printers/") + name, QStringLiteral("-m"),
+            QStringLiteral("raw")});
 }
 
 bool TPrivateCups::AddIppEverywherePrinter(const QString& name, const QString& target)

@@ -236,9 +236,10 @@ private slots:
         QCOMPARE(FUi->Messages.size(), 1);
         QCOMPARE(FUi->Messages[0].first, TMessageType::Error);
         QCOMPARE(FUi->Messages[0].second,
-            QStringLiteral("Decryption error- Invalid file format. The attachment short.bfe is damaged or was "
-                           "made with another key: check the attachment key of this installation, or ask the "
-                           "sender to send it again."));
+            QStringLiteral(
+                "Decryption error- Invalid file format. The attachment short.bfe is damaged or was "
+                "made with another key: check the attachment key of this installation, or ask the "
+                "sender to send it again."));
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("short.bfe")});
         QCOMPARE(QDir(FWindow->TempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());

@@ -20,8 +20,8 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cups/cups.h>
 #include <QTimer>
+#include <cups/cups.h>
 #include <functional>
 #include <memory>
 
@@ -452,7 +452,8 @@ private slots:
         window.PrintReports();
         const bool queued = answers.first() == TYesNoCancel::No;
         QCOMPARE(ui.Questions.size(), secondRunQuestions);
-        QCOMPARE(ui.Questions.first().startsWith(QStringLiteral("Report a.rtf still has print jobs queued")), queued);
+        QCOMPARE(ui.Questions.first().startsWith(QStringLiteral("Report a.rtf still has print jobs queued")),
+            queued);
         for (const TPrivateCups::TJob& job : JobsAfter(before))
             cupsCancelJob(nullptr, job.Id);
     }
@@ -486,7 +487,8 @@ private slots:
             << QStringList{QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Nowhere")}
             << 1 << QStringList() << QStringLiteral("Printer not defined in Windows - NOWHERE");
         // Queued is not printed: the tool waits for CUPS's word on each report.
-        const QStringList broken{QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Broken")};
+        const QStringList broken{
+            QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Broken")};
         const QStringList brokenJob{QStringLiteral("one.rtf||Tray1|1")};
         QTest::newRow("failing printer: jobs stay queued")
             << broken + QStringList{QStringLiteral("three.rtf")} << 1 << brokenJob
@@ -494,8 +496,8 @@ private slots:
         QTest::newRow("failing printer, --cancel-failed")
             << broken + QStringList{QStringLiteral("--cancel-failed")} << 1 << brokenJob
             << QStringLiteral("Report \"one.rtf\" was not printed: ");
-        QTest::newRow("failing printer, --no-wait") << broken + QStringList{QStringLiteral("--no-wait")} << 0
-                                                    << brokenJob << QString();
+        QTest::newRow("failing printer, --no-wait")
+            << broken + QStringList{QStringLiteral("--no-wait")} << 0 << brokenJob << QString();
     }
 
     void commandLine()
