@@ -14,6 +14,8 @@ packages=(
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
     # the desktop program on a machine without a display
     xvfb xauth
+    # the Debian package: its run-time dependencies, library dependencies, checks
+    qt6-qpa-plugins adduser dpkg-dev desktop-file-utils x11-utils
 )
 
 missing=()
