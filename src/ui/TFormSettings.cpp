@@ -30,7 +30,6 @@ QLabel* PathLabel(const QString& objectName, QWidget* parent)
     auto* label = new QLabel(parent);
     label->setObjectName(objectName);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    label->setWordWrap(true);
     return label;
 }
 
@@ -42,6 +41,14 @@ QLineEdit* KeyEdit(const QString& objectName, const QString& placeholder, QWidge
     edit->setPlaceholderText(placeholder);
     edit->setMaxLength(64);
     return edit;
+}
+
+// A form label whose mnemonic moves the focus to buddy.
+QLabel* BuddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text, buddy->parentWidget());
+    label->setBuddy(buddy);
+    return label;
 }
 
 QString OrNone(const QString& path)
@@ -84,9 +91,9 @@ TFormSettings::TFormSettings(const QString& emailRoot, QWidget* parent)
     keyRow->addWidget(btnPasteKey);
     auto* keyForm = new QFormLayout(keyBox);
     keyForm->addRow(QStringLiteral("Current key:"), lblKeyState);
-    keyForm->addRow(QStringLiteral("New &key:"), keyRow);
-    keyForm->addRow(QStringLiteral("&Repeat it:"), edtKeyAgain);
-    keyForm->addRow(QString(), lblKeyTarget);
+    keyForm->addRow(BuddyLabel(QStringLiteral("New &key:"), edtKey), keyRow);
+    keyForm->addRow(BuddyLabel(QStringLiteral("&Repeat it:"), edtKeyAgain), edtKeyAgain);
+    keyForm->addRow(lblKeyTarget);
 
     auto* otherBox = new QGroupBox(QStringLiteral("Folders and printing"), this);
     edtEmailRoot = new QLineEdit(common::AddBackslash(emailRoot), otherBox);
@@ -111,12 +118,11 @@ TFormSettings::TFormSettings(const QString& emailRoot, QWidget* parent)
         spnConfirmSeconds->setValue(common::DefaultPrintConfirmSeconds);
     }
     auto* otherForm = new QFormLayout(otherBox);
-    otherForm->addRow(QStringLiteral("&E-mail root:"), rootRow);
-    otherForm->addRow(QStringLiteral("&Wait for printing:"), spnConfirmSeconds);
+    otherForm->addRow(BuddyLabel(QStringLiteral("&E-mail root:"), edtEmailRoot), rootRow);
+    otherForm->addRow(BuddyLabel(QStringLiteral("&Wait for printing:"), spnConfirmSeconds), spnConfirmSeconds);
 
     lblError = new QLabel(this);
     lblError->setObjectName(QStringLiteral("lblError"));
-    lblError->setWordWrap(true);
     lblError->setStyleSheet(QStringLiteral("color: #b00020;"));
     lblError->hide();
 
@@ -128,6 +134,8 @@ TFormSettings::TFormSettings(const QString& emailRoot, QWidget* parent)
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
 
     auto* layout = new QVBoxLayout(this);
+    // The window grows with a refusal's text instead of squeezing the groups.
+    layout->setSizeConstraint(QLayout::SetMinimumSize);
     layout->addWidget(places);
     layout->addWidget(keyBox);
     layout->addWidget(otherBox);
@@ -162,15 +170,16 @@ void TFormSettings::ShowKeyState()
             lblKeyState->setText(
                 QStringLiteral("Not set: attachments cannot be decrypted until the key is entered here."));
         else
-            lblKeyState->setText(QStringLiteral("Set, ending in ") + ending + QStringLiteral(" (from ")
+            lblKeyState->setText(QStringLiteral("Set, ending in ") + ending + QStringLiteral("\n(from ")
                 + intake::AttachmentKeySource() + QStringLiteral(")"));
     } catch (const std::exception& e) {
         lblKeyState->setText(QStringLiteral("Not usable: ") + QString::fromUtf8(e.what()));
+        lblKeyState->setWordWrap(true);
     }
     const intake::TKeyFileTarget target = intake::AttachmentKeyTarget();
     lblKeyTarget->setText(QStringLiteral("A new key is saved to ") + target.Path
-        + (target.Shared ? QStringLiteral(", readable by the group velmora.")
-                         : QStringLiteral(", readable only by you.")));
+        + (target.Shared ? QStringLiteral(",\nreadable by the group velmora.")
+                         : QStringLiteral(",\nreadable only by you.")));
 }
 
 void TFormSettings::Refuse(const QString& message)
@@ -198,7 +207,7 @@ void TFormSettings::btnSaveClick()
             intake::ParseAttachmentKey(key, QStringLiteral("the Settings window"));
     } catch (const common::Exception&) {
         Refuse(QStringLiteral("The attachment key must be 32 hexadecimal digits (0-9, A-F); the key entered "
-                              "has %1 characters. Nothing was saved.")
+                              "has %1 characters.\nNothing was saved.")
                    .arg(key.size()));
         edtKey->setFocus();
         return;

@@ -107,7 +107,7 @@ private slots:
 
         TFormSettings again(Root());
         QCOMPARE(again.lblKeyState->text(),
-            QStringLiteral("Set, ending in …E9A2 (from the key file ") + UserKey() + QStringLiteral(")"));
+            QStringLiteral("Set, ending in …E9A2\n(from the key file ") + UserKey() + QStringLiteral(")"));
         QCOMPARE(again.spnConfirmSeconds->value(), 300);
         QVERIFY(again.edtKey->text().isEmpty());
 
@@ -142,7 +142,7 @@ private slots:
         QTest::addColumn<QString>("error");
         const QString root = QStringLiteral("/tmp/mail");
         const QString notHex = QStringLiteral("The attachment key must be 32 hexadecimal digits (0-9, A-F); the key "
-                                              "entered has %1 characters. Nothing was saved.");
+                                              "entered has %1 characters.\nNothing was saved.");
         QTest::newRow("entries differ") << FixtureKey << FixtureKey.left(31) + QLatin1Char('0') << root
                                         << QStringLiteral("The two entries of the key differ. Type the key twice, "
                                                           "or paste it.");
