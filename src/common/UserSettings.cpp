@@ -30,7 +30,8 @@ void SaveEmailRoot(const QString& root)
 
 int PrintConfirmSeconds()
 {
-    const int seconds = TIniFile(UserIniFileName()).ReadInteger(PrintSection, ConfirmKey, DefaultPrintConfirmSeconds);
+    const int seconds
+        = TIniFile(UserIniFileName()).ReadInteger(PrintSection, ConfirmKey, DefaultPrintConfirmSeconds);
     return seconds > 0 ? seconds : DefaultPrintConfirmSeconds;
 }
 

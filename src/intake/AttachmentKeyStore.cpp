@@ -25,7 +25,8 @@ bool CanReplace(const QString& path)
 void GiveToKeyGroup(const QString& path)
 {
     if (const group* entry = ::getgrnam(KeyFileGroup)) {
-        const int changed = ::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), entry->gr_gid);
+        const int changed
+            = ::chown(QFile::encodeName(path).constData(), static_cast<uid_t>(-1), entry->gr_gid);
         Q_UNUSED(changed);
     }
 }

@@ -128,10 +128,12 @@ TCipherKey AttachmentKey()
 {
     const std::optional<TKeySetting> setting = FindKeySetting();
     if (!setting)
-        throw ECipherException(QStringLiteral("no attachment key is configured; set it in the Settings window "
-                                              "of the main window (it is saved to ")
-            + UserAttachmentKeyFile() + QStringLiteral("), as AttachmentKey or AttachmentKeyFile in ads.ini, "
-                                                       "or in the environment variable ")
+        throw ECipherException(
+            QStringLiteral("no attachment key is configured; set it in the Settings window "
+                           "of the main window (it is saved to ")
+            + UserAttachmentKeyFile()
+            + QStringLiteral("), as AttachmentKey or AttachmentKeyFile in ads.ini, "
+                             "or in the environment variable ")
             + QLatin1String(AttachmentKeyVariable));
     if (setting->IsFile)
         return ReadKeyFile(setting->Value);

@@ -383,9 +383,10 @@ void TFormQVPrint::ProcessEmail()
     if (attachment.isEmpty())
         return;
     if (intake::AttachmentKeySource().isEmpty()) {
-        if (!common::ConfirmYesNo(QStringLiteral("No attachment key is set, so the attachment cannot be decrypted."
-                                                 "|Enter the key shared with the senders in the Settings "
-                                                 "window.|Open the Settings window now?"))
+        if (!common::ConfirmYesNo(
+                QStringLiteral("No attachment key is set, so the attachment cannot be decrypted."
+                               "|Enter the key shared with the senders in the Settings "
+                               "window.|Open the Settings window now?"))
             || !ShowSettings() || intake::AttachmentKeySource().isEmpty())
             return;
     }

@@ -98,7 +98,8 @@ TFormSettings::TFormSettings(const QString& emailRoot, QWidget* parent)
     auto* otherBox = new QGroupBox(QStringLiteral("Folders and printing"), this);
     edtEmailRoot = new QLineEdit(common::AddBackslash(emailRoot), otherBox);
     edtEmailRoot->setObjectName(QStringLiteral("edtEmailRoot"));
-    edtEmailRoot->setToolTip(QStringLiteral("The inbox, reports, backup and temp folders are under email/ here"));
+    edtEmailRoot->setToolTip(
+        QStringLiteral("The inbox, reports, backup and temp folders are under email/ here"));
     btnBrowseRoot = new QPushButton(QStringLiteral("&Browse…"), otherBox);
     btnBrowseRoot->setObjectName(QStringLiteral("btnBrowseRoot"));
     btnBrowseRoot->setAutoDefault(false);
@@ -119,7 +120,8 @@ TFormSettings::TFormSettings(const QString& emailRoot, QWidget* parent)
     }
     auto* otherForm = new QFormLayout(otherBox);
     otherForm->addRow(BuddyLabel(QStringLiteral("&E-mail root:"), edtEmailRoot), rootRow);
-    otherForm->addRow(BuddyLabel(QStringLiteral("&Wait for printing:"), spnConfirmSeconds), spnConfirmSeconds);
+    otherForm->addRow(
+        BuddyLabel(QStringLiteral("&Wait for printing:"), spnConfirmSeconds), spnConfirmSeconds);
 
     lblError = new QLabel(this);
     lblError->setObjectName(QStringLiteral("lblError"));

@@ -1,5 +1,6 @@
 #include "TChildProcess.h"
 #include "TPrivateCups.h"
+#include "TestFiles.h"
 
 #include "app/Startup.h"
 #include "common/ProcessEnd.h"
@@ -338,9 +339,11 @@ private slots:
         QVERIFY2(result.Lines.contains(QStringLiteral("STARTED")),
             qPrintable(result.Lines.join(QLatin1Char('\n'))));
         for (const char* folder : {"public", "system", "system/shared", "system/web/FaxFiles"}) {
-            struct stat status {};
-            QCOMPARE(::stat(QFile::encodeName(Path(QStringLiteral("velmora/")) + QLatin1String(folder)).constData(),
-                         &status),
+            struct stat status { };
+            QCOMPARE(
+                ::stat(
+                    QFile::encodeName(Path(QStringLiteral("velmora/")) + QLatin1String(folder)).constData(),
+                    &status),
                 0);
             QCOMPARE(int(status.st_mode & 07777), folderMode);
         }

@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <memory>
-#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vmr::intake;
+using vmr::testing::FileMode;
 using vmr::testing::ReadAll;
 using vmr::testing::WriteAll;
 
@@ -38,12 +38,6 @@ void WriteKey(const QString& path, const QByteArray& digits)
     QDir().mkpath(QFileInfo(path).absolutePath());
     WriteAll(path, digits + "\n");
     QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
-}
-
-int ModeOf(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -88,9 +82,11 @@ private slots:
         QTest::addColumn<QString>("places");
         QTest::addColumn<QChar>("found"); // '-': no key anywhere
         QTest::newRow("all") << QStringLiteral("CEUFA") << QChar(QLatin1Char('C'));
-        QTest::newRow("environment over the user's file") << QStringLiteral("EUFA") << QChar(QLatin1Char('E'));
+        QTest::newRow("environment over the user's file")
+            << QStringLiteral("EUFA") << QChar(QLatin1Char('E'));
         QTest::newRow("user's file over ads.ini") << QStringLiteral("UFA") << QChar(QLatin1Char('U'));
-        QTest::newRow("AttachmentKeyFile over AttachmentKey") << QStringLiteral("FA") << QChar(QLatin1Char('F'));
+        QTest::newRow("AttachmentKeyFile over AttachmentKey")
+            << QStringLiteral("FA") << QChar(QLatin1Char('F'));
         QTest::newRow("AttachmentKey alone") << QStringLiteral("A") << QChar(QLatin1Char('A'));
         QTest::newRow("user's file alone") << QStringLiteral("U") << QChar(QLatin1Char('U'));
         QTest::newRow("none") << QString() << QChar(QLatin1Char('-'));
@@ -115,7 +111,8 @@ private slots:
             adsIni += QStringLiteral("AttachmentKeyFile=site.key\n");
         }
         if (places.contains(QLatin1Char('A')))
-            adsIni += QStringLiteral("AttachmentKey=%1\n").arg(QString::fromLatin1(PlaceKeys[QLatin1Char('A')]));
+            adsIni
+                += QStringLiteral("AttachmentKey=%1\n").arg(QString::fromLatin1(PlaceKeys[QLatin1Char('A')]));
         WriteAdsIni(adsIni);
 
         if (found == QLatin1Char('-')) {
@@ -125,8 +122,9 @@ private slots:
                 AttachmentKey();
                 QFAIL("a key was found");
             } catch (const ECipherException& e) {
-                QVERIFY2(e.Message().startsWith(QStringLiteral("no attachment key is configured; set it in the "
-                                                               "Settings window")),
+                QVERIFY2(
+                    e.Message().startsWith(QStringLiteral("no attachment key is configured; set it in the "
+                                                          "Settings window")),
                     qPrintable(e.Message()));
                 QVERIFY(e.Message().contains(UserKey()));
             }
@@ -167,13 +165,14 @@ private slots:
             QFile::setPermissions(QFileInfo(sharedKey).absolutePath(), QFile::ReadOwner | QFile::ExeOwner);
         WriteAdsIni(adsIni);
 
-        const TKeyFileTarget target = SaveAttachmentKey(QStringLiteral(" 00112233445566778899aabbccddeeff\n"));
-        QFile::setPermissions(QFileInfo(sharedKey).absolutePath(),
-            QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        const TKeyFileTarget target
+            = SaveAttachmentKey(QStringLiteral(" 00112233445566778899aabbccddeeff\n"));
+        QFile::setPermissions(
+            QFileInfo(sharedKey).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QCOMPARE(target.Shared, shared);
         QCOMPARE(target.Path, shared ? sharedKey : UserKey());
         QCOMPARE(ReadAll(target.Path), QByteArray("00112233445566778899AABBCCDDEEFF\n"));
-        QCOMPARE(ModeOf(target.Path), shared ? 0640 : 0600);
+        QCOMPARE(FileMode(target.Path), shared ? 0640 : 0600);
         QCOMPARE(QFileInfo::exists(UserKey()), !shared);
         QVERIFY(AttachmentKey() == KeyOf("00112233445566778899AABBCCDDEEFF"));
         QCOMPARE(AttachmentKeyEnding(), QStringLiteral("…EEFF"));
@@ -198,7 +197,8 @@ private slots:
             SaveAttachmentKey(text);
             QFAIL("the key was saved");
         } catch (const ECipherException& e) {
-            QVERIFY2(e.Message().endsWith(QStringLiteral("is not 32 hexadecimal digits")), qPrintable(e.Message()));
+            QVERIFY2(e.Message().endsWith(QStringLiteral("is not 32 hexadecimal digits")),
+                qPrintable(e.Message()));
             QVERIFY(!e.Message().contains(QStringLiteral("0123456789")));
         }
         QCOMPARE(ReadAll(UserKey()), PlaceKeys[QLatin1Char('U')] + "\n");

@@ -21,9 +21,9 @@
 #include <QTest>
 #include <QTimer>
 #include <memory>
-#include <sys/stat.h>
 
 using vmr::common::TYesNoCancel;
+using vmr::testing::FileMode;
 using vmr::testing::ReadAll;
 using vmr::testing::TScriptedUserInterface;
 using vmr::ui::TFormQVPrint;
@@ -34,15 +34,9 @@ namespace {
 const QString TestData = QStringLiteral(VELMORA_TEST_DATA "/intake/");
 // The key of the fixture reports.bfe.
 const QString FixtureKey = QStringLiteral("5f3c8a1e9b7d20c4e6a8f1b3d5c7e9a2");
-const QString NoKeyQuestion = QStringLiteral(
-    "No attachment key is set, so the attachment cannot be decrypted.\nEnter the key shared with the senders in "
-    "the Settings window.\nOpen the Settings window now?");
-
-int ModeOf(const QString& path)
-{
-    struct stat status {};
-    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
-}
+const QString NoKeyQuestion = QStringLiteral("No attachment key is set, so the attachment cannot be "
+                                             "decrypted.\nEnter the key shared with the senders in "
+                                             "the Settings window.\nOpen the Settings window now?");
 
 void EnterKey(TFormSettings& window, const QString& key, const QString& again)
 {
@@ -100,10 +94,11 @@ private slots:
             QCOMPARE(window.ErrorText(), QString());
         }
         QCOMPARE(ReadAll(UserKey()), FixtureKey.toUpper().toLatin1() + "\n");
-        QCOMPARE(ModeOf(UserKey()), 0600);
+        QCOMPARE(FileMode(UserKey()), 0600);
         QCOMPARE(vmr::common::PrintConfirmSeconds(), 300);
         QCOMPARE(TFormQVPrint::RootFromParameters({}), FDir->filePath(QStringLiteral("elsewhere/")));
-        QCOMPARE(TFormQVPrint::RootFromParameters({QStringLiteral("/Path=/given")}), QStringLiteral("/given/"));
+        QCOMPARE(
+            TFormQVPrint::RootFromParameters({QStringLiteral("/Path=/given")}), QStringLiteral("/given/"));
 
         TFormSettings again(Root());
         QCOMPARE(again.lblKeyState->text(),
@@ -118,10 +113,12 @@ private slots:
         environment.remove(QLatin1String(vmr::intake::AttachmentKeyVariable));
         tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral(VELMORA_TOOL),
-            {QStringLiteral("decrypt"), TestData + QStringLiteral("reports.bfe"), out.filePath(QStringLiteral("r.zip"))});
+            {QStringLiteral("decrypt"), TestData + QStringLiteral("reports.bfe"),
+                out.filePath(QStringLiteral("r.zip"))});
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), 0);
-        QCOMPARE(ReadAll(out.filePath(QStringLiteral("r.zip"))), ReadAll(TestData + QStringLiteral("reports.zip")));
+        QCOMPARE(ReadAll(out.filePath(QStringLiteral("r.zip"))),
+            ReadAll(TestData + QStringLiteral("reports.zip")));
     }
 
     void pastedKeyFillsBothEntries()
@@ -141,17 +138,20 @@ private slots:
         QTest::addColumn<QString>("root");
         QTest::addColumn<QString>("error");
         const QString root = QStringLiteral("/tmp/mail");
-        const QString notHex = QStringLiteral("The attachment key must be 32 hexadecimal digits (0-9, A-F); the key "
-                                              "entered has %1 characters.\nNothing was saved.");
-        QTest::newRow("entries differ") << FixtureKey << FixtureKey.left(31) + QLatin1Char('0') << root
-                                        << QStringLiteral("The two entries of the key differ. Type the key twice, "
-                                                          "or paste it.");
+        const QString notHex
+            = QStringLiteral("The attachment key must be 32 hexadecimal digits (0-9, A-F); the key "
+                             "entered has %1 characters.\nNothing was saved.");
+        QTest::newRow("entries differ")
+            << FixtureKey << FixtureKey.left(31) + QLatin1Char('0') << root
+            << QStringLiteral("The two entries of the key differ. Type the key twice, "
+                              "or paste it.");
         QTest::newRow("too short") << FixtureKey.left(30) << FixtureKey.left(30) << root << notHex.arg(30);
-        QTest::newRow("not hexadecimal") << QStringLiteral("x").repeated(32) << QStringLiteral("x").repeated(32)
-                                         << root << notHex.arg(32);
-        QTest::newRow("no e-mail root") << FixtureKey << FixtureKey << QStringLiteral(" ")
-                                        << QStringLiteral("Enter the folder under which the e-mail folders are "
-                                                          "kept.");
+        QTest::newRow("not hexadecimal")
+            << QStringLiteral("x").repeated(32) << QStringLiteral("x").repeated(32) << root << notHex.arg(32);
+        QTest::newRow("no e-mail root")
+            << FixtureKey << FixtureKey << QStringLiteral(" ")
+            << QStringLiteral("Enter the folder under which the e-mail folders are "
+                              "kept.");
     }
 
     // A refusal says why, keeps the window open and saves nothing at all.
@@ -179,7 +179,8 @@ private slots:
     void processWithoutKeyOffersSettings()
     {
         TFormQVPrint main(Root());
-        QVERIFY(QFile::copy(TestData + QStringLiteral("reports.bfe"), main.InboxPath() + QStringLiteral("a.bfe")));
+        QVERIFY(QFile::copy(
+            TestData + QStringLiteral("reports.bfe"), main.InboxPath() + QStringLiteral("a.bfe")));
         main.cxShellEmail->Refresh();
         main.cxShellEmail->FindItem(QStringLiteral("a.bfe"))->setSelected(true);
 
