@@ -42,7 +42,7 @@ TKeyFileTarget AttachmentKeyTarget()
 {
     const QString shared = InstallationAttachmentKeyFile();
     if (!shared.isEmpty() && CanReplace(shared))
-        return TKeyFileTarget{QFileInfo(shared).absoluteFilePath(), 0640, true};
+        return TKeyFileTarget{shared, 0640, true};
     return TKeyFileTarget{UserAttachmentKeyFile(), 0600, false};
 }
 

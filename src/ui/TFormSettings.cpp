@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/MachineInfo.h"
+#include "common/Messages.h"
 #include "common/StartupSettings.h"
 #include "common/UserSettings.h"
 #include "intake/AttachmentKeyStore.h"
@@ -214,9 +215,10 @@ void TFormSettings::btnSaveClick()
         edtKey->setFocus();
         return;
     }
+    QString savedTo;
     try {
         if (!key.isEmpty())
-            intake::SaveAttachmentKey(key);
+            savedTo = intake::SaveAttachmentKey(key).Path;
         common::SaveEmailRoot(EmailRoot());
         common::SavePrintConfirmSeconds(spnConfirmSeconds->value());
     } catch (const std::exception& e) {
@@ -227,6 +229,12 @@ void TFormSettings::btnSaveClick()
     edtKeyAgain->clear();
     lblError->hide();
     ShowKeyState();
+    const QString source = intake::AttachmentKeySource();
+    if (!savedTo.isEmpty() && !source.endsWith(savedTo))
+        common::ShowMsg(QStringLiteral("The key was saved to ") + savedTo
+                + QStringLiteral(",|but the key from ") + source
+                + QStringLiteral(" takes precedence over it and is used instead."),
+            2);
     accept();
 }
 

@@ -121,6 +121,25 @@ private slots:
             ReadAll(TestData + QStringLiteral("reports.zip")));
     }
 
+    // A key saved while another place takes precedence is saved, and the user is told
+    // which key is used.
+    void keyHiddenByTheEnvironmentIsSaidSo()
+    {
+        qputenv(vmr::intake::AttachmentKeyVariable, "00112233445566778899aabbccddeeff");
+        TFormSettings window(Root());
+        QCOMPARE(window.lblKeyState->text(),
+            QStringLiteral("Set, ending in …EEFF\n(from the environment variable VELMORA_ATTACHMENT_KEY)"));
+        EnterKey(window, FixtureKey, FixtureKey);
+        QTest::mouseClick(window.btnSave, Qt::LeftButton);
+        QCOMPARE(window.result(), int(QDialog::Accepted));
+        QCOMPARE(ReadAll(UserKey()), FixtureKey.toUpper().toLatin1() + "\n");
+        QCOMPARE(FUi->Messages.size(), 1);
+        QCOMPARE(FUi->Messages.first().second,
+            QStringLiteral("The key was saved to ") + UserKey()
+                + QStringLiteral(",\nbut the key from the environment variable VELMORA_ATTACHMENT_KEY takes "
+                                 "precedence over it and is used instead."));
+    }
+
     void pastedKeyFillsBothEntries()
     {
         QApplication::clipboard()->setText(QStringLiteral("  ") + FixtureKey + QStringLiteral("\n"));
