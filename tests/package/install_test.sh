@@ -17,6 +17,8 @@ for folder in public system/shared system/users system/sites system/web/files sy
     system/voice system/logs/errors; do
     [ "$(stat -c '%a %U %G' "/opt/velmora/$folder")" = "2775 root velmora" ] || fail "/opt/velmora/$folder: $(stat -c '%a %U %G' "/opt/velmora/$folder")"
 done
+desktop-file-validate /usr/share/applications/velmora-print.desktop || fail "the menu entry is not valid"
+[ "$(readlink -f /usr/bin/velmora-print)" = /opt/velmora/bin/velmora-print ] || fail "/usr/bin/velmora-print"
 [ "$(stat -c '%a %U %G' /etc/velmora/ads.ini)" = "640 root velmora" ] || fail "/etc/velmora/ads.ini: $(stat -c '%a %U %G' /etc/velmora/ads.ini)"
 
 user=vmrtest$$
