@@ -4,6 +4,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
+#include <sys/stat.h>
 
 namespace vmr::testing {
 
@@ -32,6 +33,12 @@ QStringList FileTree(const QString& folder)
     }
     names.sort();
     return names;
+}
+
+int FileMode(const QString& path)
+{
+    struct stat status { };
+    return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 } // namespace vmr::testing

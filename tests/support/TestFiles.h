@@ -16,4 +16,7 @@ void WriteAll(const QString& path, const QByteArray& data);
 // link to a folder does not).
 QStringList FileTree(const QString& folder);
 
+// The permission bits of path (with set-id and sticky bits), -1 when it does not exist.
+int FileMode(const QString& path);
+
 } // namespace vmr::testing
