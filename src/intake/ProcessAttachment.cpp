@@ -1,6 +1,7 @@
 #include "intake/ProcessAttachment.h"
 
 #include "common/Exception.h"
+#include "common/Messages.h"
 #include "common/TUserInterface.h"
 #include "common/TemporaryFiles.h"
 #include "intake/Cipher.h"
@@ -370,7 +371,7 @@ private:
         static const QList<TExistingReport> answers{
             TExistingReport::Replace, TExistingReport::KeepBoth, TExistingReport::Skip};
         bool applyToAll = false;
-        const int answer = common::UI().AskChoice(
+        const int answer = common::AskChoice(
             QStringLiteral("The reports folder already holds a different report %1.|Replace it, keep both "
                            "(the new one under a numbered name), or skip the new one?")
                 .arg(Quoted(relative)),

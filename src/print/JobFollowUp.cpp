@@ -1,6 +1,7 @@
 #include "print/JobFollowUp.h"
 
 #include "common/MachineInfo.h"
+#include "common/Messages.h"
 #include "common/TIniFile.h"
 #include "common/TUserInterface.h"
 #include "print/TCupsSession.h"
@@ -127,7 +128,7 @@ TFollowResult FollowJobs(
                     = ReasonOf(job).isEmpty() ? QStringLiteral("the printer stopped") : ReasonOf(job);
                 bool cancel = stopped == TStoppedJobs::Cancel;
                 if (stopped == TStoppedJobs::Ask)
-                    cancel = common::UI().ConfirmYesNo(QStringLiteral(
+                    cancel = common::ConfirmYesNo(QStringLiteral(
                         "The printer stopped on report %1: %2.|Cancel its print jobs? The report "
                         "counts as not printed and can be printed again later. No leaves the jobs "
                         "queued: they print when the printer is started again.")

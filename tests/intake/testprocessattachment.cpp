@@ -346,7 +346,7 @@ private slots:
         QCOMPARE(ui.Questions.size(), questions);
         if (questions > 0)
             QCOMPARE(ui.Questions.first(),
-                QStringLiteral("The reports folder already holds a different report \"a.rtf\".|Replace it, "
+                QStringLiteral("The reports folder already holds a different report \"a.rtf\".\nReplace it, "
                                "keep both (the new one under a numbered name), or skip the new one?"));
         QStringList found;
         for (const QString& name : root.Reports())
