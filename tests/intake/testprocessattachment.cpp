@@ -141,6 +141,21 @@ private slots:
         QCOMPARE(root.Temp(), QStringList());
     }
 
+    // Folders given relative to the current folder work as well.
+    void relativeFolders()
+    {
+        TRoot root;
+        const QString attachment = root.Attachment(QStringLiteral("a.bfe"), {{"sub/a.rtf", "a"}});
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(root.Path));
+        const QString error = Process(QStringLiteral("email/inbox/a.bfe"),
+            {QStringLiteral("email/temp"), QStringLiteral("email/reports")});
+        QDir::setCurrent(previous);
+        QCOMPARE(error, QString());
+        QCOMPARE(root.Reports(), (QStringList{QStringLiteral("sub/"), QStringLiteral("sub/a.rtf")}));
+        QVERIFY(!QFile::exists(attachment));
+    }
+
     // The same attachment twice at once: the second run is refused and changes nothing.
     void sameAttachmentIsBusy()
     {
