@@ -407,7 +407,8 @@ TProcessResult ProcessAttachment(
     const QString& attachmentPath, const TProcessFolders& given, TExistingReport existing)
 {
     // Absolute, so that what is unpacked maps onto the reports folder whatever the current folder.
-    const TProcessFolders folders{QFileInfo(given.Temp).absoluteFilePath(), QFileInfo(given.Reports).absoluteFilePath()};
+    const TProcessFolders folders{
+        QFileInfo(given.Temp).absoluteFilePath(), QFileInfo(given.Reports).absoluteFilePath()};
     for (const QString& folder : {folders.Temp, folders.Reports})
         if (!QDir().mkpath(folder))
             throw EVmrError(QStringLiteral("Unable to create directory: ") + folder);

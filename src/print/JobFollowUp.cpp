@@ -132,7 +132,7 @@ TFollowResult FollowJobs(
                         "The printer stopped on report %1: %2.|Cancel its print jobs? The report "
                         "counts as not printed and can be printed again later. No leaves the jobs "
                         "queued: they print when the printer is started again.")
-                                                           .arg(Quoted(title), reason));
+                                                      .arg(Quoted(title), reason));
                 if (!cancel)
                     return {TPrintOutcome::Pending, reason};
                 for (int other : jobIds)
