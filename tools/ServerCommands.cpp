@@ -13,8 +13,9 @@ namespace vmr::server {
 
 namespace {
 
-const QString Usage = QStringLiteral("request NAME --host URL [--field name=value ...] [--password-file FILE] "
-                                     "[--ca-file FILE] [--timeout SECONDS]");
+const QString Usage
+    = QStringLiteral("request NAME --host URL [--field name=value ...] [--password-file FILE] "
+                     "[--ca-file FILE] [--timeout SECONDS]");
 
 void UsageError()
 {
@@ -49,8 +50,10 @@ void PrintResponse(const TXMLResponse& response)
         PrintLine(prefix + QStringLiteral("path"), file.path);
         PrintLine(prefix + QStringLiteral("size"), QString::number(file.size));
         PrintLine(prefix + QStringLiteral("url"), file.url);
-        PrintLine(prefix + QStringLiteral("encrypted"), file.encrypted ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
-        PrintLine(prefix + QStringLiteral("zipped"), file.zipped ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        PrintLine(prefix + QStringLiteral("encrypted"),
+            file.encrypted ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+        PrintLine(prefix + QStringLiteral("zipped"),
+            file.zipped ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
         PrintLine(prefix + QStringLiteral("site"), file.site);
         PrintLine(prefix + QStringLiteral("reportkey"), file.reportkey);
         PrintLine(prefix + QStringLiteral("trans_date"), file.trans_date);

@@ -12,8 +12,9 @@ QUrl TDictationPlayer::PlayableAddress(const QString& address)
     const QString scheme = url.scheme().toLower();
     if (!url.isValid() || url.host().isEmpty()
         || (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
-        throw common::EVmrError(QStringLiteral("The dictation cannot be played: the server gave the address \"")
-            + address + QStringLiteral("\", and only https and http addresses are opened."));
+        throw common::EVmrError(
+            QStringLiteral("The dictation cannot be played: the server gave the address \"") + address
+            + QStringLiteral("\", and only https and http addresses are opened."));
     return url;
 }
 

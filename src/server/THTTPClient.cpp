@@ -55,9 +55,7 @@ struct TCurlList {
 
 } // namespace
 
-THTTPClient::THTTPClient()
-    : FCAFile(ServerCAFile())
-    , FAnswerLimit(ServerAnswerLimit())
+THTTPClient::THTTPClient() : FCAFile(ServerCAFile()), FAnswerLimit(ServerAnswerLimit())
 {
     InitCurl();
     FHTTPS = curl_easy_init();
@@ -168,7 +166,8 @@ void THTTPClient::Post(const QString& address, int timeoutSeconds)
     if (FStatusCode < 200 || FStatusCode > 299) {
         FDataIn.clear();
         throw common::Exception(
-            (QStringLiteral("HTTP ") + QString::number(FStatusCode) + QLatin1Char(' ') + FStatusText).trimmed());
+            (QStringLiteral("HTTP ") + QString::number(FStatusCode) + QLatin1Char(' ') + FStatusText)
+                .trimmed());
     }
 }
 

@@ -17,8 +17,8 @@ public:
     // The address of the dictation file of job, from the server at serverAddress
     // (cut after "/" + user when it carries the user); the password is sent scrambled.
     // Raises what SendRequest raises.
-    QString GetVoiceFile(const QString& serverAddress, const QString& user, const QString& password,
-        const QString& job) const;
+    QString GetVoiceFile(
+        const QString& serverAddress, const QString& user, const QString& password, const QString& job) const;
 
     static QString VoiceServerAddress(const QString& serverAddress, const QString& user);
 

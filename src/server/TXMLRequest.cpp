@@ -19,8 +19,14 @@ struct TElementRow {
     bool Always = false;
 };
 
-#define VMR_TEXT(name) {#name, &TXMLRequest::name, false}
-#define VMR_VALUE(name) {#name, &TXMLRequest::name, true}
+#define VMR_TEXT(name)                                                                                       \
+    {                                                                                                        \
+#name, &TXMLRequest::name, false                                                                     \
+    }
+#define VMR_VALUE(name)                                                                                      \
+    {                                                                                                        \
+#name, &TXMLRequest::name, true                                                                      \
+    }
 
 // The elements in the order of the document.
 const std::vector<TElementRow>& Elements()
@@ -28,19 +34,61 @@ const std::vector<TElementRow>& Elements()
     static const std::vector<TElementRow> rows = {
         {"request", &TXMLRequest::request, true},
         {"errstr", &TXMLRequest::errstr, true},
-        VMR_TEXT(version), VMR_TEXT(build), VMR_TEXT(serialno), VMR_TEXT(domain), VMR_TEXT(loginid),
-        VMR_TEXT(scribe), VMR_TEXT(password), VMR_TEXT(vmrjob), VMR_TEXT(workpool), VMR_TEXT(compdate),
-        VMR_TEXT(comptime), VMR_TEXT(site), VMR_TEXT(searchstr), VMR_TEXT(startkey), VMR_TEXT(direction),
-        VMR_TEXT(tablename), VMR_TEXT(tablefilter), VMR_TEXT(expression), VMR_TEXT(key),
-        VMR_TEXT(filename), VMR_TEXT(filemask), VMR_TEXT(filepath), VMR_VALUE(filesize),
-        VMR_VALUE(filecrc), VMR_TEXT(hosturl), VMR_VALUE(numreports), VMR_TEXT(indexname),
-        VMR_VALUE(maxrecords), VMR_VALUE(nocheckout), VMR_TEXT(sitecodeforusers), VMR_TEXT(trans_date),
-        VMR_TEXT(trans_time), VMR_TEXT(addendum), VMR_VALUE(tallorahost), VMR_TEXT(facility),
-        VMR_TEXT(String1), VMR_TEXT(String2), VMR_TEXT(String3), VMR_TEXT(String4), VMR_TEXT(String5),
-        VMR_TEXT(String6), VMR_TEXT(String7), VMR_TEXT(String8), VMR_TEXT(report_id),
-        VMR_VALUE(encrypted), VMR_TEXT(beginrange), VMR_TEXT(endrange), VMR_TEXT(sql),
-        VMR_TEXT(sqlconnectionpath), VMR_VALUE(ReportVersion), VMR_VALUE(boolean1), VMR_VALUE(boolean2),
-        VMR_VALUE(boolean3), VMR_VALUE(boolean4), VMR_VALUE(boolean5),
+        VMR_TEXT(version),
+        VMR_TEXT(build),
+        VMR_TEXT(serialno),
+        VMR_TEXT(domain),
+        VMR_TEXT(loginid),
+        VMR_TEXT(scribe),
+        VMR_TEXT(password),
+        VMR_TEXT(vmrjob),
+        VMR_TEXT(workpool),
+        VMR_TEXT(compdate),
+        VMR_TEXT(comptime),
+        VMR_TEXT(site),
+        VMR_TEXT(searchstr),
+        VMR_TEXT(startkey),
+        VMR_TEXT(direction),
+        VMR_TEXT(tablename),
+        VMR_TEXT(tablefilter),
+        VMR_TEXT(expression),
+        VMR_TEXT(key),
+        VMR_TEXT(filename),
+        VMR_TEXT(filemask),
+        VMR_TEXT(filepath),
+        VMR_VALUE(filesize),
+        VMR_VALUE(filecrc),
+        VMR_TEXT(hosturl),
+        VMR_VALUE(numreports),
+        VMR_TEXT(indexname),
+        VMR_VALUE(maxrecords),
+        VMR_VALUE(nocheckout),
+        VMR_TEXT(sitecodeforusers),
+        VMR_TEXT(trans_date),
+        VMR_TEXT(trans_time),
+        VMR_TEXT(addendum),
+        VMR_VALUE(tallorahost),
+        VMR_TEXT(facility),
+        VMR_TEXT(String1),
+        VMR_TEXT(String2),
+        VMR_TEXT(String3),
+        VMR_TEXT(String4),
+        VMR_TEXT(String5),
+        VMR_TEXT(String6),
+        VMR_TEXT(String7),
+        VMR_TEXT(String8),
+        VMR_TEXT(report_id),
+        VMR_VALUE(encrypted),
+        VMR_TEXT(beginrange),
+        VMR_TEXT(endrange),
+        VMR_TEXT(sql),
+        VMR_TEXT(sqlconnectionpath),
+        VMR_VALUE(ReportVersion),
+        VMR_VALUE(boolean1),
+        VMR_VALUE(boolean2),
+        VMR_VALUE(boolean3),
+        VMR_VALUE(boolean4),
+        VMR_VALUE(boolean5),
     };
     return rows;
 }
@@ -52,7 +100,8 @@ const QString LineEnd = QStringLiteral("\r\n");
 
 QString Element(const QString& name, const QString& value)
 {
-    return QLatin1Char('<') + name + QLatin1Char('>') + value + QStringLiteral("</") + name + QLatin1Char('>');
+    return QLatin1Char('<') + name + QLatin1Char('>') + value + QStringLiteral("</") + name
+        + QLatin1Char('>');
 }
 
 } // namespace
@@ -90,13 +139,13 @@ bool TXMLRequest::SetField(const QString& name, const QString& value)
         if (name != QLatin1String(row.Name))
             continue;
         if (const auto* text = std::get_if<QString TXMLRequest::*>(&row.Member)) {
-            this->**text = value;
+            this->** text = value;
         } else if (const auto* number = std::get_if<int TXMLRequest::*>(&row.Member)) {
             bool ok = false;
             const int parsed = value.trimmed().toInt(&ok, 10);
             if (!ok)
                 return false;
-            this->**number = parsed;
+            this->** number = parsed;
         } else {
             this->*std::get<bool TXMLRequest::*>(row.Member) = IsTrueText(value);
         }

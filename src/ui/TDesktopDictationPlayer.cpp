@@ -18,7 +18,8 @@ void TDesktopDictationPlayer::Play()
         return;
     if (!QDesktopServices::openUrl(FAddress))
         throw common::EVmrError(QStringLiteral("No program of this desktop opens the dictation at ")
-            + FAddress.toDisplayString() + QStringLiteral(". Install a media player, or open it in a web browser."));
+            + FAddress.toDisplayString()
+            + QStringLiteral(". Install a media player, or open it in a web browser."));
 }
 
 } // namespace vmr::ui

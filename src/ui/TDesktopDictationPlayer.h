@@ -10,7 +10,7 @@ class TDesktopDictationPlayer : public server::TDictationPlayer {
 public:
     void Open(const QString& address, const QString& job) override;
     void Play() override;
-    void Pause() override {}
+    void Pause() override { }
     std::optional<qint64> PositionMs() const override { return std::nullopt; }
     QString CurrentJob() const override { return FJob; }
 

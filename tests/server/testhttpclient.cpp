@@ -28,7 +28,8 @@ using vmr::testing::TTestCertificates;
 
 namespace {
 
-const QByteArray OkHeader = "<velmora_response>\r\n<header>\r\n<request>Ping</request>\r\n<status>OK</status>\r\n";
+const QByteArray OkHeader
+    = "<velmora_response>\r\n<header>\r\n<request>Ping</request>\r\n<status>OK</status>\r\n";
 
 QByteArray OkAnswer(const QByteArray& fields = {}, const QByteArray& files = {})
 {
@@ -85,9 +86,12 @@ private slots:
     {
         QTest::addColumn<QString>("host");
         QTest::addColumn<QString>("address");
-        QTest::newRow("slash added") << "https://h" << "https://h/rezizide.dll/request";
-        QTest::newRow("slash kept") << "https://h/" << "https://h/rezizide.dll/request";
-        QTest::newRow("folder") << "https://h/app" << "https://h/app/rezizide.dll/request";
+        QTest::newRow("slash added") << "https://h"
+                                     << "https://h/rezizide.dll/request";
+        QTest::newRow("slash kept") << "https://h/"
+                                    << "https://h/rezizide.dll/request";
+        QTest::newRow("folder") << "https://h/app"
+                                << "https://h/app/rezizide.dll/request";
     }
 
     void requestAddress()
@@ -130,28 +134,33 @@ private slots:
         });
         QCOMPARE(outcome.Message, QString());
         const THTTPSTestServer::TRequest request = FServer->Requests().last();
-        const QByteArray expected = "<velmora_request>\r\n<header>\r\n<request>GetVoiceFile</request>\r\n"
-                                    "<errstr></errstr>\r\n<scribe>jsmith</scribe>\r\n<vmrjob>J&lt;7&gt;</vmrjob>\r\n"
-                                    "<direction>F</direction>\r\n<filesize>0</filesize>\r\n<filecrc>0</filecrc>\r\n"
-                                    "<hosturl>"
+        const QByteArray expected
+            = "<velmora_request>\r\n<header>\r\n<request>GetVoiceFile</request>\r\n"
+              "<errstr></errstr>\r\n<scribe>jsmith</scribe>\r\n<vmrjob>J&lt;7&gt;</vmrjob>\r\n"
+              "<direction>F</direction>\r\n<filesize>0</filesize>\r\n<filecrc>0</filecrc>\r\n"
+              "<hosturl>"
             + host.toLatin1()
             + "</hosturl>\r\n<numreports>5</numreports>\r\n<maxrecords>20</maxrecords>\r\n"
-              "<nocheckout>FALSE</nocheckout>\r\n<tallorahost>FALSE</tallorahost>\r\n<String1>WS01</String1>\r\n"
-              "<encrypted>FALSE</encrypted>\r\n<ReportVersion>0</ReportVersion>\r\n<boolean1>TRUE</boolean1> \r\n"
+              "<nocheckout>FALSE</nocheckout>\r\n<tallorahost>FALSE</tallorahost>\r\n<String1>WS01</"
+              "String1>\r\n"
+              "<encrypted>FALSE</encrypted>\r\n<ReportVersion>0</ReportVersion>\r\n<boolean1>TRUE</boolean1> "
+              "\r\n"
               "<boolean2>FALSE</boolean2>\r\n<boolean3>FALSE</boolean3>\r\n<boolean4>FALSE</boolean4>\r\n"
               "<boolean5>FALSE</boolean5>\r\n</header>\r\n</velmora_request>\r\n";
         QCOMPARE(request.Body, expected);
-        QVERIFY(request.Head.contains("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)\r\n"));
+        QVERIFY(
+            request.Head.contains("\r\nUser-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1)\r\n"));
         QVERIFY(request.Head.contains("\r\nConnection: Keep-Alive\r\n"));
         QVERIFY(!request.Head.contains("Expect:"));
     }
 
     void filesInTheAnswer()
     {
-        const QByteArray files = "<files><numfiles>3</numfiles>"
-                                 "<FILE><filename>a.rtf</filename><url>https://h/a</url><encrypted>TRUE</encrypted></FILE>"
-                                 "<FILE><filename>b.rtf</filename></DIR>"
-                                 "<FILE><filename>c.rtf</filename></FILE></files>";
+        const QByteArray files
+            = "<files><numfiles>3</numfiles>"
+              "<FILE><filename>a.rtf</filename><url>https://h/a</url><encrypted>TRUE</encrypted></FILE>"
+              "<FILE><filename>b.rtf</filename></DIR>"
+              "<FILE><filename>c.rtf</filename></FILE></files>";
         FServer->Answer(THTTPSTestServer::Response(OkAnswer("<string2>two</string2>\r\n", files)));
         THTTPClient client;
         QCOMPARE(Send(FServer->Address(), {}, 20, &client).Message, QString());
@@ -174,9 +183,11 @@ private slots:
         QTest::newRow("wrong tag") << THTTPSTestServer::Response(
             OkAnswer({}, "<files><numfiles>1</numfiles><DIR><filename>d</filename></DIR></files>"))
                                    << "Invalid tag found: DIR";
-        QTest::newRow("no header") << THTTPSTestServer::Response("<velmora_response><status>OK</status></velmora_response>")
+        QTest::newRow("no header") << THTTPSTestServer::Response(
+            "<velmora_response><status>OK</status></velmora_response>")
                                    << "Response HEADER tag not found";
-        QTest::newRow("empty body") << THTTPSTestServer::Response({}) << "No response received in ProcessResponse";
+        QTest::newRow("empty body") << THTTPSTestServer::Response({})
+                                    << "No response received in ProcessResponse";
         QTest::newRow("error with message") << THTTPSTestServer::Response(
             "<header><status>ERROR</status><errormsg>Job 7 is unknown</errormsg></header>")
                                             << "Job 7 is unknown";
@@ -210,10 +221,12 @@ private slots:
         QTest::newRow("signed, by name") << TTestCertificates::Signed << "localhost" << true << "";
         QTest::newRow("signed, CA not trusted")
             << TTestCertificates::Signed << "127.0.0.1" << false << "unable to get local issuer certificate";
-        QTest::newRow("unknown CA") << TTestCertificates::Unknown << "127.0.0.1" << true << "self-signed certificate";
+        QTest::newRow("unknown CA") << TTestCertificates::Unknown << "127.0.0.1" << true
+                                    << "self-signed certificate";
         QTest::newRow("name mismatch") << TTestCertificates::WrongName << "127.0.0.1" << true
                                        << "no alternative certificate subject name matches";
-        QTest::newRow("expired") << TTestCertificates::Expired << "127.0.0.1" << true << "certificate has expired";
+        QTest::newRow("expired") << TTestCertificates::Expired << "127.0.0.1" << true
+                                 << "certificate has expired";
     }
 
     void certificates()
@@ -226,7 +239,8 @@ private slots:
         // A certificate valid for no time expires within its first second.
         const QList<QSslCertificate> pem = QSslCertificate::fromPath(FCertificates->Pem(name.constData()));
         QVERIFY(!pem.isEmpty());
-        while (QDateTime::currentDateTimeUtc() <= pem.first().expiryDate() && reason.contains(QLatin1String("expired")))
+        while (QDateTime::currentDateTimeUtc() <= pem.first().expiryDate()
+            && reason.contains(QLatin1String("expired")))
             QThread::msleep(100);
         THTTPSTestServer server(FCertificates->Pem(name.constData()), FCertificates->Key(name.constData()));
         server.Answer(THTTPSTestServer::Response(OkAnswer()));
@@ -242,7 +256,8 @@ private slots:
             QCOMPARE(outcome.Message, QString());
             return;
         }
-        QVERIFY2(outcome.Message.startsWith(QLatin1String("SendRequest Failed. Error=SSL")), qPrintable(outcome.Message));
+        QVERIFY2(outcome.Message.startsWith(QLatin1String("SendRequest Failed. Error=SSL")),
+            qPrintable(outcome.Message));
         QVERIFY2(outcome.Message.contains(reason), qPrintable(outcome.Message));
         QVERIFY(server.Requests().isEmpty());
     }
@@ -253,7 +268,8 @@ private slots:
         QElapsedTimer timer;
         timer.start();
         const TOutcome outcome = Send(FServer->Address(), {}, 2);
-        QVERIFY2(outcome.Message.startsWith(QLatin1String("SendRequest Failed. Error=Operation timed out after")),
+        QVERIFY2(
+            outcome.Message.startsWith(QLatin1String("SendRequest Failed. Error=Operation timed out after")),
             qPrintable(outcome.Message));
         QVERIFY(timer.elapsed() < 60000);
     }
@@ -282,7 +298,8 @@ private slots:
     void otherSchemesAreRefused()
     {
         const TOutcome outcome = Send(QStringLiteral("file:///etc"));
-        QVERIFY2(outcome.Message.startsWith(QLatin1String("SendRequest Failed. Error=")), qPrintable(outcome.Message));
+        QVERIFY2(outcome.Message.startsWith(QLatin1String("SendRequest Failed. Error=")),
+            qPrintable(outcome.Message));
         QVERIFY(outcome.Message.contains(QLatin1String("file")));
     }
 
@@ -317,9 +334,10 @@ private slots:
         vmr::common::SetDebugEnabled(true);
         const auto restore = qScopeGuard([] { vmr::common::SetDebugEnabled(false); });
         FServer->Answer(THTTPSTestServer::Response(OkAnswer()));
-        QCOMPARE(Send(FServer->Address(),
-                     [](THTTPClient& client) { client.Request().password = QStringLiteral("hunter2-secret"); })
-                     .Message,
+        QCOMPARE(
+            Send(FServer->Address(),
+                [](THTTPClient& client) { client.Request().password = QStringLiteral("hunter2-secret"); })
+                .Message,
             QString());
         QVERIFY(FServer->Requests().last().Body.contains("hunter2-secret"));
         QFile file(log);
@@ -327,7 +345,8 @@ private slots:
         const QByteArray trace = file.readAll();
         for (const char* line : {"httpclient: SendRequest: URL: https://127.0.0.1:", "httpclient: Connected",
                  "httpclient: Status: 200 OK", "httpclient: StartTransfer: Direction: 1",
-                 "httpclient: EndTransfer: Direction: 1", "httpclient: ProcessResponse: DataIn=<velmora_response>"})
+                 "httpclient: EndTransfer: Direction: 1",
+                 "httpclient: ProcessResponse: DataIn=<velmora_response>"})
             QVERIFY2(trace.contains(line), line);
         QVERIFY(!trace.contains("hunter2"));
     }
@@ -363,9 +382,15 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("user");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("cut after the user's slash") << "https://h/jsmith/voice" << "jsmith" << "https://h/";
-        QTest::newRow("no user in it") << "https://h/app/" << "jsmith" << "https://h/app/";
-        QTest::newRow("no user") << "https://h/app/" << "" << "https://h/app/";
+        QTest::newRow("cut after the user's slash") << "https://h/jsmith/voice"
+                                                    << "jsmith"
+                                                    << "https://h/";
+        QTest::newRow("no user in it") << "https://h/app/"
+                                       << "jsmith"
+                                       << "https://h/app/";
+        QTest::newRow("no user") << "https://h/app/"
+                                 << ""
+                                 << "https://h/app/";
     }
 
     void voiceServerAddress()
@@ -382,16 +407,16 @@ private slots:
         SetServerCAFile(FCertificates->CAFile());
         const auto restore = qScopeGuard([] { SetServerCAFile(QString()); });
         FServer->Answer(THTTPSTestServer::Response(OkAnswer("<string2>https://h/v/7.wav</string2>\r\n")));
-        const QString address = THTTPClientLib().GetVoiceFile(
-            FServer->Address() + QStringLiteral("jsmith/"), QStringLiteral("jsmith"), QStringLiteral("pw"),
-            QStringLiteral("7"));
+        const QString address = THTTPClientLib().GetVoiceFile(FServer->Address() + QStringLiteral("jsmith/"),
+            QStringLiteral("jsmith"), QStringLiteral("pw"), QStringLiteral("7"));
         QCOMPARE(address, QStringLiteral("https://h/v/7.wav"));
         const THTTPSTestServer::TRequest request = FServer->Requests().last();
         QVERIFY(request.Head.startsWith("POST /rezizide.dll/request "));
         const QByteArray password = vmr::common::HexText(vmr::common::Scramble("pw")).toLatin1();
-        for (const QByteArray& line : {QByteArray("<request>GetVoiceFile</request>"), QByteArray("<scribe>jsmith</scribe>"),
-                 "<password>" + password + "</password>", QByteArray("<vmrjob>7</vmrjob>"),
-                 QByteArray("<boolean1>TRUE</boolean1> "), QByteArray("<boolean2>TRUE</boolean2> ")})
+        for (const QByteArray& line :
+            {QByteArray("<request>GetVoiceFile</request>"), QByteArray("<scribe>jsmith</scribe>"),
+                "<password>" + password + "</password>", QByteArray("<vmrjob>7</vmrjob>"),
+                QByteArray("<boolean1>TRUE</boolean1> "), QByteArray("<boolean2>TRUE</boolean2> ")})
             QVERIFY2(request.Body.contains("\r\n" + line + "\r\n"), line.constData());
     }
 
@@ -413,7 +438,8 @@ private slots:
         QFETCH(QString, address);
         QFETCH(bool, playable);
         if (playable)
-            QCOMPARE(TDictationPlayer::PlayableAddress(address).scheme().toLower().left(4), QStringLiteral("http"));
+            QCOMPARE(TDictationPlayer::PlayableAddress(address).scheme().toLower().left(4),
+                QStringLiteral("http"));
         else
             QVERIFY_THROWS_EXCEPTION(vmr::common::EVmrError, TDictationPlayer::PlayableAddress(address));
     }
@@ -438,7 +464,8 @@ private slots:
             tool.write(input);
             tool.closeWriteChannel();
             tool.waitForFinished(60000);
-            return std::make_pair(tool.exitCode(), QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError()));
+            return std::make_pair(tool.exitCode(),
+                QString::fromLocal8Bit(tool.readAllStandardOutput() + tool.readAllStandardError()));
         };
         auto [code, output] = run({QStringLiteral("--field"), QStringLiteral("String3=x y"),
             QStringLiteral("--password-file"), passwordFile});
@@ -457,19 +484,19 @@ private slots:
         const qsizetype sent = FServer->Requests().size();
         std::tie(code, output) = run({QStringLiteral("--field"), QStringLiteral("password=on-the-line")});
         QCOMPARE(code, 1);
-        QVERIFY2(output.contains(QLatin1String("A password is never taken from the command line")), qPrintable(output));
+        QVERIFY2(output.contains(QLatin1String("A password is never taken from the command line")),
+            qPrintable(output));
         QCOMPARE(FServer->Requests().size(), sent);
 
-        FServer->Answer(THTTPSTestServer::Response("<header><status>ERROR</status><errormsg>Nope</errormsg></header>"));
+        FServer->Answer(
+            THTTPSTestServer::Response("<header><status>ERROR</status><errormsg>Nope</errormsg></header>"));
         std::tie(code, output) = run({});
         QCOMPARE(code, 1);
-        QVERIFY2(output.contains(QLatin1String("status=ERROR\nerror=TRUE\nerrormsg=Nope\n")), qPrintable(output));
+        QVERIFY2(
+            output.contains(QLatin1String("status=ERROR\nerror=TRUE\nerrormsg=Nope\n")), qPrintable(output));
     }
 
-    void cleanupTestCase()
-    {
-        FServer.reset();
-    }
+    void cleanupTestCase() { FServer.reset(); }
 };
 
 QTEST_GUILESS_MAIN(TestHTTPClient)

@@ -39,7 +39,8 @@ THTTPSTestServer::THTTPSTestServer(const QString& certificateFile, const QString
             configuration.setPeerVerifyMode(QSslSocket::VerifyNone);
             FServer = new QSslServer(FContext);
             FServer->setSslConfiguration(configuration);
-            QObject::connect(FServer, &QTcpServer::pendingConnectionAvailable, FContext, [this] { Accept(); });
+            QObject::connect(
+                FServer, &QTcpServer::pendingConnectionAvailable, FContext, [this] { Accept(); });
             if (FServer->listen(QHostAddress::LocalHost, 0))
                 FPort = FServer->serverPort();
         },
@@ -48,7 +49,8 @@ THTTPSTestServer::THTTPSTestServer(const QString& certificateFile, const QString
 
 THTTPSTestServer::~THTTPSTestServer()
 {
-    QMetaObject::invokeMethod(FContext, [this] { delete FServer; }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        FContext, [this] { delete FServer; }, Qt::BlockingQueuedConnection);
     FThread->quit();
     FThread->wait();
     delete FContext;
@@ -64,8 +66,8 @@ QByteArray THTTPSTestServer::Response(
     const QByteArray& body, int status, const QByteArray& reason, const QByteArray& headers)
 {
     return "HTTP/1.1 " + QByteArray::number(status) + ' ' + reason + "\r\nContent-Type: text/xml\r\n"
-        + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + headers + "\r\n"
-        + body;
+        + "Content-Length: " + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + headers
+        + "\r\n" + body;
 }
 
 void THTTPSTestServer::Answer(const QByteArray& response)

@@ -35,8 +35,8 @@ public:
     QString Address(const QString& host = QStringLiteral("127.0.0.1")) const;
 
     // A complete HTTP answer with a Content-Length.
-    static QByteArray Response(
-        const QByteArray& body, int status = 200, const QByteArray& reason = "OK", const QByteArray& headers = {});
+    static QByteArray Response(const QByteArray& body, int status = 200, const QByteArray& reason = "OK",
+        const QByteArray& headers = {});
 
     void Answer(const QByteArray& response);
     void SetMode(TMode mode, qint64 floodBytes = 0);

@@ -15,18 +15,20 @@ TTestCertificates::TTestCertificates()
     const QString caKey = Path(QStringLiteral("ca.key"));
     FValid = write(QStringLiteral("ext"), "subjectAltName=IP:127.0.0.1,DNS:localhost\n")
         && write(QStringLiteral("wrongext"), "subjectAltName=DNS:other.invalid\n")
-        && Run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-            QStringLiteral("-nodes"), QStringLiteral("-keyout"), caKey, QStringLiteral("-out"), ca,
-            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=Velmora Test CA")})
-        && Run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
-            QStringLiteral("-nodes"), QStringLiteral("-keyout"), Key(Unknown), QStringLiteral("-out"), Pem(Unknown),
-            QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
+        && Run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), caKey,
+            QStringLiteral("-out"), ca, QStringLiteral("-days"), QStringLiteral("2"), QStringLiteral("-subj"),
+            QStringLiteral("/CN=Velmora Test CA")})
+        && Run({QStringLiteral("req"), QStringLiteral("-x509"), QStringLiteral("-newkey"),
+            QStringLiteral("rsa:2048"), QStringLiteral("-nodes"), QStringLiteral("-keyout"), Key(Unknown),
+            QStringLiteral("-out"), Pem(Unknown), QStringLiteral("-days"), QStringLiteral("2"),
+            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
     // Signed, expired and wrong-name certificates share one request and key.
     const QString request = Path(QStringLiteral("srv.csr"));
     FValid = FValid
-        && Run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"), QStringLiteral("-nodes"),
-            QStringLiteral("-keyout"), Key(Signed), QStringLiteral("-out"), request, QStringLiteral("-subj"),
-            QStringLiteral("/CN=127.0.0.1")});
+        && Run({QStringLiteral("req"), QStringLiteral("-newkey"), QStringLiteral("rsa:2048"),
+            QStringLiteral("-nodes"), QStringLiteral("-keyout"), Key(Signed), QStringLiteral("-out"), request,
+            QStringLiteral("-subj"), QStringLiteral("/CN=127.0.0.1")});
     const struct {
         const char* Name;
         const char* Days;
@@ -46,7 +48,8 @@ bool TTestCertificates::Run(const QStringList& arguments)
 {
     QProcess openssl;
     openssl.start(QStringLiteral("openssl"), arguments);
-    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit || openssl.exitCode() != 0) {
+    if (!openssl.waitForFinished(60000) || openssl.exitStatus() != QProcess::NormalExit
+        || openssl.exitCode() != 0) {
         FError = QStringLiteral("openssl ") + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
             + QString::fromLocal8Bit(openssl.readAllStandardError()) + openssl.errorString();
         return false;

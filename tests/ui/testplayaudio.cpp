@@ -24,7 +24,7 @@ namespace {
 class TScriptedPlayer : public vmr::server::TDictationPlayer {
 public:
     QStringList* Calls;
-    explicit TScriptedPlayer(QStringList* calls) : Calls(calls) {}
+    explicit TScriptedPlayer(QStringList* calls) : Calls(calls) { }
     void Open(const QString& address, const QString& job) override
     {
         Calls->append(QStringLiteral("open ") + address + QStringLiteral(" job ") + job);
@@ -89,15 +89,18 @@ private slots:
         QTest::addColumn<QString>("message");
         const QByteArray ok = "<status>OK</status><string2>https://h/voice/7.wav</string2>";
         QTest::newRow("scripted player")
-            << ok << false << QStringList{QStringLiteral("open https://h/voice/7.wav job 7"), QStringLiteral("play")}
-            << "";
-        QTest::newRow("desktop player") << ok << true << QStringList{QStringLiteral("https://h/voice/7.wav")} << "";
+            << ok << false
+            << QStringList{QStringLiteral("open https://h/voice/7.wav job 7"), QStringLiteral("play")} << "";
+        QTest::newRow("desktop player")
+            << ok << true << QStringList{QStringLiteral("https://h/voice/7.wav")} << "";
         QTest::newRow("file address refused")
             << QByteArray("<status>OK</status><string2>file:///etc/passwd</string2>") << true << QStringList()
-            << "The dictation cannot be played: the server gave the address \"file:///etc/passwd\", and only https "
+            << "The dictation cannot be played: the server gave the address \"file:///etc/passwd\", and only "
+               "https "
                "and http addresses are opened.";
-        QTest::newRow("server error") << QByteArray("<status>ERROR</status><errormsg>Job 7 is unknown</errormsg>")
-                                      << false << QStringList() << "Job 7 is unknown";
+        QTest::newRow("server error")
+            << QByteArray("<status>ERROR</status><errormsg>Job 7 is unknown</errormsg>") << false
+            << QStringList() << "Job 7 is unknown";
     }
 
     void playAudio()
