@@ -148,6 +148,9 @@ void THTTPClient::Post(const QString& address, int timeoutSeconds)
     SetCertificateAuthorities();
 
     const CURLcode result = curl_easy_perform(FHTTPS);
+    // The buffer and the header list end with this call; the handle must not keep them.
+    curl_easy_setopt(FHTTPS, CURLOPT_ERRORBUFFER, nullptr);
+    curl_easy_setopt(FHTTPS, CURLOPT_HTTPHEADER, nullptr);
     if (result != CURLE_OK) {
         QString message;
         if (FTooLarge)

@@ -633,7 +633,7 @@ void TFormRTFEdit::Exit()
 
 void TFormRTFEdit::SetDictationPlayer(std::unique_ptr<server::TDictationPlayer> player)
 {
-    FPlayer = std::move(player);
+    FPlayer = player ? std::move(player) : std::make_unique<TDesktopDictationPlayer>();
 }
 
 void TFormRTFEdit::PlayAudio()
