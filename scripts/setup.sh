@@ -16,6 +16,8 @@ packages=(
     openssl
     # the desktop program on a machine without a display
     xvfb xauth
+    # the Debian package: its run-time dependencies, library dependencies, checks
+    qt6-qpa-plugins adduser dpkg-dev desktop-file-utils x11-utils
 )
 
 missing=()

@@ -21,6 +21,10 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace vmr::app {
 
 using namespace common;
@@ -117,6 +121,17 @@ void PassOnInstallationSettings(const TIniFile& ini)
         SetScrambleKey(scrambleKey.toLatin1());
 }
 
+// The installation's folders belong to the group velmora (mode 2775), whose users share
+// what the program writes there: the group gets the owner's permissions on everything the
+// process makes; what "others" get stays as the user's mask says.
+void ShareCreatedFilesWithGroup()
+{
+#ifndef Q_OS_WIN
+    const mode_t mask = ::umask(0);
+    ::umask((mask & ~mode_t(S_IRWXG)) | ((mask & S_IRWXU) >> 3));
+#endif
+}
+
 void UpdateProgram()
 {
     const QString update = gBinPath + QStringLiteral("qvsoft.new");
@@ -187,6 +202,7 @@ void StartUp(const TStartupOptions& options)
     if (gProgramName == QLatin1String("IEXPLORE"))
         return;
     gHosted = IsHostProcessName(gProgramName);
+    ShareCreatedFilesWithGroup();
 
     // The error handler first, so that every later failure reaches it.
     SetStandardFormats();

@@ -1,5 +1,6 @@
 #include "TChildProcess.h"
 #include "TPrivateCups.h"
+#include "TestFiles.h"
 
 #include "app/Startup.h"
 #include "common/ProcessEnd.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace vmr::common;
 using vmr::testing::RunChild;
@@ -318,6 +320,38 @@ private slots:
         QFile updated(Path(QStringLiteral("velmora/bin/qvsoft")));
         QVERIFY(updated.open(QIODevice::ReadOnly));
         QCOMPARE(updated.readAll(), QByteArray("new version"));
+    }
+
+    void createdFoldersAreGroupWritable_data()
+    {
+        QTest::addColumn<int>("userMask");
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("022") << 022 << 0775;
+        QTest::newRow("027") << 027 << 0770;
+        QTest::newRow("077") << 077 << 0770;
+    }
+
+    // Users of the group velmora share the installation's folders: what start-up makes
+    // there the group may write, whatever the user's mask; others get no more than it allows.
+    void createdFoldersAreGroupWritable()
+    {
+        QFETCH(int, userMask);
+        QFETCH(int, folderMode);
+        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni);
+        const mode_t previous = ::umask(static_cast<mode_t>(userMask));
+        const auto result = Start(QStringLiteral("velmora/bin/velmora-print"), kNoScreen, {});
+        ::umask(previous);
+        QVERIFY2(result.Lines.contains(QStringLiteral("STARTED")),
+            qPrintable(result.Lines.join(QLatin1Char('\n'))));
+        for (const char* folder : {"public", "system", "system/shared", "system/web/FaxFiles"}) {
+            struct stat status { };
+            QCOMPARE(
+                ::stat(
+                    QFile::encodeName(Path(QStringLiteral("velmora/")) + QLatin1String(folder)).constData(),
+                    &status),
+                0);
+            QCOMPARE(int(status.st_mode & 07777), folderMode);
+        }
     }
 
     void faxPrinterAsDefaultStopsTheProgram_data()
