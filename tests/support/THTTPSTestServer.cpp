@@ -97,7 +97,9 @@ void THTTPSTestServer::Accept()
         auto buffer = std::make_shared<QByteArray>();
         auto remaining = std::make_shared<qint64>(0);
         const auto flood = [socket, remaining] {
-            while (*remaining > 0 && socket->bytesToWrite() < 4 * kFloodChunk) {
+            const auto* ssl = qobject_cast<QSslSocket*>(socket);
+            while (*remaining > 0
+                && socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0) < 4 * kFloodChunk) {
                 const qint64 size = std::min(*remaining, kFloodChunk);
                 socket->write(QByteArray(qsizetype(size), 'x'));
                 *remaining -= size;
@@ -107,10 +109,13 @@ void THTTPSTestServer::Accept()
                 socket->disconnectFromHost();
             }
         };
-        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, [flood, remaining] {
+        const auto more = [flood, remaining] {
             if (*remaining > 0)
                 flood();
-        });
+        };
+        QObject::connect(socket, &QTcpSocket::bytesWritten, socket, more);
+        if (auto* ssl = qobject_cast<QSslSocket*>(socket))
+            QObject::connect(ssl, &QSslSocket::encryptedBytesWritten, socket, more);
         QObject::connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         QObject::connect(socket, &QTcpSocket::readyRead, socket, [this, socket, buffer, remaining, flood] {
             buffer->append(socket->readAll());
