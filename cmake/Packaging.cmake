@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 # is named here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "adduser, qt6-qpa-plugins, fonts-dejavu-core, fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea")
+    "adduser, qt6-qpa-plugins, ca-certificates, fonts-dejavu-core, fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
 configure_file(${package_dir}/postinst.in ${package_build}/postinst @ONLY)
 configure_file(${package_dir}/postrm.in ${package_build}/postrm @ONLY)

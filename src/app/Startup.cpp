@@ -11,6 +11,8 @@
 #include "common/TextUtils.h"
 #include "intake/IntakeSettings.h"
 #include "print/Printers.h"
+#include "server/ServerSettings.h"
+#include "server/THTTPClientLib.h"
 #include "ui/AppShutdown.h"
 #include "ui/TVmrApplication.h"
 
@@ -113,6 +115,7 @@ void BuildFolderTable()
 void PassOnInstallationSettings(const TIniFile& ini)
 {
     intake::SetIntakeSettingsFile(gAdsIniPath);
+    server::SetServerSettingsFile(gAdsIniPath);
     const QString scrambleKey = ini.ReadString(kVelmora, QStringLiteral("ScrambleKey"), QString());
     if (!scrambleKey.isEmpty())
         SetScrambleKey(scrambleKey.toLatin1());
@@ -182,6 +185,7 @@ void ModuleSetUp()
     SetDebugEnabled(false);
     SetDebugLogFile(QString());
     SetStandardFormats();
+    server::gHTTPClientLib = std::make_unique<server::THTTPClientLib>();
 }
 
 void StartUp(const TStartupOptions& options)

@@ -7,6 +7,8 @@
 #include "common/StartupSettings.h"
 #include "common/TVelmoraSystem.h"
 #include "common/TextUtils.h"
+#include "server/ServerSettings.h"
+#include "server/THTTPClientLib.h"
 #include "ui/TVmrApplication.h"
 
 #include <QDir>
@@ -63,6 +65,8 @@ int RunStartupChild(const QStringList& arguments)
     echo("gSitesPath", gSitesPath);
     echo("gAppDataPath", gAppDataPath);
     echo("scrambleKey", YesNo(ScrambleKeySet()));
+    echo("requestLibrary", YesNo(vmr::server::gHTTPClientLib != nullptr));
+    echo("serverAnswerLimit", QString::number(vmr::server::ServerAnswerLimit()));
     if (gVelmoraSystem)
         echo("version", gVelmoraSystem->Version());
     RunProcessCleanup();
@@ -302,11 +306,12 @@ private slots:
 
     void startUpCreatesTheFolderTableAndUpdatesTheProgram()
     {
-        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni);
+        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni + "ServerAnswerLimit=3\n");
         Write(QStringLiteral("velmora/bin/qvsoft.new"), "new version");
         const auto result = Start(QStringLiteral("velmora/bin/velmora-print"), kNoScreen, {});
-        QVERIFY2(result.Lines.contains(QStringLiteral("STARTED")),
-            qPrintable(result.Lines.join(QLatin1Char('\n'))));
+        for (const char* line : {"STARTED", "requestLibrary=Y", "serverAnswerLimit=3145728"})
+            QVERIFY2(
+                result.Lines.contains(QLatin1String(line)), qPrintable(result.Lines.join(QLatin1Char('\n'))));
         for (const char* folder : {"public", "system/shared", "system/users", "system/sites",
                  "system/web/files", "system/voice", "system/web/FaxFiles", "../appdata/velmora"})
             QVERIFY2(QFileInfo(Path(QStringLiteral("velmora/")) + QLatin1String(folder)).isDir(), folder);

@@ -31,8 +31,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture is $(field Architecture)"
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 depends=$(field Depends)
-# What start-up, the windows, printing and the archives load at run time.
-for package in adduser qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libcups2 libzip4 \
+# What start-up, the windows, printing, the archives and the server requests load at run time.
+for package in adduser qt6-qpa-plugins libqt6widgets6 libqt6gui6 libqt6core6 libcups2 libzip4 libcurl4 ca-certificates \
     fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea fonts-dejavu-core; do
     grep -Eq "(^|, )$package( |,|$)" <<<"$depends" || fail "Depends lacks $package: $depends"
 done
