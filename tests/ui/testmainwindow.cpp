@@ -14,6 +14,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -371,6 +373,40 @@ private slots:
         QCOMPARE(
             FWindow->StatusBarText(), QStringLiteral("Backing up ") + Reports() + QStringLiteral("a.rtf"));
         QCOMPARE(FWindow->cxShellReports->Names(), QStringList{QStringLiteral("c.rtf")});
+    }
+
+    // The copy and the backup folder reach the disk before a report is erased: the test
+    // above, run again under strace, shows the order of the calls.
+    void backupSyncsBeforeErasing()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+            QSKIP("strace is not installed (scripts/setup.sh installs it)");
+        QProcess strace;
+        strace.start(QStringLiteral("strace"),
+            {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
+                QStringLiteral("trace=fsync,unlink,unlinkat"), QCoreApplication::applicationFilePath(),
+                QStringLiteral("backupMovesFromLastToFirst")});
+        QVERIFY(strace.waitForFinished(60000));
+        QCOMPARE(strace.exitCode(), 0);
+        const QStringList calls
+            = QString::fromLocal8Bit(strace.readAllStandardError()).split(QLatin1Char('\n'));
+        const auto first = [&](const QString& call, const QRegularExpression& path) {
+            for (qsizetype i = 0; i < calls.size(); ++i)
+                if (calls[i].startsWith(call) || calls[i].contains(QStringLiteral("] ") + call))
+                    if (calls[i].contains(path) && calls[i].endsWith(QStringLiteral("= 0")))
+                        return i;
+            return qsizetype(-1);
+        };
+        const qsizetype erased
+            = first(QStringLiteral("unlink"), QRegularExpression(QStringLiteral("/email/reports/d\\.rtf\"")));
+        const qsizetype copy
+            = first(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/d\\.rtf>")));
+        const qsizetype folder
+            = first(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/?>")));
+        const QString shown = calls.filter(QStringLiteral("email")).join(QLatin1Char('\n'));
+        QVERIFY2(erased > 0, qPrintable(shown));
+        QVERIFY2(copy >= 0 && copy < erased, qPrintable(shown));
+        QVERIFY2(folder >= 0 && folder < erased, qPrintable(shown));
     }
 
     void backupStopsAtAFailedCopy()
