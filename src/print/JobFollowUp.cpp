@@ -20,9 +20,15 @@ QString Quoted(const QString& text)
     return QLatin1Char('"') + text + QLatin1Char('"');
 }
 
-QString ReasonOf(const TJobStatus& status)
+// The printer's own message, else what happened with CUPS's reason keywords beside it
+// (a failing device often leaves no message).
+QString ReasonOf(const TJobStatus& status, const QString& happened)
 {
-    return status.PrinterMessage.isEmpty() ? status.Reasons : status.PrinterMessage;
+    if (!status.PrinterMessage.isEmpty())
+        return status.PrinterMessage;
+    return status.Reasons.isEmpty()
+        ? happened
+        : happened + QStringLiteral(" (CUPS: ") + status.Reasons + QLatin1Char(')');
 }
 
 // Closes the status window it opened.
@@ -108,8 +114,8 @@ TFollowResult FollowJobs(
         bool processing = false;
         for (int id : jobIds) {
             const TJobStatus job = session.JobStatus(id);
-            if (!ReasonOf(job).isEmpty())
-                lastMessage = ReasonOf(job);
+            if (!job.PrinterMessage.isEmpty())
+                lastMessage = job.PrinterMessage;
             switch (job.State) {
             case IPP_JSTATE_COMPLETED:
                 continue;
@@ -118,14 +124,11 @@ TFollowResult FollowJobs(
                 for (int other : jobIds)
                     session.CancelJob(other);
                 return {TPrintOutcome::Failed,
-                    ReasonOf(job).isEmpty()
-                        ? QStringLiteral("the print job was %1")
-                              .arg(job.State == IPP_JSTATE_ABORTED ? QStringLiteral("aborted")
-                                                                   : QStringLiteral("canceled"))
-                        : ReasonOf(job)};
+                    ReasonOf(job,
+                        job.State == IPP_JSTATE_ABORTED ? QStringLiteral("the print system aborted the job")
+                                                        : QStringLiteral("the print job was cancelled"))};
             case IPP_JSTATE_STOPPED: {
-                const QString reason
-                    = ReasonOf(job).isEmpty() ? QStringLiteral("the printer stopped") : ReasonOf(job);
+                const QString reason = ReasonOf(job, QStringLiteral("the printer could not print it"));
                 bool cancel = stopped == TStoppedJobs::Cancel;
                 if (stopped == TStoppedJobs::Ask)
                     cancel = common::ConfirmYesNo(QStringLiteral(
@@ -154,11 +157,14 @@ TFollowResult FollowJobs(
         if (processing)
             processingMs += elapsed;
         if (processingMs > qint64(confirmSeconds) * 1000)
-            return {TPrintOutcome::Pending, lastMessage};
+            return {TPrintOutcome::Pending,
+                lastMessage.isEmpty()
+                    ? QStringLiteral("the printer did not finish it within %1 seconds").arg(confirmSeconds)
+                    : lastMessage};
         status.Show(processing ? QStringLiteral("Printing ") + title
                                : QStringLiteral("Waiting for the printer: ") + title);
         if (status.Cancelled())
-            return {TPrintOutcome::Pending, lastMessage};
+            return {TPrintOutcome::Pending, QStringLiteral("waiting was cancelled")};
         for (int waited = 0; waited < PollMs; waited += 20) {
             common::UI().ProcessEvents();
             QThread::msleep(20);
