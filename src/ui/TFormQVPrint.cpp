@@ -479,8 +479,8 @@ bool TFormQVPrint::MayPrintAgain(const QString& path)
         FQueuedJobs.remove(path);
         return true;
     }
-    return common::ConfirmYesNo(QStringLiteral("Report ") + FileNameOnly(path)
-        + QStringLiteral(" still has print jobs queued at the printer; they print when the printer is "
+    return common::ConfirmYesNo(QStringLiteral("Report \"") + FileNameOnly(path)
+        + QStringLiteral("\" still has print jobs queued at the printer; they print when the printer is "
                          "ready.|Print it again?"));
 }
 

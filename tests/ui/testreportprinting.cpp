@@ -452,7 +452,8 @@ private slots:
         window.PrintReports();
         const bool queued = answers.first() == TYesNoCancel::No;
         QCOMPARE(ui.Questions.size(), secondRunQuestions);
-        QCOMPARE(ui.Questions.first().startsWith(QStringLiteral("Report a.rtf still has print jobs queued")),
+        QCOMPARE(
+            ui.Questions.first().startsWith(QStringLiteral("Report \"a.rtf\" still has print jobs queued")),
             queued);
         for (const TPrivateCups::TJob& job : JobsAfter(before))
             cupsCancelJob(nullptr, job.Id);
