@@ -110,6 +110,8 @@ void TFormQVPrint::SetRootPath(const QString& rootPath)
     FTempPath = FRootPath + QStringLiteral("email/temp/");
     CreateFolders();
     intake::RemoveOrphanedWorkFiles({FTempPath, FReportsPath});
+    for (const QString& folder : {FInboxPath, FBackupPath})
+        RemoveOrphanedTemporaries(folder);
     cxShellReports->SetFolder(FReportsPath);
     cxShellEmail->SetFolder(FInboxPath);
     CopyProgramImages();

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -116,6 +117,33 @@ private slots:
         FWindow.reset();
         FUi.reset();
         FDir.reset();
+    }
+
+    // What killed runs left in the e-mail folders goes at start; what live ones write stays.
+    void startRemovesLeftovers()
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForFinished());
+        const QString host = QSysInfo::machineHostName();
+        const QString dead = QStringLiteral(".vmr-%1-%2-ab.tmp").arg(host).arg(ended.processId());
+        const QString live
+            = QStringLiteral(".vmr-%1-%2-ab.tmp").arg(host).arg(QCoreApplication::applicationPid());
+        const QString work = QStringLiteral("vmr-%1-%2-ab").arg(host).arg(ended.processId());
+        const QStringList folders{Inbox(), Reports(), Backup()};
+        FWindow.reset();
+        for (const QString& folder : folders) {
+            Write(folder + dead, "partial copy");
+            Write(folder + live, "in use");
+        }
+        QVERIFY(
+            QDir().mkpath(FDir->filePath(QStringLiteral("email/temp/")) + work + QStringLiteral("/reports")));
+        FWindow = std::make_unique<TFormQVPrint>(FDir->path());
+        for (const QString& folder : folders) {
+            QVERIFY2(!QFile::exists(folder + dead), qPrintable(folder));
+            QVERIFY2(QFile::exists(folder + live), qPrintable(folder));
+        }
+        QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("email/temp/")) + work));
     }
 
     void windowAndFolders()
