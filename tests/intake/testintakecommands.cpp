@@ -1,3 +1,4 @@
+#include "TTracedRun.h"
 #include "TestAttachments.h"
 #include "TestFiles.h"
 #include "ZipFixture.h"
@@ -10,7 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -119,38 +120,28 @@ private slots:
     // the tool keeps a report edited since (both) unless told to replace or skip it.
     void processSyncsBeforeErasing()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        if (!vmr::testing::TTracedRun::Available())
             QSKIP("strace is not installed (scripts/setup.sh installs it)");
         QTemporaryDir root;
         QVERIFY(QDir().mkpath(root.filePath(QStringLiteral("email/inbox"))));
         const QString inbox = root.filePath(QStringLiteral("email/inbox/report.bfe"));
         WriteAll(inbox, ReadAll(TestData + QStringLiteral("reports.bfe")));
         const QString reports = QFileInfo(root.filePath(QStringLiteral("email/reports"))).absoluteFilePath();
-        QProcess strace;
-        strace.start(QStringLiteral("strace"),
-            {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
-                QStringLiteral("trace=fsync,unlink,unlinkat"), QStringLiteral(VELMORA_TOOL),
-                QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path(),
+        const vmr::testing::TTracedRun run(QStringLiteral(VELMORA_TOOL),
+            {QStringLiteral("process"), inbox, QStringLiteral("--path"), root.path(),
                 QStringLiteral("--key-file"), FKeyFile});
-        QVERIFY(strace.waitForFinished(60000));
-        QCOMPARE(strace.exitCode(), 0);
-        const QStringList calls
-            = QString::fromLocal8Bit(strace.readAllStandardError()).split(QLatin1Char('\n'));
-        const auto first = [&](const QString& call, const QString& path) {
-            for (qsizetype i = 0; i < calls.size(); ++i)
-                if (calls[i].contains(call) && calls[i].contains(path)
-                    && calls[i].contains(QStringLiteral("= 0")))
-                    return i;
-            return qsizetype(-1);
-        };
-        const qsizetype erased = first(QStringLiteral("unlink"), QStringLiteral("report.bfe\""));
+        QCOMPARE(run.ExitCode(), 0);
+        const qsizetype erased
+            = run.First(QStringLiteral("unlink"), QRegularExpression(QStringLiteral("report\\.bfe\"")));
         // Each report is synced under its temporary name, before its rename.
-        const qsizetype report = first(QStringLiteral("fsync("), QStringLiteral("/reports/.vmr-"));
-        const qsizetype folder
-            = first(QStringLiteral("fsync("), QLatin1Char('<') + reports + QLatin1Char('>'));
-        QVERIFY2(erased > 0, qPrintable(calls.join(QLatin1Char('\n'))));
-        QVERIFY2(report >= 0 && report < erased, qPrintable(calls.join(QLatin1Char('\n'))));
-        QVERIFY2(folder >= 0 && folder < erased, qPrintable(calls.join(QLatin1Char('\n'))));
+        const qsizetype report
+            = run.First(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/reports/\\.vmr-")));
+        const qsizetype folder = run.First(QStringLiteral("fsync("),
+            QRegularExpression(QLatin1Char('<') + QRegularExpression::escape(reports) + QLatin1Char('>')));
+        const QString shown = run.Shown(QStringLiteral("email"));
+        QVERIFY2(erased > 0, qPrintable(shown));
+        QVERIFY2(report >= 0 && report < erased, qPrintable(shown));
+        QVERIFY2(folder >= 0 && folder < erased, qPrintable(shown));
     }
 
     void processKeepsEditedReports_data()

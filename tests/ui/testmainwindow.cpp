@@ -1,4 +1,5 @@
 #include "TScriptedUserInterface.h"
+#include "TTracedRun.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
 #include "ui/TBreadcrumbBar.h"
@@ -15,7 +16,6 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QStandardPaths>
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
@@ -407,31 +407,18 @@ private slots:
     // above, run again under strace, shows the order of the calls.
     void backupSyncsBeforeErasing()
     {
-        if (QStandardPaths::findExecutable(QStringLiteral("strace")).isEmpty())
+        if (!vmr::testing::TTracedRun::Available())
             QSKIP("strace is not installed (scripts/setup.sh installs it)");
-        QProcess strace;
-        strace.start(QStringLiteral("strace"),
-            {QStringLiteral("-f"), QStringLiteral("-y"), QStringLiteral("-e"),
-                QStringLiteral("trace=fsync,unlink,unlinkat"), QCoreApplication::applicationFilePath(),
-                QStringLiteral("backupMovesFromLastToFirst")});
-        QVERIFY(strace.waitForFinished(60000));
-        QCOMPARE(strace.exitCode(), 0);
-        const QStringList calls
-            = QString::fromLocal8Bit(strace.readAllStandardError()).split(QLatin1Char('\n'));
-        const auto first = [&](const QString& call, const QRegularExpression& path) {
-            for (qsizetype i = 0; i < calls.size(); ++i)
-                if (calls[i].startsWith(call) || calls[i].contains(QStringLiteral("] ") + call))
-                    if (calls[i].contains(path) && calls[i].endsWith(QStringLiteral("= 0")))
-                        return i;
-            return qsizetype(-1);
-        };
-        const qsizetype erased
-            = first(QStringLiteral("unlink"), QRegularExpression(QStringLiteral("/email/reports/d\\.rtf\"")));
-        const qsizetype copy
-            = first(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/d\\.rtf>")));
+        const vmr::testing::TTracedRun run(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("backupMovesFromLastToFirst")});
+        QCOMPARE(run.ExitCode(), 0);
+        const qsizetype erased = run.First(
+            QStringLiteral("unlink"), QRegularExpression(QStringLiteral("/email/reports/d\\.rtf\"")));
+        const qsizetype copy = run.First(
+            QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/d\\.rtf>")));
         const qsizetype folder
-            = first(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/?>")));
-        const QString shown = calls.filter(QStringLiteral("email")).join(QLatin1Char('\n'));
+            = run.First(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/?>")));
+        const QString shown = run.Shown(QStringLiteral("email"));
         QVERIFY2(erased > 0, qPrintable(shown));
         QVERIFY2(copy >= 0 && copy < erased, qPrintable(shown));
         QVERIFY2(folder >= 0 && folder < erased, qPrintable(shown));
