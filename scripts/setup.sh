@@ -12,6 +12,8 @@ packages=(
     hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # the data layer: both engines behind Qt SQL, and a private PostgreSQL server for tests
+    libqt6sql6-sqlite libqt6sql6-psql postgresql
     # the desktop program on a machine without a display
     xvfb xauth
 )
