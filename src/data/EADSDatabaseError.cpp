@@ -4,10 +4,7 @@ namespace vmr::data {
 
 EADSDatabaseError::EADSDatabaseError(
     int code, const QString& message, const QString& databaseName, const QString& tableName)
-    : EDatabaseError(message)
-    , FCode(code)
-    , FDatabaseName(databaseName)
-    , FTableName(tableName)
+    : EDatabaseError(message), FCode(code), FDatabaseName(databaseName), FTableName(tableName)
 {
 }
 

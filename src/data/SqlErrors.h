@@ -13,7 +13,7 @@ int AdsCodeOf(const QSqlError& error, bool postgres);
 // error handler, which looks for 6624) finds the number in the message.
 QString AdsErrorText(int code, const QString& text);
 
-[[noreturn]] void RaiseAdsError(
-    int code, const QString& text, const QString& databaseName = QString(), const QString& tableName = QString());
+[[noreturn]] void RaiseAdsError(int code, const QString& text, const QString& databaseName = QString(),
+    const QString& tableName = QString());
 
 } // namespace vmr::data

@@ -22,13 +22,14 @@ QString NextConnectionName()
 } // namespace
 
 TAdsConnection::TAdsConnection(TDatabaseSettings settings, TAdsServerType type)
-    : FSettings(std::move(settings))
-    , FType(type)
-    , FConnectionName(NextConnectionName())
+    : FSettings(std::move(settings)), FType(type), FConnectionName(NextConnectionName())
 {
 }
 
-TAdsConnection::~TAdsConnection() { Disconnect(); }
+TAdsConnection::~TAdsConnection()
+{
+    Disconnect();
+}
 
 void TAdsConnection::Connect()
 {
@@ -38,7 +39,8 @@ void TAdsConnection::Connect()
     QByteArray password;
     if (!FSettings.PasswordFile.isEmpty()) {
         try {
-            password = common::ReadSecretFile(FSettings.PasswordFile, QStringLiteral("the database password"));
+            password
+                = common::ReadSecretFile(FSettings.PasswordFile, QStringLiteral("the database password"));
         } catch (const common::Exception& error) {
             RaiseAdsError(AdsErrorCodes::ConnectionLost, error.Message());
         }
@@ -52,7 +54,7 @@ void TAdsConnection::Connect()
         db.setDatabaseName(FSettings.Name);
         db.setUserName(FSettings.User);
         db.setPassword(QString::fromUtf8(password));
-        QStringList options { QStringLiteral("connect_timeout=10") };
+        QStringList options{QStringLiteral("connect_timeout=10")};
         const QString sslMode = FSettings.EffectiveSslMode(FType);
         if (!sslMode.isEmpty()) {
             options << QStringLiteral("sslmode=") + sslMode;
@@ -66,7 +68,8 @@ void TAdsConnection::Connect()
             const QString text = db.lastError().databaseText().trimmed();
             RaiseAdsError(AdsErrorCodes::ConnectionLost,
                 QStringLiteral("Cannot connect to the database server %1 as %2 (%3)")
-                    .arg(FSettings.Host, FSettings.User, text.isEmpty() ? db.lastError().driverText() : text));
+                    .arg(
+                        FSettings.Host, FSettings.User, text.isEmpty() ? db.lastError().driverText() : text));
         }
     }
     ++FGeneration;
@@ -88,6 +91,9 @@ bool TAdsConnection::IsConnected() const
     return QSqlDatabase::contains(FConnectionName) && QSqlDatabase::database(FConnectionName, false).isOpen();
 }
 
-QSqlDatabase TAdsConnection::Database() const { return QSqlDatabase::database(FConnectionName, false); }
+QSqlDatabase TAdsConnection::Database() const
+{
+    return QSqlDatabase::database(FConnectionName, false);
+}
 
 } // namespace vmr::data

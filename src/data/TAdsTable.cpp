@@ -42,7 +42,10 @@ QString NextName(const char* prefix)
         .arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
-QString HostName() { return QSysInfo::machineHostName(); }
+QString HostName()
+{
+    return QSysInfo::machineHostName();
+}
 
 bool ProcessAlive(qint64 pid)
 {
@@ -82,7 +85,9 @@ QString SqlType(const TFieldDef& field, bool postgres)
         return postgres ? QStringLiteral("boolean") : QStringLiteral("INTEGER");
     case TFieldType::Numeric:
         if (postgres) {
-            return field.Length > 0 ? QStringLiteral("numeric(%1,%2)").arg(field.Length).arg(std::min(field.Decimals, field.Length))
+            return field.Length > 0 ? QStringLiteral("numeric(%1,%2)")
+                                          .arg(field.Length)
+                                          .arg(std::min(field.Decimals, field.Length))
                                     : QStringLiteral("numeric");
         }
         return QStringLiteral("NUMERIC");
@@ -96,14 +101,17 @@ QString DefinitionText(const QList<TFieldDef>& fields)
 {
     QStringList entries;
     for (const TFieldDef& field : fields) {
-        entries << QStringLiteral("%1,%2,%3,%4").arg(field.Name, TFieldDef::TypeName(field.Type)).arg(field.Length).arg(field.Decimals);
+        entries << QStringLiteral("%1,%2,%3,%4")
+                       .arg(field.Name, TFieldDef::TypeName(field.Type))
+                       .arg(field.Length)
+                       .arg(field.Decimals);
     }
     return entries.join(QLatin1Char(';'));
 }
 
 bool ReadOnlyFile(const QString& path)
 {
-    struct stat info {};
+    struct stat info { };
     const QByteArray native = QFile::encodeName(path);
     if (::stat(native.constData(), &info) != 0) {
         return false;
@@ -114,8 +122,7 @@ bool ReadOnlyFile(const QString& path)
 } // namespace
 
 TAdsTable::TAdsTable(QString componentName)
-    : FName(std::move(componentName))
-    , FOwner(NextName("cursor") + QLatin1Char('@') + HostName())
+    : FName(std::move(componentName)), FOwner(NextName("cursor") + QLatin1Char('@') + HostName())
 {
 }
 
@@ -128,7 +135,10 @@ TAdsTable::~TAdsTable()
     }
 }
 
-bool TAdsTable::UsesServer() const { return FConnection != nullptr && FConnection->UsesServer(); }
+bool TAdsTable::UsesServer() const
+{
+    return FConnection != nullptr && FConnection->UsesServer();
+}
 
 void TAdsTable::SetConnectionObject(TAdsConnection* connection)
 {
@@ -201,8 +211,9 @@ QString TAdsTable::Location() const
 
 QString TAdsTable::DataTable() const
 {
-    return UsesServer() ? QuoteIdentifier(SchemaName()) + QLatin1Char('.') + QuoteIdentifier(BaseName().toLower())
-                        : kDataTable;
+    return UsesServer()
+        ? QuoteIdentifier(SchemaName()) + QLatin1Char('.') + QuoteIdentifier(BaseName().toLower())
+        : kDataTable;
 }
 
 QString TAdsTable::MetaTable(const QString& name) const
@@ -210,11 +221,15 @@ QString TAdsTable::MetaTable(const QString& name) const
     return UsesServer() ? QuoteIdentifier(SchemaName()) + QLatin1Char('.') + name : name;
 }
 
-QString TAdsTable::MetaWhere() const { return QStringLiteral("tablename = ?"); }
+QString TAdsTable::MetaWhere() const
+{
+    return QStringLiteral("tablename = ?");
+}
 
 QSqlQuery TAdsTable::Query() const
 {
-    QSqlDatabase db = UsesServer() ? FConnection->Database() : QSqlDatabase::database(FSqliteConnection, false);
+    QSqlDatabase db
+        = UsesServer() ? FConnection->Database() : QSqlDatabase::database(FSqliteConnection, false);
     QSqlQuery query(db);
     query.setForwardOnly(true);
     return query;
@@ -230,6 +245,13 @@ void TAdsTable::Exec(QSqlQuery& query, const QString& what) const
 void TAdsTable::ExecSql(const QString& sql, const QString& what, const QList<QVariant>& values)
 {
     QSqlQuery query = Query();
+    if (values.isEmpty()) {
+        // Statements such as DDL cannot be prepared on every engine.
+        if (!query.exec(sql)) {
+            FailSql(query.lastError(), what);
+        }
+        return;
+    }
     if (!query.prepare(sql)) {
         FailSql(query.lastError(), what);
     }
@@ -261,7 +283,8 @@ bool TAdsTable::Exists() const
         FConnection->Connect();
     }
     QSqlQuery query = Query();
-    query.prepare(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND table_name = ?"));
+    query.prepare(
+        QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = ? AND table_name = ?"));
     query.addBindValue(SchemaName());
     query.addBindValue(BaseName().toLower());
     Exec(query, QStringLiteral("Cannot look for table %1").arg(TableName));
@@ -271,7 +294,8 @@ bool TAdsTable::Exists() const
 void TAdsTable::CreateTable(const QString& fieldDefinitions)
 {
     if (Active()) {
-        Fail(AdsErrorCodes::TableInUse, QStringLiteral("The table %1 is open; close it before creating it").arg(TableName));
+        Fail(AdsErrorCodes::TableInUse,
+            QStringLiteral("The table %1 is open; close it before creating it").arg(TableName));
     }
     const QList<TFieldDef> fields = TFieldDef::ParseList(fieldDefinitions);
     const bool postgres = UsesServer();
@@ -289,16 +313,20 @@ void TAdsTable::CreateTable(const QString& fieldDefinitions)
     if (postgres) {
         statements << QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(QuoteIdentifier(SchemaName()));
     }
-    statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tablename text NOT NULL, name text NOT NULL, "
-                                 "value text, PRIMARY KEY (tablename, name))")
+    statements << QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS %1 (tablename text NOT NULL, name text NOT NULL, "
+        "value text, PRIMARY KEY (tablename, name))")
                       .arg(MetaTable(QStringLiteral("vmr_meta")));
-    statements << QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (tablename text NOT NULL, name text NOT NULL, "
-                                 "expression text NOT NULL, condition text, isunique %2 NOT NULL, descending %2 "
-                                 "NOT NULL, pos integer NOT NULL, PRIMARY KEY (tablename, name))")
+    statements << QStringLiteral(
+        "CREATE TABLE IF NOT EXISTS %1 (tablename text NOT NULL, name text NOT NULL, "
+        "expression text NOT NULL, condition text, isunique %2 NOT NULL, descending %2 "
+        "NOT NULL, pos integer NOT NULL, PRIMARY KEY (tablename, name))")
                       .arg(MetaTable(QStringLiteral("vmr_indexes")), lockFree);
     if (!postgres) {
-        statements << QStringLiteral("CREATE TABLE vmr_locks (recno INTEGER PRIMARY KEY, host TEXT, pid INTEGER, owner TEXT)");
-        statements << QStringLiteral("CREATE TABLE vmr_opens (owner TEXT PRIMARY KEY, host TEXT, pid INTEGER, exclusive INTEGER)");
+        statements << QStringLiteral(
+            "CREATE TABLE vmr_locks (recno INTEGER PRIMARY KEY, host TEXT, pid INTEGER, owner TEXT)");
+        statements << QStringLiteral(
+            "CREATE TABLE vmr_opens (owner TEXT PRIMARY KEY, host TEXT, pid INTEGER, exclusive INTEGER)");
     }
     statements << QStringLiteral("CREATE TABLE %1 (%2)").arg(DataTable(), columns.join(QStringLiteral(", ")));
     for (const TFieldDef& field : fields) {
@@ -313,8 +341,10 @@ void TAdsTable::CreateTable(const QString& fieldDefinitions)
             statements << QStringLiteral("CREATE FUNCTION %1() RETURNS trigger LANGUAGE plpgsql AS $f$ BEGIN "
                                          "NEW.%2 := NEW._recno; RETURN NEW; END $f$")
                               .arg(function, column);
-            statements << QStringLiteral("CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
-                              .arg(QuoteIdentifier(QStringLiteral("autoinc_") + field.Name.toLower()), DataTable(), function);
+            statements << QStringLiteral(
+                "CREATE TRIGGER %1 BEFORE INSERT ON %2 FOR EACH ROW EXECUTE FUNCTION %3()")
+                              .arg(QuoteIdentifier(QStringLiteral("autoinc_") + field.Name.toLower()),
+                                  DataTable(), function);
         } else {
             statements << QStringLiteral("CREATE TRIGGER %1 AFTER INSERT ON data BEGIN UPDATE data SET %2 = "
                                          "NEW._recno WHERE _recno = NEW._recno; END")
@@ -334,9 +364,10 @@ void TAdsTable::CreateTable(const QString& fieldDefinitions)
             for (const QString& sql : std::as_const(statements)) {
                 ExecSql(sql, QStringLiteral("Cannot create table %1").arg(TableName));
             }
-            ExecSql(QStringLiteral("INSERT INTO %1 (tablename, name, value) VALUES (?, 'fields', ?), (?, 'type', ?)")
+            ExecSql(QStringLiteral(
+                        "INSERT INTO %1 (tablename, name, value) VALUES (?, 'fields', ?), (?, 'type', ?)")
                         .arg(MetaTable(QStringLiteral("vmr_meta"))),
-                QStringLiteral("Cannot create table %1").arg(TableName), { base, definition, base, tableType });
+                QStringLiteral("Cannot create table %1").arg(TableName), {base, definition, base, tableType});
         } catch (...) {
             db.rollback();
             throw;
@@ -367,7 +398,9 @@ void TAdsTable::CreateTable(const QString& fieldDefinitions)
             for (const QString& sql : std::as_const(statements)) {
                 done = done && query.exec(sql);
             }
-            done = done && query.prepare(QStringLiteral("INSERT INTO vmr_meta (tablename, name, value) VALUES (?, 'fields', ?), (?, 'type', ?)"));
+            done = done
+                && query.prepare(QStringLiteral(
+                    "INSERT INTO vmr_meta (tablename, name, value) VALUES (?, 'fields', ?), (?, 'type', ?)"));
             query.addBindValue(base);
             query.addBindValue(definition);
             query.addBindValue(base);
@@ -385,7 +418,8 @@ void TAdsTable::CreateTable(const QString& fieldDefinitions)
         if (!done) {
             QFile::remove(building);
             QSqlDatabase::removeDatabase(connection);
-            Fail(AdsErrorCodes::EngineError, QStringLiteral("Cannot create table %1 (%2)").arg(target, error));
+            Fail(
+                AdsErrorCodes::EngineError, QStringLiteral("Cannot create table %1 (%2)").arg(target, error));
         }
     }
     QSqlDatabase::removeDatabase(connection);
@@ -435,7 +469,9 @@ void TAdsTable::OpenSqlite()
     }
     if (::access(QFile::encodeName(info.absolutePath()).constData(), W_OK) != 0) {
         Fail(AdsErrorCodes::TableReadOnly,
-            QStringLiteral("The folder of table file %1 cannot be written (the engine keeps its journal there)").arg(path));
+            QStringLiteral(
+                "The folder of table file %1 cannot be written (the engine keeps its journal there)")
+                .arg(path));
     }
     FSqliteConnection = NextName("table");
     QString failure;
@@ -443,7 +479,9 @@ void TAdsTable::OpenSqlite()
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FSqliteConnection);
         // mode=rw: a table that vanished is reported, never created empty.
-        db.setDatabaseName(QStringLiteral("file:") + QString::fromLatin1(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded(QUrl::RemoveScheme)) + QStringLiteral("?mode=rw"));
+        db.setDatabaseName(QStringLiteral("file:")
+            + QString::fromLatin1(QUrl::fromLocalFile(info.absoluteFilePath()).toEncoded(QUrl::RemoveScheme))
+            + QStringLiteral("?mode=rw"));
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000;QSQLITE_OPEN_URI"));
         if (!db.open()) {
             code = AdsCodeOf(db.lastError(), false);
@@ -457,8 +495,9 @@ void TAdsTable::OpenSqlite()
             } else if (!query.next() || query.value(0).toString() != QLatin1String("ok")) {
                 code = AdsErrorCodes::IndexOrIntegrity;
                 failure = QStringLiteral("the file fails its integrity check: ") + query.value(0).toString();
-            } else if (!query.exec(QStringLiteral("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                                                  "('data', 'vmr_meta', 'vmr_indexes', 'vmr_locks', 'vmr_opens')"))
+            } else if (!query.exec(QStringLiteral(
+                           "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                           "('data', 'vmr_meta', 'vmr_indexes', 'vmr_locks', 'vmr_opens')"))
                 || !query.next() || query.value(0).toInt() != 5) {
                 code = AdsErrorCodes::IndexOrIntegrity;
                 failure = QStringLiteral("the file is not a table file of this program");
@@ -494,16 +533,19 @@ void TAdsTable::LoadDefinitions()
 {
     const QString base = BaseName().toLower();
     QSqlQuery query = Query();
-    query.prepare(QStringLiteral("SELECT value FROM %1 WHERE tablename = ? AND name = 'fields'").arg(MetaTable(QStringLiteral("vmr_meta"))));
+    query.prepare(QStringLiteral("SELECT value FROM %1 WHERE tablename = ? AND name = 'fields'")
+                      .arg(MetaTable(QStringLiteral("vmr_meta"))));
     query.addBindValue(base);
     Exec(query, QStringLiteral("Cannot read the fields of table %1").arg(TableName));
     if (!query.next()) {
-        Fail(AdsErrorCodes::IndexOrIntegrity, QStringLiteral("The table %1 has no field list").arg(Location()));
+        Fail(AdsErrorCodes::IndexOrIntegrity,
+            QStringLiteral("The table %1 has no field list").arg(Location()));
     }
     FFields = TFieldDef::ParseList(query.value(0).toString());
     FIndexDefs.clear();
     FExpressions.clear();
-    query.prepare(QStringLiteral("SELECT name, expression, condition, isunique, descending FROM %1 WHERE tablename = ? ORDER BY pos")
+    query.prepare(QStringLiteral(
+        "SELECT name, expression, condition, isunique, descending FROM %1 WHERE tablename = ? ORDER BY pos")
                       .arg(MetaTable(QStringLiteral("vmr_indexes"))));
     query.addBindValue(base);
     Exec(query, QStringLiteral("Cannot read the indexes of table %1").arg(TableName));
@@ -523,28 +565,36 @@ void TAdsTable::LoadDefinitions()
     const QSqlRecord record = query.record();
     for (const TFieldDef& field : std::as_const(FFields)) {
         if (record.indexOf(field.Name) < 0) {
-            Fail(AdsErrorCodes::IndexOrIntegrity, QStringLiteral("The table %1 has lost its field %2").arg(Location(), field.Name));
+            Fail(AdsErrorCodes::IndexOrIntegrity,
+                QStringLiteral("The table %1 has lost its field %2").arg(Location(), field.Name));
         }
     }
     for (const TIndexDef& index : std::as_const(FIndexDefs)) {
         if (record.indexOf(QStringLiteral("_k_") + index.Name) < 0) {
-            Fail(AdsErrorCodes::IndexOrIntegrity, QStringLiteral("The index %1 of table %2 is missing").arg(index.Name, Location()));
+            Fail(AdsErrorCodes::IndexOrIntegrity,
+                QStringLiteral("The index %1 of table %2 is missing").arg(index.Name, Location()));
         }
     }
 }
 
-qint32 TAdsTable::LockKey() const { return StableHash(Location()); }
+qint32 TAdsTable::LockKey() const
+{
+    return StableHash(Location());
+}
 
 void TAdsTable::ClaimOpen()
 {
     const QString busy = QStringLiteral("The table %1 is in use: %2").arg(Location());
     if (UsesServer()) {
         QSqlQuery query = Query();
-        query.prepare(Exclusive ? QStringLiteral("SELECT pg_try_advisory_lock(?, 0)") : QStringLiteral("SELECT pg_try_advisory_lock_shared(?, 0)"));
+        query.prepare(Exclusive ? QStringLiteral("SELECT pg_try_advisory_lock(?, 0)")
+                                : QStringLiteral("SELECT pg_try_advisory_lock_shared(?, 0)"));
         query.addBindValue(LockKey());
         Exec(query, QStringLiteral("Cannot open table %1").arg(TableName));
         if (!query.next() || !query.value(0).toBool()) {
-            Fail(AdsErrorCodes::TableInUse, busy.arg(Exclusive ? QStringLiteral("others have it open") : QStringLiteral("it is open exclusively")));
+            Fail(AdsErrorCodes::TableInUse,
+                busy.arg(Exclusive ? QStringLiteral("others have it open")
+                                   : QStringLiteral("it is open exclusively")));
         }
         return;
     }
@@ -564,15 +614,19 @@ void TAdsTable::ClaimOpen()
         }
         query.finish();
         if (conflict) {
-            Fail(AdsErrorCodes::TableInUse, busy.arg(Exclusive ? QStringLiteral("others have it open") : QStringLiteral("it is open exclusively")));
+            Fail(AdsErrorCodes::TableInUse,
+                busy.arg(Exclusive ? QStringLiteral("others have it open")
+                                   : QStringLiteral("it is open exclusively")));
         }
         for (const QString& owner : std::as_const(gone)) {
-            ExecSql(QStringLiteral("DELETE FROM vmr_opens WHERE owner = ?"), QStringLiteral("Cannot open table %1").arg(TableName), { owner });
-            ExecSql(QStringLiteral("DELETE FROM vmr_locks WHERE owner = ?"), QStringLiteral("Cannot open table %1").arg(TableName), { owner });
+            ExecSql(QStringLiteral("DELETE FROM vmr_opens WHERE owner = ?"),
+                QStringLiteral("Cannot open table %1").arg(TableName), {owner});
+            ExecSql(QStringLiteral("DELETE FROM vmr_locks WHERE owner = ?"),
+                QStringLiteral("Cannot open table %1").arg(TableName), {owner});
         }
         ExecSql(QStringLiteral("INSERT INTO vmr_opens (owner, host, pid, exclusive) VALUES (?, ?, ?, ?)"),
             QStringLiteral("Cannot open table %1").arg(TableName),
-            { FOwner, HostName(), QCoreApplication::applicationPid(), Exclusive ? 1 : 0 });
+            {FOwner, HostName(), QCoreApplication::applicationPid(), Exclusive ? 1 : 0});
         ExecSql(QStringLiteral("COMMIT"), QStringLiteral("Cannot open table %1").arg(TableName));
     } catch (...) {
         QSqlQuery rollback = Query();
@@ -586,7 +640,8 @@ void TAdsTable::ReleaseOpen()
     if (UsesServer()) {
         if (FConnection->IsConnected() && FConnection->Generation() == FServerGeneration) {
             QSqlQuery query = Query();
-            query.prepare(Exclusive ? QStringLiteral("SELECT pg_advisory_unlock(?, 0)") : QStringLiteral("SELECT pg_advisory_unlock_shared(?, 0)"));
+            query.prepare(Exclusive ? QStringLiteral("SELECT pg_advisory_unlock(?, 0)")
+                                    : QStringLiteral("SELECT pg_advisory_unlock_shared(?, 0)"));
             query.addBindValue(LockKey());
             query.exec();
         }
@@ -634,7 +689,8 @@ QVariant TAdsTable::FieldValue(const QString& name) const
 {
     const int index = FieldIndex(name);
     if (index < 0) {
-        throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(FName.isEmpty() ? TableName : FName, name));
+        throw EDatabaseError(
+            QStringLiteral("%1: Field '%2' not found").arg(FName.isEmpty() ? TableName : FName, name));
     }
     const bool editing = FState == TDataSetState::Edit || FState == TDataSetState::Insert;
     return (editing ? FEditValues : FValues).value(index);
@@ -644,10 +700,12 @@ void TAdsTable::SetFieldValue(const QString& name, const QVariant& value)
 {
     const int index = FieldIndex(name);
     if (index < 0) {
-        throw EDatabaseError(QStringLiteral("%1: Field '%2' not found").arg(FName.isEmpty() ? TableName : FName, name));
+        throw EDatabaseError(
+            QStringLiteral("%1: Field '%2' not found").arg(FName.isEmpty() ? TableName : FName, name));
     }
     if (FState != TDataSetState::Edit && FState != TDataSetState::Insert) {
-        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode").arg(FName.isEmpty() ? TableName : FName));
+        throw EDatabaseError(QStringLiteral("%1: Dataset not in edit or insert mode")
+                                 .arg(FName.isEmpty() ? TableName : FName));
     }
     FEditValues[index] = FFields[index].Normalized(value);
     FModified = true;
@@ -655,7 +713,7 @@ void TAdsTable::SetFieldValue(const QString& name, const QVariant& value)
 
 QString TAdsTable::FieldColumns() const
 {
-    QStringList columns { kRecNo, kDeleted };
+    QStringList columns{kRecNo, kDeleted};
     for (const TFieldDef& field : FFields) {
         columns << QuoteIdentifier(field.Name);
     }
@@ -665,12 +723,16 @@ QString TAdsTable::FieldColumns() const
     return columns.join(QStringLiteral(", "));
 }
 
-QString TAdsTable::KeyColumn(const QString& indexName) const { return QuoteIdentifier(QStringLiteral("_k_") + indexName); }
+QString TAdsTable::KeyColumn(const QString& indexName) const
+{
+    return QuoteIdentifier(QStringLiteral("_k_") + indexName);
+}
 
 QString TAdsTable::Visibility(QList<QVariant>& values) const
 {
-    QString where = (!IsAdt() && gAdsSettings.ShowDeleted) ? QStringLiteral("1 = 1")
-                                                           : (UsesServer() ? QStringLiteral("NOT _deleted") : QStringLiteral("_deleted = 0"));
+    QString where = (!IsAdt() && gAdsSettings.ShowDeleted)
+        ? QStringLiteral("1 = 1")
+        : (UsesServer() ? QStringLiteral("NOT _deleted") : QStringLiteral("_deleted = 0"));
     if (FFiltered && !FFilterSql.isEmpty()) {
         where += QStringLiteral(" AND ") + FFilterSql;
         values += FFilterValues;
@@ -678,7 +740,10 @@ QString TAdsTable::Visibility(QList<QVariant>& values) const
     return where;
 }
 
-QString TAdsTable::OrderColumn() const { return FIndexName.isEmpty() ? kRecNo : KeyColumn(FIndexName); }
+QString TAdsTable::OrderColumn() const
+{
+    return FIndexName.isEmpty() ? kRecNo : KeyColumn(FIndexName);
+}
 
 bool TAdsTable::Descending() const
 {
@@ -708,7 +773,8 @@ TAdsTable::TRow TAdsTable::ReadRow(const QSqlQuery& query) const
 bool TAdsTable::Fetch(const QString& where, const QList<QVariant>& values, bool reverse)
 {
     QList<QVariant> bound;
-    QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(FieldColumns(), DataTable(), Visibility(bound));
+    QString sql
+        = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(FieldColumns(), DataTable(), Visibility(bound));
     if (!where.isEmpty()) {
         sql += QStringLiteral(" AND ") + where;
     }
@@ -795,8 +861,9 @@ void TAdsTable::Next()
     const bool down = Descending();
     const QString op = down ? QStringLiteral("<") : QStringLiteral(">");
     const bool found = FIndexName.isEmpty()
-        ? Fetch(kRecNo + op + QStringLiteral(" ?"), { FRecNo }, false)
-        : Fetch(QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), { FOrderKey, FRecNo }, false);
+        ? Fetch(kRecNo + op + QStringLiteral(" ?"), {FRecNo}, false)
+        : Fetch(
+            QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), {FOrderKey, FRecNo}, false);
     if (!found) {
         FEof = true;
     }
@@ -814,8 +881,9 @@ void TAdsTable::Prior()
     const bool down = Descending();
     const QString op = down ? QStringLiteral(">") : QStringLiteral("<");
     const bool found = FIndexName.isEmpty()
-        ? Fetch(kRecNo + op + QStringLiteral(" ?"), { FRecNo }, true)
-        : Fetch(QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), { FOrderKey, FRecNo }, true);
+        ? Fetch(kRecNo + op + QStringLiteral(" ?"), {FRecNo}, true)
+        : Fetch(
+            QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), {FOrderKey, FRecNo}, true);
     if (!found) {
         FBof = true;
     }
@@ -825,7 +893,8 @@ int TAdsTable::RecordCount()
 {
     CheckActiveState("RecordCount");
     QList<QVariant> bound;
-    QSqlQuery& query = Prepared(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(DataTable(), Visibility(bound)));
+    QSqlQuery& query
+        = Prepared(QStringLiteral("SELECT count(*) FROM %1 WHERE %2").arg(DataTable(), Visibility(bound)));
     for (int i = 0; i < bound.size(); ++i) {
         query.bindValue(i, bound[i]);
     }
@@ -839,14 +908,15 @@ void TAdsTable::GotoRecord(qint64 recordNumber)
 {
     CheckActiveState("GotoRecord");
     FinishPendingEdit();
-    if (!Fetch(kRecNo + QStringLiteral(" = ?"), { recordNumber }, false)) {
-        Fail(AdsErrorCodes::NotPositioned, QStringLiteral("Record %1 is not in table %2").arg(recordNumber).arg(TableName));
+    if (!Fetch(kRecNo + QStringLiteral(" = ?"), {recordNumber}, false)) {
+        Fail(AdsErrorCodes::NotPositioned,
+            QStringLiteral("Record %1 is not in table %2").arg(recordNumber).arg(TableName));
     }
 }
 
 void TAdsTable::LoadRecord(qint64 recordNumber)
 {
-    if (recordNumber == 0 || Fetch(kRecNo + QStringLiteral(" = ?"), { recordNumber }, false)) {
+    if (recordNumber == 0 || Fetch(kRecNo + QStringLiteral(" = ?"), {recordNumber}, false)) {
         return;
     }
     // The record is gone or no longer visible: the next one in order takes its place.
@@ -856,8 +926,10 @@ void TAdsTable::LoadRecord(qint64 recordNumber)
     const QString after = down ? QStringLiteral("<") : QStringLiteral(">");
     const QString before = down ? QStringLiteral(">") : QStringLiteral("<");
     auto fetch = [&](const QString& op, bool reverse) {
-        return FIndexName.isEmpty() ? Fetch(kRecNo + op + QStringLiteral(" ?"), { previous }, reverse)
-                                    : Fetch(QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), { previousKey, previous }, reverse);
+        return FIndexName.isEmpty()
+            ? Fetch(kRecNo + op + QStringLiteral(" ?"), {previous}, reverse)
+            : Fetch(QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op),
+                {previousKey, previous}, reverse);
     };
     if (!fetch(after, false) && !fetch(before, true)) {
         SetNoRow();
@@ -888,10 +960,12 @@ void TAdsTable::Edit()
         return;
     }
     if (FRecNo == 0) {
-        Fail(AdsErrorCodes::NotPositioned, QStringLiteral("Table %1 has no current record to edit").arg(TableName));
+        Fail(AdsErrorCodes::NotPositioned,
+            QStringLiteral("Table %1 has no current record to edit").arg(TableName));
     }
     if (LockRecord() != 0) {
-        Fail(AdsErrorCodes::RecordLocked, QStringLiteral("Record %1 of table %2 is locked by another user").arg(FRecNo).arg(TableName));
+        Fail(AdsErrorCodes::RecordLocked,
+            QStringLiteral("Record %1 of table %2 is locked by another user").arg(FRecNo).arg(TableName));
     }
     FEditValues = FValues;
     FEditRecNo = FRecNo;
@@ -912,7 +986,8 @@ const TIndexExpression& TAdsTable::Expression(const QString& indexName) const
 {
     const auto found = FExpressions.find(indexName);
     if (found == FExpressions.end()) {
-        Fail(AdsErrorCodes::IndexOrIntegrity, QStringLiteral("Table %1 has no index %2").arg(TableName, indexName));
+        Fail(AdsErrorCodes::IndexOrIntegrity,
+            QStringLiteral("Table %1 has no index %2").arg(TableName, indexName));
     }
     return found->second;
 }
@@ -948,7 +1023,8 @@ void TAdsTable::Post()
     const QString what = QStringLiteral("Cannot write to table %1").arg(TableName);
     if (FState == TDataSetState::Insert) {
         QString sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                          .arg(DataTable(), columns.join(QStringLiteral(", ")), QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+                          .arg(DataTable(), columns.join(QStringLiteral(", ")),
+                              QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
         if (postgres) {
             sql += QStringLiteral(" RETURNING _recno");
         }
@@ -962,7 +1038,8 @@ void TAdsTable::Post()
                 query.bindValue(i, bound[i]);
             }
             Exec(query, what);
-            recordNumber = postgres ? (query.next() ? query.value(0).toLongLong() : 0) : query.lastInsertId().toLongLong();
+            recordNumber = postgres ? (query.next() ? query.value(0).toLongLong() : 0)
+                                    : query.lastInsertId().toLongLong();
             query.finish();
             for (int i = 0; i < FFields.size(); ++i) {
                 if (FFields[i].Type == TFieldType::AutoInc) {
@@ -978,7 +1055,9 @@ void TAdsTable::Post()
                     keyValues << keys[i];
                 }
                 keyValues << recordNumber;
-                ExecSql(QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?").arg(DataTable(), sets.join(QStringLiteral(", "))), what, keyValues);
+                ExecSql(QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?")
+                            .arg(DataTable(), sets.join(QStringLiteral(", "))),
+                    what, keyValues);
                 ExecSql(QStringLiteral("COMMIT"), what);
             }
         } catch (...) {
@@ -996,7 +1075,8 @@ void TAdsTable::Post()
             sets << column + QStringLiteral(" = ?");
         }
         bound << FEditRecNo;
-        QSqlQuery& query = Prepared(QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?").arg(DataTable(), sets.join(QStringLiteral(", "))));
+        QSqlQuery& query = Prepared(QStringLiteral("UPDATE %1 SET %2 WHERE _recno = ?")
+                                        .arg(DataTable(), sets.join(QStringLiteral(", "))));
         for (int i = 0; i < bound.size(); ++i) {
             query.bindValue(i, bound[i]);
         }
@@ -1005,8 +1085,10 @@ void TAdsTable::Post()
         FRecNo = FEditRecNo;
     }
     FValues = values;
-    const auto current = std::find_if(FIndexDefs.cbegin(), FIndexDefs.cend(), [&](const TIndexDef& index) { return index.Name == FIndexName; });
-    FOrderKey = current == FIndexDefs.cend() ? QByteArray() : keys[std::distance(FIndexDefs.cbegin(), current)];
+    const auto current = std::find_if(FIndexDefs.cbegin(), FIndexDefs.cend(),
+        [&](const TIndexDef& index) { return index.Name == FIndexName; });
+    FOrderKey
+        = current == FIndexDefs.cend() ? QByteArray() : keys[std::distance(FIndexDefs.cbegin(), current)];
     FEof = false;
     FBof = false;
     FState = TDataSetState::Browse;
@@ -1034,16 +1116,20 @@ void TAdsTable::Delete()
     }
     Cancel();
     if (FRecNo == 0) {
-        Fail(AdsErrorCodes::NotPositioned, QStringLiteral("Table %1 has no current record to delete").arg(TableName));
+        Fail(AdsErrorCodes::NotPositioned,
+            QStringLiteral("Table %1 has no current record to delete").arg(TableName));
     }
     if (LockRecord() != 0) {
-        Fail(AdsErrorCodes::RecordLocked, QStringLiteral("Record %1 of table %2 is locked by another user").arg(FRecNo).arg(TableName));
+        Fail(AdsErrorCodes::RecordLocked,
+            QStringLiteral("Record %1 of table %2 is locked by another user").arg(FRecNo).arg(TableName));
     }
     const QString what = QStringLiteral("Cannot delete from table %1").arg(TableName);
     if (IsAdt()) {
-        ExecSql(QStringLiteral("DELETE FROM %1 WHERE _recno = ?").arg(DataTable()), what, { FRecNo });
+        ExecSql(QStringLiteral("DELETE FROM %1 WHERE _recno = ?").arg(DataTable()), what, {FRecNo});
     } else {
-        ExecSql(QStringLiteral("UPDATE %1 SET _deleted = %2 WHERE _recno = ?").arg(DataTable(), UsesServer() ? QStringLiteral("true") : QStringLiteral("1")), what, { FRecNo });
+        ExecSql(QStringLiteral("UPDATE %1 SET _deleted = %2 WHERE _recno = ?")
+                    .arg(DataTable(), UsesServer() ? QStringLiteral("true") : QStringLiteral("1")),
+            what, {FRecNo});
     }
     UnlockRecords();
     LoadRecord(FRecNo);
@@ -1099,7 +1185,8 @@ void TAdsTable::SetIndexName(const QString& name)
             }
         }
         if (found.isEmpty()) {
-            Fail(AdsErrorCodes::IndexOrIntegrity, QStringLiteral("Table %1 has no index %2").arg(TableName, name));
+            Fail(AdsErrorCodes::IndexOrIntegrity,
+                QStringLiteral("Table %1 has no index %2").arg(TableName, name));
         }
     }
     if (found == FIndexName) {
@@ -1119,11 +1206,12 @@ bool TAdsTable::Seek(const QByteArray& key, TSeekMode mode)
     CheckActiveState("Seek");
     FinishPendingEdit();
     if (FIndexName.isEmpty()) {
-        Fail(AdsErrorCodes::Unsupported, QStringLiteral("A seek in table %1 needs a current index").arg(TableName));
+        Fail(AdsErrorCodes::Unsupported,
+            QStringLiteral("A seek in table %1 needs a current index").arg(TableName));
     }
     const bool down = Descending();
     // The first key not below the one sought, in index order.
-    const bool landed = Fetch(OrderColumn() + QStringLiteral(" >= ?"), { key }, down);
+    const bool landed = Fetch(OrderColumn() + QStringLiteral(" >= ?"), {key}, down);
     const bool matches = landed && FOrderKey.startsWith(key);
     if (!landed || (mode == TSeekMode::Hard && !matches)) {
         SetNoRow();
@@ -1166,7 +1254,8 @@ QByteArray TAdsTable::ExtractKey(const QString& indexName) const
             return Expression(index.Name).Key(FValues);
         }
     }
-    Fail(AdsErrorCodes::IndexOrIntegrity, QStringLiteral("Table %1 has no index %2").arg(TableName, indexName));
+    Fail(AdsErrorCodes::IndexOrIntegrity,
+        QStringLiteral("Table %1 has no index %2").arg(TableName, indexName));
 }
 
 QString TAdsTable::EvaluateKey(const QString& expression) const
@@ -1183,32 +1272,39 @@ void TAdsTable::AddIndex(const TIndexDef& definition)
     index.Name = index.Name.trimmed().toUpper();
     CheckIdentifier(index.Name, QStringLiteral("index"));
     if (index.Name.size() > 40) {
-        Fail(AdsErrorCodes::InvalidName, QStringLiteral("The index name %1 is longer than 40 characters").arg(index.Name));
+        Fail(AdsErrorCodes::InvalidName,
+            QStringLiteral("The index name %1 is longer than 40 characters").arg(index.Name));
     }
     if (!index.Condition.trimmed().isEmpty()) {
-        Fail(AdsErrorCodes::Unsupported, QStringLiteral("The index %1 of table %2 has a condition (%3); this client builds indexes over every record")
-                                             .arg(index.Name, TableName, index.Condition));
+        Fail(AdsErrorCodes::Unsupported,
+            QStringLiteral(
+                "The index %1 of table %2 has a condition (%3); this client builds indexes over every record")
+                .arg(index.Name, TableName, index.Condition));
     }
     for (const TIndexDef& other : std::as_const(FIndexDefs)) {
         if (other.Name == index.Name) {
-            Fail(AdsErrorCodes::Unsupported, QStringLiteral("Table %1 already has an index %2").arg(TableName, index.Name));
+            Fail(AdsErrorCodes::Unsupported,
+                QStringLiteral("Table %1 already has an index %2").arg(TableName, index.Name));
         }
     }
     TIndexExpression expression(index.Expression, FFields, IsAdt());
     const bool postgres = UsesServer();
     const QString what = QStringLiteral("Cannot build index %1 of table %2").arg(index.Name, TableName);
     const QString column = KeyColumn(index.Name);
-    const QString sqlIndex = QuoteIdentifier((postgres ? BaseName().toLower() + QLatin1Char('_') : QString()) + QStringLiteral("i_") + index.Name.toLower());
+    const QString sqlIndex = QuoteIdentifier((postgres ? BaseName().toLower() + QLatin1Char('_') : QString())
+        + QStringLiteral("i_") + index.Name.toLower());
     ExecSql(QStringLiteral("BEGIN"), what);
     try {
-        ExecSql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3").arg(DataTable(), column, postgres ? QStringLiteral("bytea") : QStringLiteral("BLOB")), what);
+        ExecSql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
+                    .arg(DataTable(), column, postgres ? QStringLiteral("bytea") : QStringLiteral("BLOB")),
+            what);
         QSqlQuery rows = Query();
         rows.prepare(QStringLiteral("SELECT %1 FROM %2").arg(FieldColumns(), DataTable()));
         Exec(rows, what);
         QList<QPair<qint64, QByteArray>> keys;
         while (rows.next()) {
             const TRow row = ReadRow(rows);
-            keys.append({ row.RecNo, expression.Key(row.Values) });
+            keys.append({row.RecNo, expression.Key(row.Values)});
         }
         rows.finish();
         QSqlQuery update = Query();
@@ -1219,11 +1315,15 @@ void TAdsTable::AddIndex(const TIndexDef& definition)
             Exec(update, what);
         }
         ExecSql(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4, _recno)")
-                    .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), sqlIndex, postgres ? DataTable() : kDataTable, column),
+                    .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), sqlIndex,
+                        postgres ? DataTable() : kDataTable, column),
             what);
-        ExecSql(QStringLiteral("INSERT INTO %1 (tablename, name, expression, condition, isunique, descending, pos) VALUES (?, ?, ?, ?, ?, ?, ?)")
+        ExecSql(QStringLiteral("INSERT INTO %1 (tablename, name, expression, condition, isunique, "
+                               "descending, pos) VALUES (?, ?, ?, ?, ?, ?, ?)")
                     .arg(MetaTable(QStringLiteral("vmr_indexes"))),
-            what, { BaseName().toLower(), index.Name, index.Expression, index.Condition, index.Unique, index.Descending, FIndexDefs.size() });
+            what,
+            {BaseName().toLower(), index.Name, index.Expression, index.Condition, index.Unique,
+                index.Descending, FIndexDefs.size()});
         ExecSql(QStringLiteral("COMMIT"), what);
     } catch (...) {
         QSqlQuery rollback = Query();
@@ -1239,7 +1339,8 @@ int TAdsTable::LockRecord()
 {
     CheckActiveState("LockRecord");
     if (FRecNo == 0) {
-        Fail(AdsErrorCodes::NotPositioned, QStringLiteral("Table %1 has no current record to lock").arg(TableName));
+        Fail(AdsErrorCodes::NotPositioned,
+            QStringLiteral("Table %1 has no current record to lock").arg(TableName));
     }
     if (FLocks.contains(FRecNo)) {
         return 0;
@@ -1257,7 +1358,8 @@ int TAdsTable::LockRecord()
         }
     } else {
         for (int attempt = 0; attempt < 2; ++attempt) {
-            QSqlQuery& insert = Prepared(QStringLiteral("INSERT OR IGNORE INTO vmr_locks (recno, host, pid, owner) VALUES (?, ?, ?, ?)"));
+            QSqlQuery& insert = Prepared(QStringLiteral(
+                "INSERT OR IGNORE INTO vmr_locks (recno, host, pid, owner) VALUES (?, ?, ?, ?)"));
             insert.bindValue(0, FRecNo);
             insert.bindValue(1, HostName());
             insert.bindValue(2, QCoreApplication::applicationPid());
@@ -1268,7 +1370,8 @@ int TAdsTable::LockRecord()
             if (inserted) {
                 break;
             }
-            QSqlQuery& holder = Prepared(QStringLiteral("SELECT host, pid, owner FROM vmr_locks WHERE recno = ?"));
+            QSqlQuery& holder
+                = Prepared(QStringLiteral("SELECT host, pid, owner FROM vmr_locks WHERE recno = ?"));
             holder.bindValue(0, FRecNo);
             Exec(holder, what);
             if (!holder.next()) {
@@ -1286,7 +1389,8 @@ int TAdsTable::LockRecord()
             if (attempt > 0 || host != HostName() || ProcessAlive(pid)) {
                 return AdsErrorCodes::RecordLocked;
             }
-            ExecSql(QStringLiteral("DELETE FROM vmr_locks WHERE recno = ? AND owner = ?"), what, { FRecNo, owner });
+            ExecSql(
+                QStringLiteral("DELETE FROM vmr_locks WHERE recno = ? AND owner = ?"), what, {FRecNo, owner});
         }
     }
     FLocks.insert(FRecNo);

@@ -18,16 +18,16 @@ struct TTypeName {
 };
 
 constexpr TTypeName kTypeNames[] = {
-    { TFieldType::AutoInc, "AutoInc" },
-    { TFieldType::Binary, "Binary" },
-    { TFieldType::Char, "Char" },
-    { TFieldType::Date, "Date" },
-    { TFieldType::Double, "Double" },
-    { TFieldType::Integer, "Integer" },
-    { TFieldType::Logical, "Logical" },
-    { TFieldType::Memo, "Memo" },
-    { TFieldType::Numeric, "Numeric" },
-    { TFieldType::TimeStamp, "TimeStamp" },
+    {TFieldType::AutoInc, "AutoInc"},
+    {TFieldType::Binary, "Binary"},
+    {TFieldType::Char, "Char"},
+    {TFieldType::Date, "Date"},
+    {TFieldType::Double, "Double"},
+    {TFieldType::Integer, "Integer"},
+    {TFieldType::Logical, "Logical"},
+    {TFieldType::Memo, "Memo"},
+    {TFieldType::Numeric, "Numeric"},
+    {TFieldType::TimeStamp, "TimeStamp"},
 };
 
 [[noreturn]] void BadValue(const TFieldDef& field, const QVariant& value)
@@ -46,7 +46,7 @@ QDate DateOf(const QVariant& value)
         return value.toDateTime().date();
     }
     const QString text = value.toString().trimmed();
-    for (const char* format : { "yyyy-MM-dd", "MM/dd/yyyy", "yyyyMMdd" }) {
+    for (const char* format : {"yyyy-MM-dd", "MM/dd/yyyy", "yyyyMMdd"}) {
         const QDate date = QDate::fromString(text, QLatin1String(format));
         if (date.isValid()) {
             return date;
@@ -74,7 +74,8 @@ QList<TFieldDef> TFieldDef::ParseList(const QString& definition)
     for (const QString& entry : entries) {
         const QStringList parts = entry.split(QLatin1Char(','));
         if (parts.size() != 4) {
-            RaiseAdsError(AdsErrorCodes::Unsupported, QStringLiteral("Field definition \"%1\" is not NAME,Type,length,decimals").arg(entry));
+            RaiseAdsError(AdsErrorCodes::Unsupported,
+                QStringLiteral("Field definition \"%1\" is not NAME,Type,length,decimals").arg(entry));
         }
         TFieldDef field;
         field.Name = parts[0].trimmed().toUpper();
@@ -92,11 +93,13 @@ QList<TFieldDef> TFieldDef::ParseList(const QString& definition)
         field.Decimals = parts[3].trimmed().toInt(&decimalsOk);
         if (!known || !lengthOk || !decimalsOk || field.Length < 0 || field.Length > 255 || field.Decimals < 0
             || field.Decimals > 255 || (field.Type == TFieldType::Char && field.Length == 0)) {
-            RaiseAdsError(AdsErrorCodes::Unsupported, QStringLiteral("Field definition \"%1\" has an unknown type or a bad length").arg(entry));
+            RaiseAdsError(AdsErrorCodes::Unsupported,
+                QStringLiteral("Field definition \"%1\" has an unknown type or a bad length").arg(entry));
         }
         for (const TFieldDef& other : std::as_const(fields)) {
             if (other.Name == field.Name) {
-                RaiseAdsError(AdsErrorCodes::Unsupported, QStringLiteral("Field %1 is defined twice").arg(field.Name));
+                RaiseAdsError(
+                    AdsErrorCodes::Unsupported, QStringLiteral("Field %1 is defined twice").arg(field.Name));
             }
         }
         fields.append(field);

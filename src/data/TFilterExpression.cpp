@@ -23,9 +23,7 @@ struct TOperand {
 class TFilterParser {
 public:
     TFilterParser(const QString& filter, const QList<TFieldDef>& fields, QList<QVariant>& values)
-        : FFilter(filter)
-        , FFields(fields)
-        , FValues(values)
+        : FFilter(filter), FFields(fields), FValues(values)
     {
         Tokenize();
     }
@@ -61,38 +59,38 @@ private:
                 if (end < 0) {
                     Refuse();
                 }
-                FTokens.append({ TToken::TKind::Text, s.mid(i + 1, end - i - 1) });
+                FTokens.append({TToken::TKind::Text, s.mid(i + 1, end - i - 1)});
                 i = end + 1;
             } else if (c.isDigit() || (c == QLatin1Char('-') && i + 1 < s.size() && s[i + 1].isDigit())) {
                 qsizetype end = i + 1;
                 while (end < s.size() && (s[end].isDigit() || s[end] == QLatin1Char('.'))) {
                     ++end;
                 }
-                FTokens.append({ TToken::TKind::Number, s.mid(i, end - i) });
+                FTokens.append({TToken::TKind::Number, s.mid(i, end - i)});
                 i = end;
             } else if (c == QLatin1Char('.')) {
                 const qsizetype end = s.indexOf(QLatin1Char('.'), i + 1);
                 if (end < 0) {
                     Refuse();
                 }
-                FTokens.append({ TToken::TKind::Word, s.mid(i, end - i + 1).toUpper() });
+                FTokens.append({TToken::TKind::Word, s.mid(i, end - i + 1).toUpper()});
                 i = end + 1;
             } else if (c.isLetter() || c == QLatin1Char('_')) {
                 qsizetype end = i + 1;
                 while (end < s.size() && (s[end].isLetterOrNumber() || s[end] == QLatin1Char('_'))) {
                     ++end;
                 }
-                FTokens.append({ TToken::TKind::Word, s.mid(i, end - i) });
+                FTokens.append({TToken::TKind::Word, s.mid(i, end - i)});
                 i = end;
             } else {
-                static const QStringList symbols = { QStringLiteral("<>"), QStringLiteral("!="),
-                    QStringLiteral("<="), QStringLiteral(">="), QStringLiteral("=="), QStringLiteral("="),
-                    QStringLiteral("<"), QStringLiteral(">"), QStringLiteral("#"), QStringLiteral("("),
-                    QStringLiteral(")") };
+                static const QStringList symbols
+                    = {QStringLiteral("<>"), QStringLiteral("!="), QStringLiteral("<="), QStringLiteral(">="),
+                        QStringLiteral("=="), QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">"),
+                        QStringLiteral("#"), QStringLiteral("("), QStringLiteral(")")};
                 bool matched = false;
                 for (const QString& symbol : symbols) {
                     if (QStringView(s).mid(i).startsWith(symbol)) {
-                        FTokens.append({ TToken::TKind::Symbol, symbol });
+                        FTokens.append({TToken::TKind::Symbol, symbol});
                         i += symbol.size();
                         matched = true;
                         break;
@@ -169,7 +167,8 @@ private:
     {
         TOperand left = Operand();
         const TToken op = Peek();
-        if (op.Kind != TToken::TKind::Symbol || op.Value == QLatin1String("(") || op.Value == QLatin1String(")")) {
+        if (op.Kind != TToken::TKind::Symbol || op.Value == QLatin1String("(")
+            || op.Value == QLatin1String(")")) {
             // A logical field on its own.
             if (left.Field >= 0 && FFields[left.Field].Type == TFieldType::Logical) {
                 return left.Sql + QStringLiteral(" = ") + Bind(true, left.Field);
@@ -212,11 +211,13 @@ private:
             operand.Literal = token.Value.toDouble();
             return operand;
         case TToken::TKind::Word:
-            if (token.Value == QLatin1String(".T.") || token.Value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
+            if (token.Value == QLatin1String(".T.")
+                || token.Value.compare(QLatin1String("TRUE"), Qt::CaseInsensitive) == 0) {
                 operand.Literal = true;
                 return operand;
             }
-            if (token.Value == QLatin1String(".F.") || token.Value.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
+            if (token.Value == QLatin1String(".F.")
+                || token.Value.compare(QLatin1String("FALSE"), Qt::CaseInsensitive) == 0) {
                 operand.Literal = false;
                 return operand;
             }

@@ -34,9 +34,7 @@ QString NumberText(double value, int length, int decimals)
 class TIndexExpressionParser {
 public:
     TIndexExpressionParser(const QString& text, const QList<TFieldDef>& fields, const QString& expression)
-        : FText(text.trimmed())
-        , FFields(fields)
-        , FExpression(expression)
+        : FText(text.trimmed()), FFields(fields), FExpression(expression)
     {
     }
 
@@ -60,7 +58,8 @@ public:
                 node->Kind = function == QLatin1String("DTOS") ? TNode::TKind::Dtos : TNode::TKind::Str;
                 node->Field = FieldIndex(Word());
                 const TFieldType type = FFields[node->Field].Type;
-                if (node->Kind == TNode::TKind::Dtos && type != TFieldType::Date && type != TFieldType::TimeStamp) {
+                if (node->Kind == TNode::TKind::Dtos && type != TFieldType::Date
+                    && type != TFieldType::TimeStamp) {
                     Refuse();
                 }
                 if (node->Kind == TNode::TKind::Str) {
@@ -206,7 +205,10 @@ TIndexExpression::~TIndexExpression() = default;
 TIndexExpression::TIndexExpression(TIndexExpression&&) noexcept = default;
 TIndexExpression& TIndexExpression::operator=(TIndexExpression&&) noexcept = default;
 
-int TIndexExpression::SegmentCount() const { return static_cast<int>(FSegments.size()); }
+int TIndexExpression::SegmentCount() const
+{
+    return static_cast<int>(FSegments.size());
+}
 
 QString TIndexExpression::NodeText(const TNode& node, const QList<QVariant>& values) const
 {
@@ -230,7 +232,8 @@ QString TIndexExpression::NodeText(const TNode& node, const QList<QVariant>& val
     case TFieldType::Char:
         return value.toString().left(field.Length).leftJustified(field.Length, Pad());
     case TFieldType::Date:
-        return value.toDate().isValid() ? value.toDate().toString(QStringLiteral("yyyyMMdd")) : QString(8, Pad());
+        return value.toDate().isValid() ? value.toDate().toString(QStringLiteral("yyyyMMdd"))
+                                        : QString(8, Pad());
     case TFieldType::TimeStamp:
         return value.toDateTime().isValid() ? value.toDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"))
                                             : QString(17, Pad());

@@ -31,7 +31,10 @@ public:
     // The key of a record (values in field order); with segments > 0 only that many
     // leading segments.
     QString KeyText(const QList<QVariant>& values, int segments = 0) const;
-    QByteArray Key(const QList<QVariant>& values, int segments = 0) const { return KeyText(values, segments).toUtf8(); }
+    QByteArray Key(const QList<QVariant>& values, int segments = 0) const
+    {
+        return KeyText(values, segments).toUtf8();
+    }
 
 private:
     struct TNode;

@@ -23,16 +23,16 @@ struct TTypeLetter {
 };
 
 constexpr TTypeLetter kTypeLetters[] = {
-    { 'A', "AutoInc" },
-    { 'B', "Binary" },
-    { 'C', "Char" },
-    { 'D', "Date" },
-    { 'E', "Double" },
-    { 'I', "Integer" },
-    { 'L', "Logical" },
-    { 'M', "Memo" },
-    { 'N', "Numeric" },
-    { 'T', "TimeStamp" },
+    {'A', "AutoInc"},
+    {'B', "Binary"},
+    {'C', "Char"},
+    {'D', "Date"},
+    {'E', "Double"},
+    {'I', "Integer"},
+    {'L', "Logical"},
+    {'M', "Memo"},
+    {'N', "Numeric"},
+    {'T', "TimeStamp"},
 };
 
 // The retry rule of AppendRec and RLock: a pause while the counter is at most the limit.
@@ -49,8 +49,8 @@ bool PauseOrGiveUp(int& counter, int limit, const std::function<void(int)>& slee
 } // namespace
 
 TOrnAdsTable::TOrnAdsTable(QString componentName)
-    : TAdsTable(std::move(componentName))
-    , FSleep([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); })
+    : TAdsTable(std::move(componentName)),
+      FSleep([](int milliseconds) { QThread::msleep(static_cast<unsigned long>(milliseconds)); })
 {
 }
 
@@ -73,15 +73,16 @@ void TOrnAdsTable::RaiseError(const QString& message) const
 
 void TOrnAdsTable::NotAvailable(const QString& routine) const
 {
-    RaiseError(QStringLiteral("%1: table maintenance is not available in this version (table %2)").arg(routine, TableName));
+    RaiseError(QStringLiteral("%1: table maintenance is not available in this version (table %2)")
+                   .arg(routine, TableName));
 }
 
 void TOrnAdsTable::CheckActive(const QString& routine)
 {
     if (!Active()) {
         const QString names = DatabaseName.isEmpty() ? ClassName() : DatabaseName + TableName;
-        RaiseError(QStringLiteral("Cannot perform this operation (") + routine + QStringLiteral(") on a closed dataset (")
-            + names + QLatin1Char(')'));
+        RaiseError(QStringLiteral("Cannot perform this operation (") + routine
+            + QStringLiteral(") on a closed dataset (") + names + QLatin1Char(')'));
     }
     if (FFieldCount == 0) {
         FFieldCount = FieldCount();
@@ -126,27 +127,56 @@ void TOrnAdsTable::AddField(const QString& name, const QString& typeLetter, int 
     FFieldDefs.append(QStringLiteral("%1,%2,%3,%4").arg(name.toUpper(), typeName).arg(length).arg(decimals));
 }
 
-QString TOrnAdsTable::FieldDefString() const { return FFieldDefs.join(QLatin1Char(';')); }
+QString TOrnAdsTable::FieldDefString() const
+{
+    return FFieldDefs.join(QLatin1Char(';'));
+}
 
-void TOrnAdsTable::DefineFields() { }
+void TOrnAdsTable::DefineFields()
+{
+}
 
-void TOrnAdsTable::AfterOpenTable() { }
+void TOrnAdsTable::AfterOpenTable()
+{
+}
 
-void TOrnAdsTable::AfterReposition() { }
+void TOrnAdsTable::AfterReposition()
+{
+}
 
-void TOrnAdsTable::CreateDB() { NotAvailable(QStringLiteral("CreateDB")); }
+void TOrnAdsTable::CreateDB()
+{
+    NotAvailable(QStringLiteral("CreateDB"));
+}
 
-void TOrnAdsTable::EnsureMemoFile() { }
+void TOrnAdsTable::EnsureMemoFile()
+{
+}
 
-bool TOrnAdsTable::StructureMatches() { NotAvailable(QStringLiteral("StructureMatches")); }
+bool TOrnAdsTable::StructureMatches()
+{
+    NotAvailable(QStringLiteral("StructureMatches"));
+}
 
-bool TOrnAdsTable::IndexesMatch() { NotAvailable(QStringLiteral("IndexesMatch")); }
+bool TOrnAdsTable::IndexesMatch()
+{
+    NotAvailable(QStringLiteral("IndexesMatch"));
+}
 
-void TOrnAdsTable::Restructure() { NotAvailable(QStringLiteral("Restructure")); }
+void TOrnAdsTable::Restructure()
+{
+    NotAvailable(QStringLiteral("Restructure"));
+}
 
-void TOrnAdsTable::Reindex() { NotAvailable(QStringLiteral("Reindex")); }
+void TOrnAdsTable::Reindex()
+{
+    NotAvailable(QStringLiteral("Reindex"));
+}
 
-void TOrnAdsTable::ExportRec(bool, const QString&, bool) { NotAvailable(QStringLiteral("ExportRec")); }
+void TOrnAdsTable::ExportRec(bool, const QString&, bool)
+{
+    NotAvailable(QStringLiteral("ExportRec"));
+}
 
 QString TOrnAdsTable::TableFile() const
 {
@@ -159,7 +189,8 @@ void TOrnAdsTable::Repair(const EADSDatabaseError& cause, const std::function<vo
     try {
         repair();
     } catch (const common::Exception& failure) {
-        throw EADSDatabaseError(cause.Code(), cause.Message() + QLatin1Char('|') + failure.Message(), DatabaseName, TableName);
+        throw EADSDatabaseError(
+            cause.Code(), cause.Message() + QLatin1Char('|') + failure.Message(), DatabaseName, TableName);
     }
 }
 
@@ -307,7 +338,9 @@ void TOrnAdsTable::AppendRec()
             return;
         } catch (const std::exception&) {
             if (!PauseOrGiveUp(counter, FRetrySeconds, FSleep)) {
-                RaiseError(QStringLiteral("Unable to do Append for table: %1 after %2 seconds").arg(TableName).arg(FRetrySeconds));
+                RaiseError(QStringLiteral("Unable to do Append for table: %1 after %2 seconds")
+                               .arg(TableName)
+                               .arg(FRetrySeconds));
             }
         }
     }
@@ -324,7 +357,8 @@ void TOrnAdsTable::RLock(bool ask)
         }
         if (ask) {
             if (!common::ConfirmYesNo(TableName + QStringLiteral(" record is locked. Try again?"))) {
-                RaiseError(QStringLiteral("RLock: User aborted attempt to lock record in table: ") + TableName);
+                RaiseError(
+                    QStringLiteral("RLock: User aborted attempt to lock record in table: ") + TableName);
             }
         } else if (!PauseOrGiveUp(counter, FRetrySeconds, FSleep)) {
             RaiseError(QStringLiteral("RLock: Unable to lock record for table: %1 after %2 seconds. Key=%3")
@@ -352,7 +386,8 @@ void TOrnAdsTable::Post()
         return;
     }
     if (common::DebugEnabled()) {
-        common::DebugLog(QStringLiteral("Post"), TableName + QLatin1Char(' ') + GetKey() + QLatin1Char(' ') + DatabaseName);
+        common::DebugLog(QStringLiteral("Post"),
+            TableName + QLatin1Char(' ') + GetKey() + QLatin1Char(' ') + DatabaseName);
     }
     TAdsTable::Post();
 }
@@ -391,7 +426,7 @@ void TOrnAdsTable::DeleteRec()
                 gAdsSettings.ShowDeleted = Value;
             }
         }
-    } restore { !IsAdt(), showDeleted };
+    } restore{!IsAdt(), showDeleted};
     if (!IsAdt()) {
         gAdsSettings.ShowDeleted = true;
     }
@@ -405,7 +440,10 @@ void TOrnAdsTable::DeleteRec()
     Refresh();
 }
 
-void TOrnAdsTable::MarkModified(bool modified) { SetModified(modified); }
+void TOrnAdsTable::MarkModified(bool modified)
+{
+    SetModified(modified);
+}
 
 void TOrnAdsTable::GetRec(qint64 recordNumber)
 {
@@ -557,7 +595,8 @@ void TOrnAdsTable::SaveMemoToStrings(const QString& field)
     }
 }
 
-void TOrnAdsTable::SetField(const QString& routine, const QString& field, const QVariant& value, const QString& shownValue)
+void TOrnAdsTable::SetField(
+    const QString& routine, const QString& field, const QVariant& value, const QString& shownValue)
 {
     CheckActive(routine);
     if (State() == TDataSetState::Browse) {
@@ -568,7 +607,8 @@ void TOrnAdsTable::SetField(const QString& routine, const QString& field, const 
     } catch (const EADSDatabaseError&) {
         throw;
     } catch (const std::exception&) {
-        QString message = QStringLiteral("Field ") + field.toUpper() + QStringLiteral(" not defined in ") + TableName;
+        QString message
+            = QStringLiteral("Field ") + field.toUpper() + QStringLiteral(" not defined in ") + TableName;
         if (!shownValue.isNull()) {
             message += QLatin1Char('\r') + QStringLiteral("String Value=") + shownValue;
         }
@@ -576,7 +616,10 @@ void TOrnAdsTable::SetField(const QString& routine, const QString& field, const 
     }
 }
 
-void TOrnAdsTable::sBool(const QString& field, bool value) { SetField(QStringLiteral("sBool"), field, value, QString()); }
+void TOrnAdsTable::sBool(const QString& field, bool value)
+{
+    SetField(QStringLiteral("sBool"), field, value, QString());
+}
 
 void TOrnAdsTable::sStr(const QString& field, const QString& value)
 {
@@ -593,7 +636,8 @@ qint64 TOrnAdsTable::vInt(const QString& field)
 {
     CheckActive(QStringLiteral("vInt"));
     const QVariant value = FieldValue(field);
-    return value.metaType().id() == QMetaType::Double ? static_cast<qint64>(value.toDouble()) : value.toLongLong();
+    return value.metaType().id() == QMetaType::Double ? static_cast<qint64>(value.toDouble())
+                                                      : value.toLongLong();
 }
 
 double TOrnAdsTable::vReal(const QString& field)

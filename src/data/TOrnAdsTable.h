@@ -110,7 +110,8 @@ private:
     // Runs a repair for the error; when the repair fails too, both reasons are raised.
     void Repair(const EADSDatabaseError& cause, const std::function<void()>& repair);
     [[noreturn]] void NotAvailable(const QString& routine) const;
-    void SetField(const QString& routine, const QString& field, const QVariant& value, const QString& shownValue);
+    void SetField(
+        const QString& routine, const QString& field, const QVariant& value, const QString& shownValue);
 };
 
 } // namespace vmr::data

@@ -28,7 +28,7 @@ QString NetworkFilesystemName(long long filesystemType)
 QString NetworkFilesystemOf(const QString& folder)
 {
 #ifdef Q_OS_LINUX
-    struct statfs info {};
+    struct statfs info { };
     if (::statfs(QFile::encodeName(folder).constData(), &info) != 0) {
         return {};
     }
