@@ -3,6 +3,7 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
+#include "common/TJournalSink.h"
 #include "common/TUserInterface.h"
 #include "common/TemporaryFiles.h"
 #include "common/TextUtils.h"
@@ -10,6 +11,9 @@
 #include "intake/IntakeSettings.h"
 #include "intake/ProcessAttachment.h"
 #include "print/JobFollowUp.h"
+#include "print/Printers.h"
+#include "reports/PrintChecks.h"
+#include "reports/TDeliveryRecord.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
@@ -431,16 +435,24 @@ void TFormQVPrint::PrintReports()
     // the first report that did not print.
     QStringList printed;
     QString notPrinted;
+    const QString printer = print::CurrentPrinterName();
+    if (!reports::MayPrintWithoutMedia(printer))
+        return;
     try {
         for (const QString& path : std::as_const(paths)) {
-            if (!MayPrintAgain(path))
-                continue;
             const QString title = FileNameOnly(path);
-            const QList<int> jobs = PrintReportFile(
-                *FReportFile, path, title, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+            reports::TDeliveryRecord record(
+                path, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+            if (!MayPrintAgain(path, record.Hash(), printer))
+                continue;
+            const QList<int> jobs = record.Send([&] {
+                return PrintReportFile(
+                    *FReportFile, path, title, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+            });
             ShowStatusBar(QStringLiteral("Printing:  ") + path);
             const print::TFollowResult result
                 = print::FollowJobs(jobs, title, print::TStoppedJobs::Ask, print::ConfirmSeconds());
+            record.Finished(result);
             FQueuedJobs.remove(path);
             if (result.Outcome == print::TPrintOutcome::Printed) {
                 printed.append(path);
@@ -472,8 +484,11 @@ void TFormQVPrint::PrintReports()
     BackupReports();
 }
 
-bool TFormQVPrint::MayPrintAgain(const QString& path)
+bool TFormQVPrint::MayPrintAgain(const QString& path, const QByteArray& hash, const QString& printer)
 {
+    // The journal knows every earlier print; without it only this run's queued jobs are known.
+    if (const data::TPrintJournal* journal = data::PrintJournal(); journal && journal->Available())
+        return reports::MayPrintAgain(FileNameOnly(path), hash, printer);
     const auto queued = FQueuedJobs.constFind(path);
     if (queued == FQueuedJobs.constEnd())
         return true;
@@ -493,7 +508,13 @@ void TFormQVPrint::EditReport()
         return;
     }
     // Only the first selected report; the paths run from the end of the list.
-    EditReportFile(*FReportFile, SelectedReportPaths().last());
+    const QString path = SelectedReportPaths().last();
+    TJournalEvent edited = FileEvent(TJournalKind::Edited, path);
+    edited.Hash = FileSha256(path);
+    EditReportFile(*FReportFile, path);
+    edited.HashAfter = FileSha256(path);
+    if (edited.HashAfter != edited.Hash)
+        RecordJournalEvent(edited);
 }
 
 void TFormQVPrint::PreviewReport()
@@ -503,7 +524,10 @@ void TFormQVPrint::PreviewReport()
         return;
     }
     FPreviewPath = SelectedReportPaths().constLast();
+    TJournalEvent previewed = FileEvent(TJournalKind::Previewed, FPreviewPath);
+    previewed.Hash = FileSha256(FPreviewPath);
     PreviewReportFile(*FReportFile, FPreviewPath);
+    RecordJournalEvent(previewed);
 }
 
 void TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
@@ -527,8 +551,12 @@ void TFormQVPrint::DeleteReports()
         return;
     {
         THoldList hold(cxShellReports);
-        for (const QString& path : SelectedReportPaths())
-            EraseFile(path);
+        for (const QString& path : SelectedReportPaths()) {
+            TJournalEvent deleted = FileEvent(TJournalKind::Deleted, path);
+            deleted.Hash = FileSha256(path);
+            if (EraseFile(path))
+                RecordJournalEvent(deleted);
+        }
     }
     cxShellReports->Refresh();
 }
@@ -552,7 +580,11 @@ void TFormQVPrint::BackupReports()
             if (!SyncPath(FBackupPath))
                 throw EVmrError(QStringLiteral("Error copying ") + path
                     + QStringLiteral(" to Backup folder: ") + ErrnoText(errno));
+            TJournalEvent moved = FileEvent(TJournalKind::MovedToBackup, path);
+            moved.Hash = FileSha256(FBackupPath + FileNameOnly(path));
+            moved.Message = QStringLiteral("to ") + FBackupPath + FileNameOnly(path);
             EraseFile(path);
+            RecordJournalEvent(moved);
         }
     }
     cxShellReports->Refresh();

@@ -119,7 +119,7 @@ private:
     static bool CopyAndFlush(const QString& source, const QString& target);
     // False when the report still has jobs queued from an earlier print and the user does
     // not want it printed again.
-    bool MayPrintAgain(const QString& path);
+    bool MayPrintAgain(const QString& path, const QByteArray& hash, const QString& printer);
     // The preview's Print button: the previewed pages through the printer selection dialog.
     void PrintPreviewedPages(const reports::TPaginator& pages);
 
