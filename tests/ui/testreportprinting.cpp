@@ -141,6 +141,8 @@ private:
 private slots:
     void initTestCase()
     {
+        // The tool keeps its print journal here, never in the user's own folder.
+        qputenv("AppData", FDir.filePath(QStringLiteral("appdata")).toUtf8());
         QVERIFY2(FCups.Start(), qPrintable(FCups.ErrorText()));
         for (const char* name : {"Desk", "Stopped", "Removed"})
             QVERIFY2(FCups.AddTwoTrayPrinter(QLatin1String(name)), qPrintable(FCups.ErrorText()));
