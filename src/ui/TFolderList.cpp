@@ -109,6 +109,7 @@ void TFolderList::Refresh()
     }
     blockSignals(blocked);
     emit itemSelectionChanged();
+    emit Refreshed();
 }
 
 QString TFolderList::ItemPath(const QListWidgetItem* item) const

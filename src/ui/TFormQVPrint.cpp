@@ -18,6 +18,7 @@
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
 #include "ui/TFolderList.h"
+#include "ui/TFormJournal.h"
 #include "ui/TFormSettings.h"
 #include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
@@ -205,7 +206,8 @@ void TFormQVPrint::CreateControls()
     cxShellReports = new TFolderList(QStringLiteral("*.rtf"), grpReports);
     cxShellReports->setObjectName(QStringLiteral("cxShellReports"));
     cxShellReports->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxShellReports->SetFileIcon(ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon));
+    FReportIcon = ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon);
+    cxShellReports->SetFileIcon(FReportIcon);
     btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
         ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
     btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
@@ -243,7 +245,10 @@ void TFormQVPrint::CreateControls()
         ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogDetailedView), central);
     btnClose = CommandButton(QStringLiteral("Exit"), QStringLiteral("btnClose"),
         ThemeIcon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton), central);
+    btnHistory = CommandButton(QStringLiteral("&History"), QStringLiteral("btnHistory"),
+        ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_FileDialogListView), central);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnHistory);
     bottom->addStretch(1);
     bottom->addWidget(btnSettings);
     bottom->addWidget(btnAbout);
@@ -307,6 +312,8 @@ void TFormQVPrint::CreateControls()
     connect(btnReportsNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnReportsNavUpClick);
     connect(btnAbout, &QPushButton::clicked, this, &TFormQVPrint::btnAboutClick);
     connect(btnSettings, &QPushButton::clicked, this, &TFormQVPrint::btnSettingsClick);
+    connect(btnHistory, &QPushButton::clicked, this, &TFormQVPrint::btnHistoryClick);
+    connect(cxShellReports, &TFolderList::Refreshed, this, &TFormQVPrint::MarkReports);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -431,15 +438,33 @@ void TFormQVPrint::PrintReports()
         return;
     QStringList paths = SelectedReportPaths();
     std::reverse(paths.begin(), paths.end());
+    const QStringList printed = PrintPaths(paths);
+    // The list stays usable while printing: a report selected meanwhile was not printed and
+    // must not be moved with the others.
+    QStringList selected = SelectedReportPaths();
+    std::reverse(selected.begin(), selected.end());
+    if (printed.isEmpty() || selected != paths)
+        return;
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        if (item->isSelected() && !printed.contains(cxShellReports->ItemPath(item)))
+            item->setSelected(false);
+    }
+    BackupReports();
+}
+
+QStringList TFormQVPrint::PrintPaths(const QStringList& paths)
+{
+    TfrmPrintDialog& dialog = PrintDialog();
     // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
     // the first report that did not print.
     QStringList printed;
     QString notPrinted;
     const QString printer = print::CurrentPrinterName();
     if (!reports::MayPrintWithoutMedia(printer))
-        return;
+        return printed;
     try {
-        for (const QString& path : std::as_const(paths)) {
+        for (const QString& path : paths) {
             const QString title = FileNameOnly(path);
             reports::TDeliveryRecord record(
                 path, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
@@ -465,23 +490,69 @@ void TFormQVPrint::PrintReports()
         }
     } catch (...) {
         ShowStatusBar(QString());
+        MarkReports();
         throw;
     }
     ShowStatusBar(QString());
+    MarkReports();
     if (!notPrinted.isEmpty())
         common::UI().MessageBox(TMessageType::Warning, notPrinted);
-    // The list stays usable while printing: a report selected meanwhile was not printed and
-    // must not be moved with the others.
-    QStringList selected = SelectedReportPaths();
-    std::reverse(selected.begin(), selected.end());
-    if (printed.isEmpty() || selected != paths)
-        return;
+    return printed;
+}
+
+void TFormQVPrint::ReprintReport(const QString& path)
+{
+    if (PrintDialog().exec() == QDialog::Accepted)
+        PrintPaths({path});
+}
+
+void TFormQVPrint::MarkReports()
+{
+    data::TPrintJournal* journal = data::PrintJournal();
     for (int i = 0; i < cxShellReports->count(); ++i) {
         QListWidgetItem* item = cxShellReports->item(i);
-        if (item->isSelected() && !printed.contains(cxShellReports->ItemPath(item)))
-            item->setSelected(false);
+        const QString path = cxShellReports->ItemPath(item);
+        if (TFolderList::IsFolderItem(item) || !HasExtension(path, QStringLiteral("RTF")))
+            continue;
+        bool found = false;
+        const data::TDeliveryState state = journal && journal->Available()
+            ? journal->LatestState(FileSha256(path), found)
+            : data::TDeliveryState::Unknown;
+        QString mark = QStringLiteral("Not printed yet");
+        QIcon icon = FReportIcon;
+        if (!journal || !journal->Available()) {
+            mark.clear();
+        } else if (found && state == data::TDeliveryState::Printed) {
+            mark = QStringLiteral("Printed");
+            icon = ThemeIcon(QStringLiteral("emblem-default"), QStyle::SP_DialogApplyButton);
+        } else if (found && state == data::TDeliveryState::Failed) {
+            mark = QStringLiteral("Print failed");
+            icon = ThemeIcon(QStringLiteral("dialog-error"), QStyle::SP_MessageBoxCritical);
+        } else if (found) {
+            mark = QStringLiteral("Not confirmed as printed");
+            icon = ThemeIcon(QStringLiteral("dialog-warning"), QStyle::SP_MessageBoxWarning);
+        }
+        item->setIcon(icon);
+        item->setData(ReportMarkRole, mark);
+        item->setToolTip(mark.isEmpty() ? QDir::toNativeSeparators(path)
+                                        : QDir::toNativeSeparators(path) + QStringLiteral("\n") + mark);
     }
-    BackupReports();
+}
+
+void TFormQVPrint::btnHistoryClick()
+{
+    data::TPrintJournal* journal = data::PrintJournal();
+    if (!journal || !journal->Available()) {
+        common::UI().MessageBox(TMessageType::Warning,
+            QStringLiteral("The print journal is unavailable")
+                + (journal ? QStringLiteral(": ") + journal->FaultText() : QStringLiteral("."))
+                + QStringLiteral(
+                    "|The history is kept again once the program is started with a working journal."));
+        return;
+    }
+    TFormJournal history(*journal, {FReportsPath, FBackupPath}, this);
+    history.OnReprint = [this](const QString& path) { ReprintReport(path); };
+    history.exec();
 }
 
 bool TFormQVPrint::MayPrintAgain(const QString& path, const QByteArray& hash, const QString& printer)

@@ -4,6 +4,7 @@
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
 #include "ui/TFolderList.h"
+#include "ui/TFormJournal.h"
 #include "ui/TFormQVPrint.h"
 #include "ui/TfrmPrintDialog.h"
 
@@ -11,9 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -283,6 +286,97 @@ private slots:
                 "(the printer does not say which tray).\nPrint anyway?"));
         QCOMPARE(LastJobId() > before, answer == TYesNoCancel::Yes);
         QCOMPARE(RowsOf(name).size(), answer == TYesNoCancel::Yes ? 1 : 0);
+    }
+
+    // The report list marks each report with what the journal knows of its content.
+    void reportListMarks()
+    {
+        TScriptedUserInterface ui;
+        ui.Answers = {TYesNoCancel::No, TYesNoCancel::Yes}; // keep good.rtf, cancel bad.rtf's job
+        QTemporaryDir root;
+        TFormQVPrint window(root.path());
+        Write(window.ReportsPath() + QStringLiteral("good.rtf"), Report(QStringLiteral("marks good")));
+        Write(window.ReportsPath() + QStringLiteral("bad.rtf"), Report(QStringLiteral("marks bad")));
+        Write(window.ReportsPath() + QStringLiteral("new.rtf"), Report(QStringLiteral("marks new")));
+        window.cxShellReports->Refresh();
+        const auto print = [&](const QString& name, const QString& printer) {
+            window.cxShellReports->clearSelection();
+            window.cxShellReports->FindItem(name)->setSelected(true);
+            ChoosePrinter(printer);
+            window.PrintReports();
+        };
+        print(QStringLiteral("good.rtf"), QStringLiteral("Desk"));
+        print(QStringLiteral("bad.rtf"), QStringLiteral("Broken"));
+        window.cxShellReports->Refresh();
+        const auto mark = [&](const QString& name) {
+            return window.cxShellReports->FindItem(name)->data(TFormQVPrint::ReportMarkRole).toString();
+        };
+        QCOMPARE(mark(QStringLiteral("good.rtf")), QStringLiteral("Printed"));
+        QCOMPARE(mark(QStringLiteral("bad.rtf")), QStringLiteral("Print failed"));
+        QCOMPARE(mark(QStringLiteral("new.rtf")), QStringLiteral("Not printed yet"));
+        QVERIFY(window.cxShellReports->FindItem(QStringLiteral("good.rtf"))
+                    ->toolTip()
+                    .endsWith(QStringLiteral("\nPrinted")));
+    }
+
+    // The history window shows the day's rows with their filters, reprints a report that is
+    // still there and exports the view.
+    void historyWindow()
+    {
+        TScriptedUserInterface ui;
+        QTemporaryDir root;
+        const auto window = WindowWithReport(root, QStringLiteral("history.rtf"));
+        ChoosePrinter(QStringLiteral("Desk"));
+        window->PrintReports(); // the backup question is answered No: the report stays
+        vmr::ui::TFormJournal history(*FJournal, {window->ReportsPath(), window->BackupPath()});
+        int reprints = 0;
+        history.OnReprint = [&](const QString& path) {
+            QCOMPARE(path, window->ReportsPath() + QStringLiteral("history.rtf"));
+            ++reprints;
+        };
+        QCOMPARE(history.Day(), QDate::currentDate());
+        QVERIFY(history.grdRows->rowCount() >= 1);
+        history.edtName->setText(QStringLiteral("HISTORY"));
+        QCOMPARE(history.grdRows->rowCount(), 1);
+        QCOMPARE(history.grdRows->item(0, 1)->text(), QStringLiteral("Print"));
+        QCOMPARE(history.grdRows->item(0, 2)->text(), QStringLiteral("history.rtf"));
+        QCOMPARE(history.grdRows->item(0, 3)->text(), QStringLiteral("Desk"));
+        QCOMPARE(history.grdRows->item(0, 4)->text(), QStringLiteral("printed"));
+        QVERIFY2(history.lblSummary->text().contains(QStringLiteral("Printed: 1   Failed: 0")),
+            qPrintable(history.lblSummary->text()));
+        QVERIFY(!history.btnReprint->isEnabled());
+        history.grdRows->selectRow(0);
+        QVERIFY(history.btnReprint->isEnabled());
+        history.btnReprint->click();
+        QCOMPARE(reprints, 1);
+
+        history.cboState->setCurrentIndex(history.cboState->findData(QStringLiteral("failed")));
+        QCOMPARE(history.grdRows->rowCount(), 0);
+        history.cboState->setCurrentIndex(0);
+        history.cboPrinter->setCurrentIndex(history.cboPrinter->findData(QStringLiteral("Broken")));
+        QCOMPARE(history.grdRows->rowCount(), 0);
+        history.cboPrinter->setCurrentIndex(0);
+
+        const QString csv = root.filePath(QStringLiteral("day.csv"));
+        QVERIFY(history.ExportCsv(csv));
+        QFile file(csv);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        QCOMPARE(lines.size(), 3); // the header, one row, and the end of the last line
+        QVERIFY(lines.at(1).contains(",print,history.rtf,Desk,printed,"));
+
+        // Gone from both folders: nothing to reprint.
+        QVERIFY(QFile::remove(window->ReportsPath() + QStringLiteral("history.rtf")));
+        history.Reload();
+        history.grdRows->selectRow(0);
+        QVERIFY(!history.btnReprint->isEnabled());
+        history.ShowDay(QDate::currentDate().addDays(-1));
+        QCOMPARE(history.grdRows->rowCount(), 0);
+        QVERIFY(!history.btnExport->isEnabled());
+        QVERIFY(!history.ExportCsv(root.filePath(QStringLiteral("no such folder/day.csv"))));
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY(
+            ui.Messages.first().second.startsWith(QStringLiteral("The journal could not be written to ")));
     }
 
     // The tool records into the same journal, and lists it.
