@@ -51,7 +51,8 @@ struct TFigures {
     double Scan = 0;
 };
 
-std::unique_ptr<TOrnAdsTable> MakeTable(const QString& folder, const QString& name, TAdsConnection* connection)
+std::unique_ptr<TOrnAdsTable> MakeTable(
+    const QString& folder, const QString& name, TAdsConnection* connection)
 {
     auto table = std::make_unique<TOrnAdsTable>();
     table->DatabaseName = folder;
@@ -59,7 +60,7 @@ std::unique_ptr<TOrnAdsTable> MakeTable(const QString& folder, const QString& na
     table->SetConnectionObject(connection);
     table->CreateTable(QStringLiteral("KEY,Char,10,0;NAME,Char,30,0;N,Integer,4,0"));
     table->Open();
-    table->AddIndex({ QStringLiteral("PRIMARY"), QStringLiteral("KEY"), QString(), false, false });
+    table->AddIndex({QStringLiteral("PRIMARY"), QStringLiteral("KEY"), QString(), false, false});
     table->OpenTable();
     return table;
 }
@@ -100,7 +101,8 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
 {
     auto table = MakeTable(folder, QStringLiteral("direct"), connection);
     const bool server = connection != nullptr && connection->UsesServer();
-    const QString name = server ? table->Location().replace(QLatin1Char('.'), QStringLiteral("\".\"")) : QStringLiteral("data");
+    const QString name = server ? table->Location().replace(QLatin1Char('.'), QStringLiteral("\".\""))
+                                : QStringLiteral("data");
     const QString relation = server ? QLatin1Char('"') + name + QLatin1Char('"') : name;
     table->CloseTable();
     QSqlDatabase db;
@@ -115,7 +117,8 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
     TFigures figures;
     {
         QSqlQuery insert(db);
-        Check(insert.prepare(QStringLiteral("INSERT INTO %1 (\"KEY\", \"NAME\", \"N\", \"_k_PRIMARY\") VALUES (?, ?, ?, ?)%2")
+        Check(insert.prepare(QStringLiteral(
+                  "INSERT INTO %1 (\"KEY\", \"NAME\", \"N\", \"_k_PRIMARY\") VALUES (?, ?, ?, ?)%2")
                                  .arg(relation, server ? QStringLiteral(" RETURNING _recno") : QString())),
             insert);
         figures.Append = Seconds([&] {
@@ -131,11 +134,17 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
         });
         const QString columns = QStringLiteral("_recno, _deleted, \"KEY\", \"NAME\", \"N\", \"_k_PRIMARY\"");
         const QString visible = server ? QStringLiteral("NOT _deleted") : QStringLiteral("_deleted = 0");
-        QSqlQuery seek(db);
-        seek.setForwardOnly(true);
-        Check(seek.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND \"_k_PRIMARY\" >= ? ORDER BY \"_k_PRIMARY\" ASC, _recno ASC LIMIT 1")
-                               .arg(columns, relation, visible)),
-            seek);
+        const auto select = [&](const QString& condition) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            Check(
+                query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY \"_k_PRIMARY\" ASC, "
+                                             "_recno ASC LIMIT 1")
+                                  .arg(columns, relation, visible, condition)),
+                query);
+            return query;
+        };
+        QSqlQuery seek = select(QStringLiteral("\"_k_PRIMARY\" >= ?"));
         figures.Seek = Seconds([&] {
             for (int i = 0; i < records; ++i) {
                 seek.bindValue(0, KeyOf(i, records).toUtf8());
@@ -143,11 +152,7 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
                 seek.finish();
             }
         });
-        QSqlQuery next(db);
-        next.setForwardOnly(true);
-        Check(next.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (\"_k_PRIMARY\", _recno) > (?, ?) ORDER BY \"_k_PRIMARY\" ASC, _recno ASC LIMIT 1")
-                               .arg(columns, relation, visible)),
-            next);
+        QSqlQuery next = select(QStringLiteral("(\"_k_PRIMARY\", _recno) > (?, ?)"));
         int seen = 0;
         figures.Scan = Seconds([&] {
             QByteArray key(""); // empty, not null: every key is above it
@@ -180,7 +185,8 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
 void Report(const char* engine, int records, const TFigures& wrapper, const TFigures& direct)
 {
     const auto line = [&](const char* step, double a, double b) {
-        std::printf("%-10s %-7s %8d records  wrapper %8.2f s  direct %8.2f s  ratio %5.2f\n", engine, step, records, a, b, a / b);
+        std::printf("%-10s %-7s %8d records  wrapper %8.2f s  direct %8.2f s  ratio %5.2f\n", engine, step,
+            records, a, b, a / b);
     };
     line("append", wrapper.Append, direct.Append);
     line("seek", wrapper.Seek, direct.Seek);

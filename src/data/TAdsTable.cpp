@@ -850,21 +850,21 @@ void TAdsTable::Last()
     FEof = true;
 }
 
+bool TAdsTable::FetchNeighbour(bool forward, qint64 recordNumber, const QByteArray& key)
+{
+    const QString op = forward != Descending() ? QStringLiteral(">") : QStringLiteral("<");
+    if (FIndexName.isEmpty()) {
+        return Fetch(kRecNo + op + QStringLiteral(" ?"), {recordNumber}, !forward);
+    }
+    return Fetch(
+        QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), {key, recordNumber}, !forward);
+}
+
 void TAdsTable::Next()
 {
     CheckActiveState("Next");
     FinishPendingEdit();
-    if (FRecNo == 0) {
-        FEof = true;
-        return;
-    }
-    const bool down = Descending();
-    const QString op = down ? QStringLiteral("<") : QStringLiteral(">");
-    const bool found = FIndexName.isEmpty()
-        ? Fetch(kRecNo + op + QStringLiteral(" ?"), {FRecNo}, false)
-        : Fetch(
-            QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), {FOrderKey, FRecNo}, false);
-    if (!found) {
+    if (FRecNo == 0 || !FetchNeighbour(true, FRecNo, FOrderKey)) {
         FEof = true;
     }
 }
@@ -878,13 +878,7 @@ void TAdsTable::Prior()
         FEof = FRecNo == 0;
         return;
     }
-    const bool down = Descending();
-    const QString op = down ? QStringLiteral(">") : QStringLiteral("<");
-    const bool found = FIndexName.isEmpty()
-        ? Fetch(kRecNo + op + QStringLiteral(" ?"), {FRecNo}, true)
-        : Fetch(
-            QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op), {FOrderKey, FRecNo}, true);
-    if (!found) {
+    if (!FetchNeighbour(false, FRecNo, FOrderKey)) {
         FBof = true;
     }
 }
@@ -922,16 +916,7 @@ void TAdsTable::LoadRecord(qint64 recordNumber)
     // The record is gone or no longer visible: the next one in order takes its place.
     const qint64 previous = FRecNo;
     const QByteArray previousKey = FOrderKey;
-    const bool down = Descending();
-    const QString after = down ? QStringLiteral("<") : QStringLiteral(">");
-    const QString before = down ? QStringLiteral(">") : QStringLiteral("<");
-    auto fetch = [&](const QString& op, bool reverse) {
-        return FIndexName.isEmpty()
-            ? Fetch(kRecNo + op + QStringLiteral(" ?"), {previous}, reverse)
-            : Fetch(QStringLiteral("(%1, %2) %3 (?, ?)").arg(OrderColumn(), kRecNo, op),
-                {previousKey, previous}, reverse);
-    };
-    if (!fetch(after, false) && !fetch(before, true)) {
+    if (!FetchNeighbour(true, previous, previousKey) && !FetchNeighbour(false, previous, previousKey)) {
         SetNoRow();
     }
 }
@@ -1220,30 +1205,28 @@ bool TAdsTable::Seek(const QByteArray& key, TSeekMode mode)
     return matches;
 }
 
-bool TAdsTable::FindKey(const QList<QVariant>& values)
+QByteArray TAdsTable::KeyFromValues(const QList<QVariant>& values) const
 {
-    CheckActiveState("FindKey");
     const TIndexExpression& expression = Expression(FIndexName);
     QList<QVariant> record(FFields.size());
     const QList<int>& keyFields = expression.KeyFields();
     for (int i = 0; i < values.size() && i < keyFields.size(); ++i) {
         record[keyFields[i]] = FFields[keyFields[i]].Normalized(values[i]);
     }
-    const int segments = static_cast<int>(std::min<qsizetype>(values.size(), expression.SegmentCount()));
-    return Seek(expression.Key(record, segments), TSeekMode::Hard);
+    return expression.Key(
+        record, static_cast<int>(std::min<qsizetype>(values.size(), expression.SegmentCount())));
+}
+
+bool TAdsTable::FindKey(const QList<QVariant>& values)
+{
+    CheckActiveState("FindKey");
+    return Seek(KeyFromValues(values), TSeekMode::Hard);
 }
 
 void TAdsTable::FindNearest(const QList<QVariant>& values)
 {
     CheckActiveState("FindNearest");
-    const TIndexExpression& expression = Expression(FIndexName);
-    QList<QVariant> record(FFields.size());
-    const QList<int>& keyFields = expression.KeyFields();
-    for (int i = 0; i < values.size() && i < keyFields.size(); ++i) {
-        record[keyFields[i]] = FFields[keyFields[i]].Normalized(values[i]);
-    }
-    const int segments = static_cast<int>(std::min<qsizetype>(values.size(), expression.SegmentCount()));
-    Seek(expression.Key(record, segments), TSeekMode::Soft);
+    Seek(KeyFromValues(values), TSeekMode::Soft);
 }
 
 QByteArray TAdsTable::ExtractKey(const QString& indexName) const

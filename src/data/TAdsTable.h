@@ -174,6 +174,9 @@ private:
     QString OrderColumn() const;
     bool Descending() const;
     bool Fetch(const QString& where, const QList<QVariant>& values, bool reverse);
+    // The record after (or before) the given one in the current order.
+    bool FetchNeighbour(bool forward, qint64 recordNumber, const QByteArray& key);
+    QByteArray KeyFromValues(const QList<QVariant>& values) const;
     void SetRow(const TRow& row);
     void SetNoRow();
     TRow ReadRow(const QSqlQuery& query) const;

@@ -19,20 +19,20 @@ namespace {
 
 struct TTypeLetter {
     char Letter;
-    const char* Name;
+    TFieldType Type;
 };
 
 constexpr TTypeLetter kTypeLetters[] = {
-    {'A', "AutoInc"},
-    {'B', "Binary"},
-    {'C', "Char"},
-    {'D', "Date"},
-    {'E', "Double"},
-    {'I', "Integer"},
-    {'L', "Logical"},
-    {'M', "Memo"},
-    {'N', "Numeric"},
-    {'T', "TimeStamp"},
+    {'A', TFieldType::AutoInc},
+    {'B', TFieldType::Binary},
+    {'C', TFieldType::Char},
+    {'D', TFieldType::Date},
+    {'E', TFieldType::Double},
+    {'I', TFieldType::Integer},
+    {'L', TFieldType::Logical},
+    {'M', TFieldType::Memo},
+    {'N', TFieldType::Numeric},
+    {'T', TFieldType::TimeStamp},
 };
 
 // The retry rule of AppendRec and RLock: a pause while the counter is at most the limit.
@@ -115,7 +115,7 @@ void TOrnAdsTable::AddField(const QString& name, const QString& typeLetter, int 
     QString typeName;
     for (const auto& entry : kTypeLetters) {
         if (typeLetter.compare(QString(QLatin1Char(entry.Letter)), Qt::CaseInsensitive) == 0) {
-            typeName = QLatin1String(entry.Name);
+            typeName = TFieldDef::TypeName(entry.Type);
         }
     }
     if (length == 0 && typeLetter != QLatin1String("E")) {
@@ -474,35 +474,38 @@ bool TOrnAdsTable::SeekNearest(const QString& key)
     return Seek((IsAdt() ? key : key.left(4082)).toUtf8(), TSeekMode::Soft);
 }
 
-bool TOrnAdsTable::FindKey(const QList<QVariant>& values)
+bool TOrnAdsTable::SearchWithRepair(
+    const QString& routine, const std::function<bool()>& search, const std::function<void()>& restoreIndex)
 {
-    CheckActive(QStringLiteral("FindKey"));
+    CheckActive(routine);
     try {
-        return TAdsTable::FindKey(values);
+        return search();
     } catch (const EADSDatabaseError& error) {
         if (error.Code() != AdsErrorCodes::IndexOrIntegrity) {
             throw;
         }
         Repair(error, [this] { Reindex(); });
     }
-    TAdsTable::SetIndexName(FCurrentIndex);
-    return TAdsTable::FindKey(values);
+    restoreIndex();
+    return search();
+}
+
+bool TOrnAdsTable::FindKey(const QList<QVariant>& values)
+{
+    return SearchWithRepair(
+        QStringLiteral("FindKey"), [&] { return TAdsTable::FindKey(values); },
+        [this] { TAdsTable::SetIndexName(FCurrentIndex); });
 }
 
 void TOrnAdsTable::FindNearest(const QList<QVariant>& values)
 {
-    CheckActive(QStringLiteral("FindNearest"));
-    try {
-        TAdsTable::FindNearest(values);
-        return;
-    } catch (const EADSDatabaseError& error) {
-        if (error.Code() != AdsErrorCodes::IndexOrIntegrity) {
-            throw;
-        }
-        Repair(error, [this] { Reindex(); });
-    }
-    SetIndexName(FCurrentIndex);
-    TAdsTable::FindNearest(values);
+    SearchWithRepair(
+        QStringLiteral("FindNearest"),
+        [&] {
+            TAdsTable::FindNearest(values);
+            return true;
+        },
+        [this] { SetIndexName(FCurrentIndex); });
 }
 
 void TOrnAdsTable::RestoreBookmark()

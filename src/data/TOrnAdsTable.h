@@ -109,6 +109,9 @@ private:
     void RestoreSaved();
     // Runs a repair for the error; when the repair fails too, both reasons are raised.
     void Repair(const EADSDatabaseError& cause, const std::function<void()>& repair);
+    // A search that, when an index is missing or damaged, rebuilds the indexes and searches once more.
+    bool SearchWithRepair(const QString& routine, const std::function<bool()>& search,
+        const std::function<void()>& restoreIndex);
     [[noreturn]] void NotAvailable(const QString& routine) const;
     void SetField(
         const QString& routine, const QString& field, const QVariant& value, const QString& shownValue);

@@ -182,7 +182,16 @@ private:
         return table;
     }
 
-    QString ChildFolderArgument() const { return OnServer() ? FServer->SocketFolder() : QString(); }
+    QString ServerFolder() const { return OnServer() ? FServer->SocketFolder() : QString(); }
+
+    // A second cursor on the same table, on a server session of its own.
+    void ConfigureSecond(TAdsTable& second, const TAdsTable& first, TAdsConnection& session)
+    {
+        Configure(second, first.DatabaseName, first.TableName);
+        if (OnServer()) {
+            second.SetConnectionObject(&session);
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -395,7 +404,7 @@ private slots:
     {
         auto table = People(TAdsTableType::Default, QStringLiteral("UPPER(LAST)+FIRST"),
             {QStringLiteral("John Smith 01/02/1970")});
-        const QStringList where{ChildFolderArgument(), table->DatabaseName, table->TableName};
+        const QStringList where{ServerFolder(), table->DatabaseName, table->TableName};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
         table->GetRec(1);
@@ -423,14 +432,9 @@ private slots:
     {
         auto table = People(TAdsTableType::Default, QStringLiteral("UPPER(LAST)+FIRST"),
             {QStringLiteral("John Smith 01/02/1970")});
-        // A second cursor, on a session of its own on the server.
-        TAdsConnection other(
-            ServerSettings(OnServer() ? FServer->SocketFolder() : QString()), TAdsServerType::Remote);
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
-        Configure(second, table->DatabaseName, table->TableName);
-        if (OnServer()) {
-            second.SetConnectionObject(&other);
-        }
+        ConfigureSecond(second, *table, other);
         second.OpenTable();
         table->GetRec(1);
         table->RLock(false);
@@ -455,13 +459,9 @@ private slots:
     void exclusiveOpen()
     {
         auto table = People();
-        TAdsConnection other(
-            ServerSettings(OnServer() ? FServer->SocketFolder() : QString()), TAdsServerType::Remote);
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
-        Configure(second, table->DatabaseName, table->TableName);
-        if (OnServer()) {
-            second.SetConnectionObject(&other);
-        }
+        ConfigureSecond(second, *table, other);
         second.Exclusive = true;
         QCOMPARE(ErrorOf([&] { second.OpenTable(); }).first, AdsErrorCodes::TableInUse);
         table->CloseTable();
