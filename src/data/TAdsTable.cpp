@@ -569,6 +569,10 @@ void TAdsTable::LoadDefinitions()
                 QStringLiteral("The table %1 has lost its field %2").arg(Location(), field.Name));
         }
     }
+    if (FMaintenanceOpen) {
+        FIndexDefs.removeIf(
+            [&](const TIndexDef& index) { return record.indexOf(QStringLiteral("_k_") + index.Name) < 0; });
+    }
     for (const TIndexDef& index : std::as_const(FIndexDefs)) {
         if (record.indexOf(QStringLiteral("_k_") + index.Name) < 0) {
             Fail(AdsErrorCodes::IndexOrIntegrity,
@@ -1247,7 +1251,7 @@ QString TAdsTable::EvaluateKey(const QString& expression) const
     return TIndexExpression(expression, FFields, IsAdt()).KeyText(FValues);
 }
 
-void TAdsTable::AddIndex(const TIndexDef& definition)
+void TAdsTable::AddIndex(const TIndexDef& definition, const std::function<bool(int percent)>& progress)
 {
     CheckActiveState("AddIndex");
     FinishPendingEdit();
@@ -1274,8 +1278,7 @@ void TAdsTable::AddIndex(const TIndexDef& definition)
     const bool postgres = UsesServer();
     const QString what = QStringLiteral("Cannot build index %1 of table %2").arg(index.Name, TableName);
     const QString column = KeyColumn(index.Name);
-    const QString sqlIndex = QuoteIdentifier((postgres ? BaseName().toLower() + QLatin1Char('_') : QString())
-        + QStringLiteral("i_") + index.Name.toLower());
+    const QString sqlIndex = SqlIndexName(index.Name);
     ExecSql(QStringLiteral("BEGIN"), what);
     try {
         ExecSql(QStringLiteral("ALTER TABLE %1 ADD COLUMN %2 %3")
@@ -1292,10 +1295,21 @@ void TAdsTable::AddIndex(const TIndexDef& definition)
         rows.finish();
         QSqlQuery update = Query();
         update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE _recno = ?").arg(DataTable(), column));
+        int done = 0;
+        int reported = -1;
         for (const auto& [recordNumber, key] : std::as_const(keys)) {
             update.bindValue(0, key);
             update.bindValue(1, recordNumber);
             Exec(update, what);
+            const int percent = static_cast<int>(100LL * ++done / keys.size());
+            if (progress && percent != reported) {
+                reported = percent;
+                if (progress(percent)) {
+                    Fail(AdsErrorCodes::EngineError,
+                        QStringLiteral("Building index %1 of table %2 was stopped")
+                            .arg(index.Name, TableName));
+                }
+            }
         }
         ExecSql(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4, _recno)")
                     .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), sqlIndex,
@@ -1316,6 +1330,69 @@ void TAdsTable::AddIndex(const TIndexDef& definition)
     FPrepared.clear();
     FExpressions.emplace(index.Name, std::move(expression));
     FIndexDefs.append(index);
+}
+
+QString TAdsTable::SqlIndexName(const QString& indexName) const
+{
+    return QuoteIdentifier((UsesServer() ? BaseName().toLower() + QLatin1Char('_') : QString())
+        + QStringLiteral("i_") + indexName.toLower());
+}
+
+void TAdsTable::DropIndexes()
+{
+    CheckActiveState("DropIndexes");
+    FinishPendingEdit();
+    const QString what = QStringLiteral("Cannot drop the indexes of table %1").arg(TableName);
+    QStringList names;
+    {
+        QSqlQuery query = Query();
+        query.prepare(QStringLiteral("SELECT name FROM %1 WHERE tablename = ?")
+                          .arg(MetaTable(QStringLiteral("vmr_indexes"))));
+        query.addBindValue(BaseName().toLower());
+        Exec(query, what);
+        while (query.next()) {
+            names << query.value(0).toString();
+        }
+    }
+    QSqlQuery columns = Query();
+    columns.prepare(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(DataTable()));
+    Exec(columns, what);
+    const QSqlRecord record = columns.record();
+    columns.finish();
+    for (int i = 0; i < record.count(); ++i) {
+        if (record.fieldName(i).startsWith(QLatin1String("_k_"))
+            && !names.contains(record.fieldName(i).mid(3))) {
+            names << record.fieldName(i).mid(3);
+        }
+    }
+    const bool postgres = UsesServer();
+    FPrepared.clear();
+    ExecSql(QStringLiteral("BEGIN"), what);
+    try {
+        for (const QString& name : std::as_const(names)) {
+            CheckIdentifier(name, QStringLiteral("index"));
+            ExecSql(QStringLiteral("DROP INDEX IF EXISTS %1")
+                        .arg(postgres ? QuoteIdentifier(SchemaName()) + QLatin1Char('.') + SqlIndexName(name)
+                                      : SqlIndexName(name)),
+                what);
+            if (record.indexOf(QStringLiteral("_k_") + name) >= 0) {
+                ExecSql(
+                    QStringLiteral("ALTER TABLE %1 DROP COLUMN %2").arg(DataTable(), KeyColumn(name)), what);
+            }
+        }
+        ExecSql(QStringLiteral("DELETE FROM %1 WHERE tablename = ?")
+                    .arg(MetaTable(QStringLiteral("vmr_indexes"))),
+            what, {BaseName().toLower()});
+        ExecSql(QStringLiteral("COMMIT"), what);
+    } catch (...) {
+        QSqlQuery rollback = Query();
+        rollback.exec(QStringLiteral("ROLLBACK"));
+        throw;
+    }
+    FIndexDefs.clear();
+    FExpressions.clear();
+    FIndexName.clear();
+    FOrderKey.clear();
 }
 
 int TAdsTable::LockRecord()

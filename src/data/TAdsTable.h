@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -68,8 +69,13 @@ public:
     // Creates the table from a definition "NAME,Type,length,decimals;..."; refuses an
     // existing one, which keeps its records.
     void CreateTable(const QString& fieldDefinitions);
-    // Adds an index to the open table and builds its keys.
-    void AddIndex(const TIndexDef& index);
+    // Adds an index to the open table and builds its keys; progress (0..100) may stop it by
+    // returning true, which leaves the table without the index.
+    void AddIndex(const TIndexDef& index, const std::function<bool(int percent)>& progress = {});
+    // Drops every index of the open table, also those whose keys are gone.
+    void DropIndexes();
+    // While on, Open accepts a table whose index keys are missing (to rebuild them).
+    void SetMaintenanceOpen(bool on) { FMaintenanceOpen = on; }
 
     virtual void Open();
     virtual void Close();
@@ -170,6 +176,7 @@ private:
     qint32 LockKey() const;
     QString FieldColumns() const;
     QString KeyColumn(const QString& indexName) const;
+    QString SqlIndexName(const QString& indexName) const;
     QString Visibility(QList<QVariant>& values) const;
     QString OrderColumn() const;
     bool Descending() const;
@@ -186,6 +193,7 @@ private:
 
     QString FName;
     TAdsConnection* FConnection = nullptr;
+    bool FMaintenanceOpen = false;
     bool FWasOnServer = false; // a table that lived on a server never falls back to files
     mutable int FLastErrorCode = 0;
     mutable QString FLastErrorText;

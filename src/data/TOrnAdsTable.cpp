@@ -3,9 +3,11 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
+#include "common/TUserInterface.h"
 #include "common/TextUtils.h"
 #include "data/AdsErrorCodes.h"
 #include "data/EADSDatabaseError.h"
+#include "data/Maintenance.h"
 #include "data/TAdsSettings.h"
 
 #include <QDate>
@@ -146,31 +148,259 @@ void TOrnAdsTable::AfterReposition()
 
 void TOrnAdsTable::CreateDB()
 {
-    NotAvailable(QStringLiteral("CreateDB"));
+    DefineFields();
+    if (FFieldDefs.isEmpty()) {
+        RaiseError(QStringLiteral("CreateDB: No fields defined"));
+    }
+    // The table keeps its connection: without one it would become a file of this computer.
+    if (FLocationKind == -5 && !UsesServer()) {
+        common::EnsureDirectoryEx(FDataPath.isEmpty() ? DatabaseName : FDataPath);
+    }
+    CreateTable(FieldDefString());
 }
 
+// Memo fields live inside the table file (or relation): there is no memo file to make.
 void TOrnAdsTable::EnsureMemoFile()
 {
 }
 
 bool TOrnAdsTable::StructureMatches()
 {
-    NotAvailable(QStringLiteral("StructureMatches"));
+    if (!Active()) {
+        return false;
+    }
+    DefineFields();
+    const QList<TFieldDef>& fields = Fields();
+    if (FFieldDefs.isEmpty() || FFieldDefs.size() != fields.size()) {
+        return false;
+    }
+    static const QList<QPair<QString, TFieldType>> kinds = {
+        {QStringLiteral("LOGICAL"), TFieldType::Logical},
+        {QStringLiteral("MEMO"), TFieldType::Memo},
+        {QStringLiteral("BINARY"), TFieldType::Binary},
+        {QStringLiteral("AUTOINC"), TFieldType::AutoInc},
+        {QStringLiteral("DOUBLE"), TFieldType::Double},
+    };
+    for (int i = 0; i < FFieldDefs.size(); ++i) {
+        const QString& entry = FFieldDefs[i];
+        const QString name = common::FieldOf(entry, 1, QLatin1Char(',')).toUpper();
+        const QString type = common::FieldOf(entry, 2, QLatin1Char(',')).toUpper();
+        const int length = common::StrToIntSafe(common::FieldOf(entry, 3, QLatin1Char(',')));
+        const int decimals = common::StrToIntSafe(common::FieldOf(entry, 4, QLatin1Char(',')));
+        const TFieldDef& field = fields[i];
+        if (field.Name != name) {
+            return false;
+        }
+        // Integer and TimeStamp fields count as character fields, as the client reports them.
+        const bool character = field.Type == TFieldType::Char || field.Type == TFieldType::Integer
+            || field.Type == TFieldType::TimeStamp;
+        if (type == QLatin1String("CHAR")) {
+            if (length == 0) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 1 or greater").arg(name));
+            }
+            if (!character || field.Length != length) {
+                return false;
+            }
+        } else if (type == QLatin1String("NUMERIC")) {
+            if (IsAdt() && length < 2) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 2 or greater").arg(name));
+            }
+            if (IsAdt() && decimals > 0 && length < 3) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 3 or greater").arg(name));
+            }
+            if (field.Type != TFieldType::Numeric || field.Length != length || field.Decimals != decimals) {
+                return false;
+            }
+        } else if (type == QLatin1String("DATE")) {
+            if (length != 8) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 8").arg(name));
+            }
+            if (field.Type != TFieldType::Date) {
+                return false;
+            }
+        } else {
+            for (const auto& [kindName, kind] : kinds) {
+                if (type == kindName && field.Type != kind) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 bool TOrnAdsTable::IndexesMatch()
 {
-    NotAvailable(QStringLiteral("IndexesMatch"));
+    if (FRequiredIndexes.isEmpty()) {
+        return true;
+    }
+    if (IndexDefs().size() != FRequiredIndexes.size()) {
+        return false;
+    }
+    const bool hasPrimary = std::any_of(FRequiredIndexes.cbegin(), FRequiredIndexes.cend(),
+        [&](const TIndexDef& index) { return index.Name.compare(FPrimaryIndex, Qt::CaseInsensitive) == 0; });
+    if (!hasPrimary) {
+        RaiseError(QStringLiteral("Table does not have an index named \"PRIMARY\""));
+    }
+    try {
+        for (const TIndexDef& required : std::as_const(FRequiredIndexes)) {
+            const TIndexDef actual = IndexDefs()[GetIndexOrder(required.Name)];
+            if (actual.Expression != required.Expression) {
+                SetIndexName(required.Name);
+                const QString current = IndexDefs()[GetIndexOrder(IndexName())].Expression.left(510);
+                if (current != required.Expression) {
+                    return false;
+                }
+            }
+            if (actual.Name != required.Name || actual.Unique != required.Unique
+                || actual.Descending != required.Descending) {
+                return false;
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
+}
+
+void TOrnAdsTable::DeleteIndexFiles()
+{
+    if (Active()) {
+        return;
+    }
+    const bool exclusive = Exclusive;
+    Exclusive = true;
+    SetMaintenanceOpen(true);
+    try {
+        DoOpen();
+        DropIndexes();
+        Close();
+    } catch (...) {
+        Exclusive = exclusive;
+        SetMaintenanceOpen(false);
+        throw;
+    }
+    Exclusive = exclusive;
+    SetMaintenanceOpen(false);
+}
+
+int TOrnAdsTable::ProgressCallback(int percent, const void* callbackId)
+{
+    if (callbackId == nullptr) {
+        return 0;
+    }
+    if (gAbortMaintenance) {
+        return 1;
+    }
+    if (gProgressBar) {
+        gProgressBar(percent);
+    }
+    if (gProgressLabel) {
+        gProgressLabel(QStringLiteral("Progress: %1%").arg(percent));
+    }
+    return 0;
+}
+
+void TOrnAdsTable::ClearProgress()
+{
+    gAbortMaintenance = false;
+    if (gProgressLabel) {
+        gProgressLabel(QString());
+    }
+    if (gProgressBar) {
+        gProgressBar(0);
+    }
+    if (gProgressStatusBar) {
+        gProgressStatusBar(QString());
+    }
+}
+
+void TOrnAdsTable::SuspendTableCache(bool on)
+{
+    gAdsSettings.NumCachedTables = on ? 0 : gCachedTables;
+}
+
+void TOrnAdsTable::RebuildIndexes(
+    const std::function<QString(const TIndexDef& index, int n, int count)>& statusText)
+{
+    common::UI().BusyCursor();
+    SuspendTableCache(true);
+    const auto finish = [this] {
+        common::UI().NormalCursor();
+        ClearProgress();
+        SuspendTableCache(false);
+        Exclusive = false;
+        SetMaintenanceOpen(false);
+    };
+    try {
+        Close();
+        Exclusive = true;
+        SetMaintenanceOpen(true);
+        try {
+            DoOpen();
+        } catch (const std::exception&) {
+            Exclusive = false;
+            RaiseError(QStringLiteral("Reindex: Could not open ") + TableName + QStringLiteral(" exclusive"));
+        }
+        DropIndexes();
+        const int count = static_cast<int>(FRequiredIndexes.size());
+        for (int n = 1; n <= count; ++n) {
+            const TIndexDef& index = FRequiredIndexes[n - 1];
+            ClearProgress();
+            if (gProgressStatusBar) {
+                gProgressStatusBar(statusText(index, n, count));
+            }
+            AddIndex(index, [this](int percent) { return ProgressCallback(percent, this) == 1; });
+            ClearProgress();
+        }
+        Close();
+        Exclusive = false;
+        SetMaintenanceOpen(false);
+        DoOpen();
+        common::ErrorLog(QStringLiteral("ADS"), TableFile(), QStringLiteral("Reindexed"), 1, -1, false);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TOrnAdsTable::Reindex()
+{
+    if (FRequiredIndexes.isEmpty()) {
+        DoOpen();
+        return;
+    }
+    if (gReindexByCopy) {
+        ReindexByCopy();
+        return;
+    }
+    RebuildIndexes([this](const TIndexDef& index, int n, int count) {
+        return QStringLiteral("Reindexing Table=%1  Index=%2 (%3 of %4)")
+            .arg(TableName, index.Name)
+            .arg(n)
+            .arg(count);
+    });
+}
+
+// Both engines build every index from the records themselves, so the copy form is the same
+// rebuild under its own status text.
+void TOrnAdsTable::ReindexByCopy()
+{
+    if (FRequiredIndexes.isEmpty()) {
+        DoOpen();
+        return;
+    }
+    RebuildIndexes([this](const TIndexDef&, int, int count) {
+        return QStringLiteral("Reindexing Table=%1%2  Indexes=%3")
+            .arg(common::ShortenPath(FDataPath), TableName)
+            .arg(count);
+    });
 }
 
 void TOrnAdsTable::Restructure()
 {
     NotAvailable(QStringLiteral("Restructure"));
-}
-
-void TOrnAdsTable::Reindex()
-{
-    NotAvailable(QStringLiteral("Reindex"));
 }
 
 void TOrnAdsTable::ExportRec(bool, const QString&, bool)

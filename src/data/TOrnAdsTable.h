@@ -79,6 +79,12 @@ public:
     virtual bool IndexesMatch();
     virtual void Restructure();
     virtual void Reindex();
+    void ReindexByCopy();
+    void DeleteIndexFiles();
+    // 1 stops the running operation, 0 goes on; callbackId 0 is no table's.
+    static int ProgressCallback(int percent, const void* callbackId);
+    static void ClearProgress();
+    static void SuspendTableCache(bool on);
 
     void AddField(const QString& name, const QString& typeLetter, int length, int decimals);
     QString FieldDefString() const;
@@ -112,6 +118,9 @@ private:
     // A search that, when an index is missing or damaged, rebuilds the indexes and searches once more.
     bool SearchWithRepair(const QString& routine, const std::function<bool()>& search,
         const std::function<void()>& restoreIndex);
+    // Rebuilds the required indexes on the table opened exclusively; statusText gives the
+    // status text for index n of count.
+    void RebuildIndexes(const std::function<QString(const TIndexDef& index, int n, int count)>& statusText);
     [[noreturn]] void NotAvailable(const QString& routine) const;
     void SetField(
         const QString& routine, const QString& field, const QVariant& value, const QString& shownValue);

@@ -2,8 +2,10 @@
 #include "TPrivatePostgres.h"
 #include "TScriptedUserInterface.h"
 #include "common/Exception.h"
+#include "common/Messages.h"
 #include "data/AdsErrorCodes.h"
 #include "data/EADSDatabaseError.h"
+#include "data/Maintenance.h"
 #include "data/TAdsConnection.h"
 #include "data/TAdsSettings.h"
 #include "data/TOrnAdsTable.h"
@@ -13,6 +15,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -95,6 +99,21 @@ public:
         ++LockAttempts;
         return LockAttempts <= LockFailures ? AdsErrorCodes::RecordLocked : TOrnAdsTable::LockRecord();
     }
+};
+
+// A product table as descendants declare it: fields and required indexes.
+class TPeopleTable : public TOrnAdsTable {
+public:
+    QStringList Declared = kPeople.split(QLatin1Char(';'));
+
+    TPeopleTable()
+    {
+        FRequiredIndexes
+            = {{QStringLiteral("PRIMARY"), QStringLiteral("UPPER(LAST)+FIRST"), QString(), false, false},
+                {QStringLiteral("BYBORN"), QStringLiteral("DTOS(BORN)"), QString(), false, false}};
+    }
+    QString ClassName() const override { return QStringLiteral("TPeopleTable"); }
+    void DefineFields() override { FFieldDefs = Declared; }
 };
 
 // The child of the two-process tests: opens the table and reports what locking record 1 gives.
@@ -746,7 +765,7 @@ private slots:
         Configure(table, NewFolder(), QStringLiteral("absent"));
         const auto missing = ErrorOf([&] { table.OpenTable(); });
         QCOMPARE(missing.first, AdsErrorCodes::TableNotFound);
-        QVERIFY2(missing.second.contains(QLatin1String("CreateDB: table maintenance is not available")),
+        QVERIFY2(missing.second.contains(QLatin1String("|CreateDB: No fields defined")),
             qPrintable(missing.second));
         QVERIFY(!table.Exists());
 
@@ -803,7 +822,6 @@ private slots:
         QCOMPARE(error.first, AdsErrorCodes::IndexOrIntegrity);
         QVERIFY2(error.second.startsWith(QLatin1String("Error 7038: Cannot open table file ") + path),
             qPrintable(error.second));
-        QVERIFY(error.second.contains(QLatin1String("Reindex: table maintenance is not available")));
         QCOMPARE(FileHash(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
         QVERIFY(!table->Active());
@@ -844,6 +862,198 @@ private slots:
             qMakePair(AdsErrorCodes::TableReadOnly,
                 QStringLiteral("Error 7013: The table file %1 is read-only").arg(onMount.Location())));
         QVERIFY(!before.isEmpty());
+    }
+
+    void missingTableIsCreated()
+    {
+        QTemporaryDir logs;
+        vmr::common::SetErrorLogFolder(logs.path() + QLatin1Char('/'));
+        QStringList status;
+        gProgressStatusBar = [&](const QString& text) {
+            if (!text.isEmpty()) {
+                status << text;
+            }
+        };
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        gProgressStatusBar = nullptr;
+        QVERIFY(table.Active());
+        QCOMPARE(table.IndexName(), QStringLiteral("PRIMARY"));
+        QVERIFY(table.StructureMatches());
+        QVERIFY(table.IndexesMatch());
+        QCOMPARE(status,
+            (QStringList{QStringLiteral("Reindexing Table=people  Index=PRIMARY (1 of 2)"),
+                QStringLiteral("Reindexing Table=people  Index=BYBORN (2 of 2)")}));
+        const QStringList logFiles = QDir(logs.path()).entryList(QDir::Files);
+        QCOMPARE(logFiles.size(), 1);
+        QFile log(QDir(logs.path()).filePath(logFiles.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains(
+            (QStringLiteral("^ADS^") + table.Location().toUpper() + QStringLiteral("^REINDEXED")).toUtf8()));
+    }
+
+    void damagedIndexIsRebuilt()
+    {
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        for (const QString& first : {QStringLiteral("Cleo"), QStringLiteral("Abe"), QStringLiteral("Bea")}) {
+            table.AppendRec();
+            table.sStr(QStringLiteral("LAST"), QStringLiteral("Smith"));
+            table.sStr(QStringLiteral("FIRST"), first);
+            table.PostRec();
+        }
+        table.CloseTable();
+        // The index's keys vanish, as when an index file is lost.
+        const QString drop = OnServer()
+            ? QStringLiteral("ALTER TABLE \"%1\".\"people\" DROP COLUMN \"_k_PRIMARY\"")
+                  .arg(QFileInfo(table.DatabaseName.chopped(1)).fileName())
+            : QStringLiteral("ALTER TABLE data DROP COLUMN \"_k_PRIMARY\"");
+        {
+            QSqlDatabase db = OnServer()
+                ? FConnection->Database()
+                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            if (!OnServer()) {
+                db.setDatabaseName(table.Location());
+                QVERIFY(db.open());
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP INDEX i_primary")));
+            }
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(drop), qPrintable(query.lastError().text()));
+            if (!OnServer()) {
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        QCOMPARE(ErrorOf([&] {
+            TOrnAdsTable plain;
+            Configure(plain, table.DatabaseName, table.TableName);
+            plain.Open();
+        }).first,
+            AdsErrorCodes::IndexOrIntegrity);
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.OpenTable();
+        QVERIFY(table.IndexesMatch());
+        QCOMPARE(table.RecordCount(), 3);
+        QVERIFY(table.FindKey({QStringLiteral("SMITH"), QStringLiteral("Bea")}));
+        QStringList order;
+        for (table.First(); !table.Eof(); table.Next()) {
+            order << table.vStr(QStringLiteral("FIRST"));
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("Abe"), QStringLiteral("Bea"), QStringLiteral("Cleo")}));
+    }
+
+    void reindexRefusedWhileOpen()
+    {
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TOrnAdsTable second;
+        ConfigureSecond(second, table, other);
+        second.OpenTable();
+        QCOMPARE(ErrorOf([&] { table.Reindex(); }),
+            qMakePair(1, QStringLiteral("Reindex: Could not open people exclusive")));
+        second.CloseTable();
+        table.Reindex();
+        QVERIFY(table.Active());
+        QVERIFY(!table.Exclusive);
+    }
+
+    void structureMatches_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("result"); // "true", "false" or the message
+        const QString people = kPeople;
+        QTest::newRow("as created") << 0 << people << "true";
+        QTest::newRow("one field fewer") << 0 << people.section(QLatin1Char(';'), 0, 6) << "false";
+        QTest::newRow("longer name field")
+            << 0 << QString(people).replace(QStringLiteral("LAST,Char,12"), QStringLiteral("LAST,Char,20"))
+            << "false";
+        QTest::newRow("timestamp matches any kind")
+            << 0
+            << QString(people).replace(QStringLiteral("VISITS,Integer"), QStringLiteral("VISITS,TimeStamp"))
+            << "true";
+        QTest::newRow("memo declared logical")
+            << 0 << QString(people).replace(QStringLiteral("NOTES,Memo"), QStringLiteral("NOTES,Logical"))
+            << "false";
+        QTest::newRow("autoinc declared integer")
+            << 0 << QString(people).replace(QStringLiteral("ID,AutoInc"), QStringLiteral("ID,Integer"))
+            << "true";
+        QTest::newRow("char of length 0")
+            << 0 << QString(people).replace(QStringLiteral("FIRST,Char,10"), QStringLiteral("FIRST,Char,0"))
+            << "Field FIRST must have Length of 1 or greater";
+        QTest::newRow("date of length 6")
+            << 0 << QString(people).replace(QStringLiteral("BORN,Date,8"), QStringLiteral("BORN,Date,6"))
+            << "Field BORN must have Length of 8";
+        QTest::newRow("ADT numeric of length 1")
+            << int(TAdsTableType::Adt)
+            << QString(people).replace(QStringLiteral("FEE,Numeric,8,2"), QStringLiteral("FEE,Numeric,1,0"))
+            << "Field FEE must have Length of 2 or greater";
+        QTest::newRow("ADT numeric 2 with decimals")
+            << int(TAdsTableType::Adt)
+            << QString(people).replace(QStringLiteral("FEE,Numeric,8,2"), QStringLiteral("FEE,Numeric,2,1"))
+            << "Field FEE must have Length of 3 or greater";
+    }
+
+    void structureMatches()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, declared);
+        QFETCH(QString, result);
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"), static_cast<TAdsTableType>(type));
+        table.OpenTable();
+        table.Declared = declared.split(QLatin1Char(';'));
+        bool matches = false;
+        const auto error = ErrorOf([&] { matches = table.StructureMatches(); });
+        if (result == QLatin1String("true") || result == QLatin1String("false")) {
+            QCOMPARE(error.first, 0);
+            QCOMPARE(matches, result == QLatin1String("true"));
+        } else {
+            QCOMPARE(error, qMakePair(1, result));
+        }
+    }
+
+    void indexesMatch()
+    {
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        QVERIFY(table.IndexesMatch());
+        table.FRequiredIndexes[1].Expression = QStringLiteral("DTOS(BORN)+LAST");
+        QVERIFY(!table.IndexesMatch());
+        table.FRequiredIndexes[0].Name = QStringLiteral("BYNAME");
+        QCOMPARE(ErrorOf([&] { table.IndexesMatch(); }),
+            qMakePair(1, QStringLiteral("Table does not have an index named \"PRIMARY\"")));
+        QCOMPARE(TOrnAdsTable::ProgressCallback(50, nullptr), 0);
+    }
+
+    void hostileDeclarations_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no fields") << "" << 1;
+        QTest::newRow("unknown type") << "NAME,,10,0" << int(AdsErrorCodes::Unsupported);
+        QTest::newRow("char of length 0") << "NAME,Char,0,0" << int(AdsErrorCodes::Unsupported);
+        QTest::newRow("SQL in a field name")
+            << "NAME\" TEXT, \"X,Char,10,0" << int(AdsErrorCodes::Unsupported);
+        QTest::newRow("quote in a field name") << "NA\"ME,Char,10,0" << int(AdsErrorCodes::InvalidName);
+    }
+
+    void hostileDeclarations()
+    {
+        QFETCH(QString, declared);
+        QFETCH(int, code);
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.Declared = declared.isEmpty() ? QStringList() : QStringList{declared};
+        QCOMPARE(ErrorOf([&] { table.CreateDB(); }).first, code);
+        QVERIFY(!table.Exists());
     }
 
     void lostServer()
