@@ -12,8 +12,10 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <utility>
 
 namespace vmr::data {
 
@@ -403,9 +405,157 @@ void TOrnAdsTable::Restructure()
     NotAvailable(QStringLiteral("Restructure"));
 }
 
-void TOrnAdsTable::ExportRec(bool, const QString&, bool)
+namespace {
+
+constexpr int kLabelWidth = 26;
+
+QString Padded(const QString& label)
 {
-    NotAvailable(QStringLiteral("ExportRec"));
+    return common::LeftJustify(label, kLabelWidth, QLatin1Char(' '));
+}
+
+} // namespace
+
+void TOrnAdsTable::ExportRecToStringList(QStringList& list, const QString& skipFields)
+{
+    CheckActive(QStringLiteral("ExportRecToStringList"));
+    const QString skip = skipFields.toUpper();
+    if (!skip.isEmpty()) {
+        FExportSkip.clear();
+        for (const QString& name : skip.split(QLatin1Char(','))) {
+            FExportSkip.append(name.trimmed());
+        }
+    }
+    list.clear();
+    list << QStringLiteral(".STARTREC") << Padded(QStringLiteral(".FILE")) + TableName;
+    if (!IndexDefs().isEmpty()) {
+        const QString key = GetKey();
+        if (FOldKey.isEmpty()) {
+            list << Padded(QStringLiteral(".KEY")) + key;
+        } else {
+            list << Padded(QStringLiteral(".KEY")) + FOldKey;
+            if (FOldKey != key) {
+                list << Padded(QStringLiteral(".NEWKEY")) + key;
+            }
+            FOldKey.clear();
+        }
+    }
+    list << Padded(QStringLiteral(".FIELDS")) + QString::number(FieldCount());
+    try {
+        for (const TFieldDef& field : Fields()) {
+            if (!skip.isEmpty() && FExportSkip.contains(field.Name, Qt::CaseInsensitive)) {
+                continue;
+            }
+            switch (field.Type) {
+            case TFieldType::Logical:
+                list << Padded(field.Name) + common::YesNo(vBool(field.Name));
+                break;
+            case TFieldType::Memo:
+            case TFieldType::Binary: {
+                list << field.Name;
+                const QString text = field.Type == TFieldType::Memo
+                    ? vStr(field.Name)
+                    : QString::fromUtf8(FieldValue(field.Name).toByteArray());
+                if (!text.isEmpty()) {
+                    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+                    if (lines.last().isEmpty()) {
+                        lines.removeLast();
+                    }
+                    list << lines;
+                }
+                list << QStringLiteral(".ENDMEMO");
+                break;
+            }
+            default:
+                list << Padded(field.Name) + vStr(field.Name);
+                break;
+            }
+        }
+    } catch (...) {
+        list << QStringLiteral(".ENDREC");
+        throw;
+    }
+    list << QStringLiteral(".ENDREC");
+}
+
+void TOrnAdsTable::WriteExportBlocks(
+    const std::function<bool(QStringList& block)>& nextBlock, bool eraseFirst)
+{
+    if (eraseFirst) {
+        common::EraseFile(FExportFile);
+    }
+    QFile file;
+    bool created = false;
+    common::OpenTextFile(
+        common::DirectoryOf(FExportFile), common::FileNameOnly(FExportFile), file, false, created);
+    const auto finish = [&] {
+        common::UI().NormalCursor();
+        file.close();
+    };
+    try {
+        QStringList block;
+        int written = 0;
+        while (nextBlock(block)) {
+            QByteArray bytes;
+            for (const QString& line : std::as_const(block)) {
+                bytes += line.toUtf8() + "\r\n";
+            }
+            bytes += "\r\n";
+            if (file.write(bytes) != bytes.size()) {
+                throw common::Exception(QStringLiteral("ExportRec: Cannot write to %1 (%2)")
+                                            .arg(FExportFile, file.errorString()));
+            }
+            ++written;
+            if (written == 100) {
+                common::UI().BusyCursor();
+            }
+            if (written % 10 == 0) {
+                common::UI().ProcessEvents();
+            }
+        }
+        if (!file.flush()) {
+            throw common::Exception(
+                QStringLiteral("ExportRec: Cannot write to %1 (%2)").arg(FExportFile, file.errorString()));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TOrnAdsTable::ExportRec(bool allRecords, const QString& skipFields, bool zap)
+{
+    CheckActive(QStringLiteral("ExportRec"));
+    const QString skip = skipFields.toUpper();
+    if (common::IsBlank(FExportFile)) {
+        RaiseError(QStringLiteral("ExportRec: Missing Export filename"));
+    }
+    if (allRecords) {
+        First();
+    }
+    bool first = true;
+    WriteExportBlocks(
+        [&](QStringList& block) {
+            if (!first && (!allRecords || (Next(), Eof()))) {
+                return false;
+            }
+            if (allRecords && first && Eof()) {
+                return false;
+            }
+            block.clear();
+            if (IsDeleted()) {
+                block << QStringLiteral(".DELETE") << QStringLiteral(".ENDREC");
+            } else {
+                ExportRecToStringList(block, skip);
+            }
+            if (first && allRecords && zap) {
+                block.prepend(QStringLiteral(".ZAP"));
+            }
+            first = false;
+            return true;
+        },
+        allRecords);
 }
 
 QString TOrnAdsTable::TableFile() const
@@ -662,7 +812,21 @@ void TOrnAdsTable::DeleteRec()
     }
     Delete();
     if (FExportOnChange) {
-        ExportRec(false, FChangeExportSkip, false);
+        if (IsAdt()) {
+            // The record is gone and the cursor on the next one: the block says what happened.
+            if (common::IsBlank(FExportFile)) {
+                RaiseError(QStringLiteral("ExportRec: Missing Export filename"));
+            }
+            bool pending = true;
+            WriteExportBlocks(
+                [&](QStringList& block) {
+                    block = QStringList{QStringLiteral(".DELETE"), QStringLiteral(".ENDREC")};
+                    return std::exchange(pending, false);
+                },
+                false);
+        } else {
+            ExportRec(false, FChangeExportSkip, false);
+        }
     }
     if (!IsAdt()) {
         gAdsSettings.ShowDeleted = showDeleted;

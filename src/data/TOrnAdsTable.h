@@ -103,6 +103,7 @@ public:
     void SetIndexName(const QString& indexName);
     QString GetKey();
     void SaveMemoToStrings(const QString& field);
+    void ExportRecToStringList(QStringList& list, const QString& skipFields);
     void sBool(const QString& field, bool value);
     void sStr(const QString& field, const QString& value);
     bool vBool(const QString& field);
@@ -121,6 +122,9 @@ private:
     // Rebuilds the required indexes on the table opened exclusively; statusText gives the
     // status text for index n of count.
     void RebuildIndexes(const std::function<QString(const TIndexDef& index, int n, int count)>& statusText);
+    // Appends the blocks nextBlock gives (false: no more) to FExportFile, each followed by
+    // an empty line.
+    void WriteExportBlocks(const std::function<bool(QStringList& block)>& nextBlock, bool eraseFirst);
     [[noreturn]] void NotAvailable(const QString& routine) const;
     void SetField(
         const QString& routine, const QString& field, const QVariant& value, const QString& shownValue);

@@ -1056,6 +1056,120 @@ private slots:
         QVERIFY(!table.Exists());
     }
 
+    QByteArray ExportedBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void exportFormat()
+    {
+        TOrnAdsTable table;
+        Configure(table, NewFolder(), QStringLiteral("codes"));
+        table.CreateTable(QStringLiteral("CODE,Char,6,0;ACTIVE,Logical,1,0"));
+        table.Open();
+        table.AddIndex({QStringLiteral("PRIMARY"), QStringLiteral("CODE"), QString(), false, false});
+        table.OpenTable();
+        table.AppendRec();
+        table.sStr(QStringLiteral("CODE"), QStringLiteral("ABC"));
+        table.sBool(QStringLiteral("ACTIVE"), true);
+        table.PostRec();
+        table.FExportFile = table.DatabaseName + QStringLiteral("export.txt");
+        table.ExportRec(false, QString(), false);
+        QCOMPARE(ExportedBytes(table.FExportFile),
+            QByteArray(".STARTREC\r\n"
+                       ".FILE                     codes\r\n"
+                       ".KEY                      ABC   \r\n"
+                       ".FIELDS                   2\r\n"
+                       "CODE                      ABC\r\n"
+                       "ACTIVE                    Y\r\n"
+                       ".ENDREC\r\n"
+                       "\r\n"));
+        // Skipped fields still count; an old key that differs gives the new key too.
+        table.FOldKey = QStringLiteral("XYZ   ");
+        table.ExportRec(false, QStringLiteral("code"), false);
+        QVERIFY(ExportedBytes(table.FExportFile)
+                    .endsWith(".KEY                      XYZ   \r\n"
+                              ".NEWKEY                   ABC   \r\n"
+                              ".FIELDS                   2\r\n"
+                              "ACTIVE                    Y\r\n"
+                              ".ENDREC\r\n\r\n"));
+        QVERIFY(table.FOldKey.isEmpty());
+        for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("__")}) {
+            table.FExportFile = blank;
+            QCOMPARE(ErrorOf([&] { table.ExportRec(false, QString(), false); }),
+                qMakePair(1, QStringLiteral("ExportRec: Missing Export filename")));
+        }
+    }
+
+    void exportEveryFieldType()
+    {
+        auto table = People();
+        table->AppendRec();
+        table->sStr(QStringLiteral("LAST"), QStringLiteral(".Dotted"));
+        table->sStr(QStringLiteral("FIRST"), QStringLiteral("Ann"));
+        table->sStr(QStringLiteral("BORN"), QStringLiteral("03/14/1961"));
+        table->sStr(QStringLiteral("VISITS"), QStringLiteral("7"));
+        table->sStr(QStringLiteral("FEE"), QStringLiteral("12.5"));
+        table->sStr(QStringLiteral("NOTES"), QStringLiteral("first line\n.second line"));
+        table->PostRec();
+        table->FExportFile = table->DatabaseName + QStringLiteral("all.txt");
+        table->ExportRec(true, QString(), true);
+        QCOMPARE(ExportedBytes(table->FExportFile),
+            QByteArray(".ZAP\r\n"
+                       ".STARTREC\r\n"
+                       ".FILE                     people\r\n"
+                       ".KEY                      .DOTTED     Ann       \r\n"
+                       ".FIELDS                   8\r\n"
+                       "LAST                      .Dotted\r\n"
+                       "FIRST                     Ann\r\n"
+                       "BORN                      03/14/1961\r\n"
+                       "VISITS                    7\r\n"
+                       "FEE                       12.5\r\n"
+                       "ACTIVE                    N\r\n"
+                       "NOTES\r\n"
+                       "first line\r\n"
+                       ".second line\r\n"
+                       ".ENDMEMO\r\n"
+                       "ID                        1\r\n"
+                       ".ENDREC\r\n"
+                       "\r\n"));
+    }
+
+    void exportOnChange()
+    {
+        auto table = People(TAdsTableType::Default, QStringLiteral("UPPER(LAST)+FIRST"),
+            {QStringLiteral("Anna Smith 03/03/1970"), QStringLiteral("Bob Smith 04/04/1980")});
+        table->FExportFile = table->DatabaseName + QStringLiteral("changes.txt");
+        table->FExportOnChange = true;
+        table->FChangeExportSkip = QStringLiteral("NOTES,ID,BORN,VISITS,FEE,ACTIVE,LAST");
+        const auto firstNames = [&] {
+            QStringList names;
+            for (const QByteArray& line : ExportedBytes(table->FExportFile).split('\n')) {
+                if (line.startsWith("FIRST")) {
+                    names << QString::fromUtf8(line.mid(26).trimmed());
+                }
+            }
+            return names;
+        };
+        // Unfiltered: exported after the write; filtered: before it, while the record is still
+        // visible (after the write it leaves the filter and the cursor moves on).
+        table->First();
+        table->sStr(QStringLiteral("FIRST"), QStringLiteral("Annie"));
+        table->PostRec();
+        table->SetFilter(QStringLiteral("FIRST = 'Bob'"));
+        table->SetFiltered(true);
+        table->sStr(QStringLiteral("FIRST"), QStringLiteral("Robert"));
+        table->PostRec();
+        QCOMPARE(firstNames(), (QStringList{QStringLiteral("Annie"), QStringLiteral("Robert")}));
+        QCOMPARE(table->RecordCount(), 0);
+        table->SetFiltered(false);
+        table->First();
+        table->DeleteRec();
+        QVERIFY(ExportedBytes(table->FExportFile).endsWith(".DELETE\r\n.ENDREC\r\n\r\n"));
+        QCOMPARE(table->RecordCount(), 1);
+    }
+
     void lostServer()
     {
         if (!OnServer()) {
