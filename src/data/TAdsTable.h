@@ -74,6 +74,13 @@ public:
     void AddIndex(const TIndexDef& index, const std::function<bool(int percent)>& progress = {});
     // Drops every index of the open table, also those whose keys are gone.
     void DropIndexes();
+    // Rebuilds the table opened exclusively with other fields, keeping every record (and its
+    // number) in the fields of the same name; the indexes are dropped. On SQLite a copy of the
+    // file is first kept at SavedLocation(). Progress may stop it, which changes nothing.
+    void Rebuild(const QString& fieldDefinitions, const std::function<bool(int percent)>& progress = {});
+    QString SavedLocation() const;
+    bool SavedCopyExists() const;
+    void RemoveSavedCopy();
     // While on, Open accepts a table whose index keys are missing (to rebuild them).
     void SetMaintenanceOpen(bool on) { FMaintenanceOpen = on; }
 
@@ -177,6 +184,8 @@ private:
     QString FieldColumns() const;
     QString KeyColumn(const QString& indexName) const;
     QString SqlIndexName(const QString& indexName) const;
+    QString DataTableStatement(const QList<TFieldDef>& fields, const QString& relation) const;
+    QStringList AutoIncStatements(const QList<TFieldDef>& fields) const;
     QString Visibility(QList<QVariant>& values) const;
     QString OrderColumn() const;
     bool Descending() const;
@@ -194,6 +203,7 @@ private:
     QString FName;
     TAdsConnection* FConnection = nullptr;
     bool FMaintenanceOpen = false;
+    bool FClaimedExclusive = false; // the mode of the server lock this open holds
     bool FWasOnServer = false; // a table that lived on a server never falls back to files
     mutable int FLastErrorCode = 0;
     mutable QString FLastErrorText;

@@ -75,12 +75,6 @@ void TOrnAdsTable::RaiseError(const QString& message) const
     throw EADSDatabaseError(AdsErrorCodes::WrapperError, text, DatabaseName, TableName);
 }
 
-void TOrnAdsTable::NotAvailable(const QString& routine) const
-{
-    RaiseError(QStringLiteral("%1: table maintenance is not available in this version (table %2)")
-                   .arg(routine, TableName));
-}
-
 void TOrnAdsTable::CheckActive(const QString& routine)
 {
     if (!Active()) {
@@ -322,18 +316,28 @@ void TOrnAdsTable::SuspendTableCache(bool on)
     gAdsSettings.NumCachedTables = on ? 0 : gCachedTables;
 }
 
+void TOrnAdsTable::FinishMaintenance()
+{
+    common::UI().NormalCursor();
+    ClearProgress();
+    SuspendTableCache(false);
+    // A rebuild that failed never leaves the table held exclusively.
+    if (Active() && Exclusive) {
+        try {
+            Close();
+        } catch (const std::exception&) {
+        }
+    }
+    Exclusive = false;
+    SetMaintenanceOpen(false);
+}
+
 void TOrnAdsTable::RebuildIndexes(
     const std::function<QString(const TIndexDef& index, int n, int count)>& statusText)
 {
     common::UI().BusyCursor();
     SuspendTableCache(true);
-    const auto finish = [this] {
-        common::UI().NormalCursor();
-        ClearProgress();
-        SuspendTableCache(false);
-        Exclusive = false;
-        SetMaintenanceOpen(false);
-    };
+    const auto finish = [this] { FinishMaintenance(); };
     try {
         Close();
         Exclusive = true;
@@ -402,7 +406,50 @@ void TOrnAdsTable::ReindexByCopy()
 
 void TOrnAdsTable::Restructure()
 {
-    NotAvailable(QStringLiteral("Restructure"));
+    if (FFieldDefs.isEmpty()) {
+        return;
+    }
+    const QString base = common::RemoveExtension(common::FileNameOnly(TableName));
+    if (gDeleteLeftoverSaved) {
+        RemoveSavedCopy();
+    } else if (SavedCopyExists()) {
+        RaiseError(QStringLiteral("Restructure: Table has left over ") + base
+            + QStringLiteral("_SAVED.* files from previous restructure."));
+    }
+    common::UI().BusyCursor();
+    SuspendTableCache(true);
+    const auto finish = [this] { FinishMaintenance(); };
+    try {
+        // The table stays exclusive for the whole rebuild, so no other program writes a
+        // record that the copy would miss.
+        Close();
+        Exclusive = true;
+        try {
+            DoOpen();
+        } catch (const std::exception&) {
+            Exclusive = false;
+            RaiseError(QStringLiteral("Unable to open table ") + DatabaseName + TableName
+                + QStringLiteral(" for restructuring"));
+        }
+        DefineFields();
+        ClearProgress();
+        if (gProgressStatusBar) {
+            gProgressStatusBar(QStringLiteral("Restructuring Table=%1%2 (Records=%3)")
+                                   .arg(common::ShortenPath(FDataPath), TableName)
+                                   .arg(RecordCount()));
+        }
+        Rebuild(FieldDefString(), [this](int percent) { return ProgressCallback(percent, this) == 1; });
+        ClearProgress();
+        Close();
+        Exclusive = false;
+        Reindex();
+        RemoveSavedCopy();
+        common::ErrorLog(QStringLiteral("ADS"), TableFile(), QStringLiteral("Restructured"), 1, -1, false);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
 }
 
 namespace {
@@ -626,6 +673,11 @@ void TOrnAdsTable::OpenTable()
                         Restructure();
                     }
                     Reindex();
+                } else if (SavedCopyExists()) {
+                    // The records of an unfinished rebuild are there: never start an empty table.
+                    RaiseError(QStringLiteral("Restructure: Table has left over ")
+                        + common::RemoveExtension(common::FileNameOnly(TableName))
+                        + QStringLiteral("_SAVED.* files from previous restructure."));
                 } else {
                     CreateDB();
                     Reindex();

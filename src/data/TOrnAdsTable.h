@@ -122,10 +122,11 @@ private:
     // Rebuilds the required indexes on the table opened exclusively; statusText gives the
     // status text for index n of count.
     void RebuildIndexes(const std::function<QString(const TIndexDef& index, int n, int count)>& statusText);
+    // The clean-up of every rebuild, whatever happened.
+    void FinishMaintenance();
     // Appends the blocks nextBlock gives (false: no more) to FExportFile, each followed by
     // an empty line.
     void WriteExportBlocks(const std::function<bool(QStringList& block)>& nextBlock, bool eraseFirst);
-    [[noreturn]] void NotAvailable(const QString& routine) const;
     void SetField(
         const QString& routine, const QString& field, const QVariant& value, const QString& shownValue);
 };

@@ -116,6 +116,11 @@ public:
     void DefineFields() override { FFieldDefs = Declared; }
 };
 
+// The people table with a field dropped, one added and one made longer.
+const QString kPeopleRestructured
+    = QStringLiteral("LAST,Char,20,0;FIRST,Char,10,0;BORN,Date,8,0;EMAIL,Char,30,0;"
+                     "FEE,Numeric,8,2;ACTIVE,Logical,1,0;NOTES,Memo,10,0;ID,AutoInc,4,0");
+
 // The child of the two-process tests: opens the table and reports what locking record 1 gives.
 int RunChildScenario(const QStringList& arguments)
 {
@@ -129,6 +134,25 @@ int RunChildScenario(const QStringList& arguments)
     }
     table.DatabaseName = arguments[2];
     table.TableName = arguments[3];
+    if (action == QLatin1String("restructure-and-die")) {
+        TPeopleTable people;
+        people.SetConnectionObject(connection.get());
+        people.DatabaseName = table.DatabaseName;
+        people.TableName = table.TableName;
+        people.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        gProgressBar = [](int percent) {
+            if (percent >= 50) {
+                std::_Exit(0); // killed in the middle of the copy
+            }
+        };
+        people.FCheckStructure = true;
+        try {
+            people.OpenTable();
+        } catch (const vmr::common::Exception& error) {
+            std::printf("error %s\n", error.what());
+        }
+        return 1;
+    }
     try {
         table.OpenTable();
         table.GetRec(1);
@@ -1054,6 +1078,118 @@ private slots:
         table.Declared = declared.isEmpty() ? QStringList() : QStringList{declared};
         QCOMPARE(ErrorOf([&] { table.CreateDB(); }).first, code);
         QVERIFY(!table.Exists());
+    }
+
+    // A people table with count records whose last names are Name<n>.
+    void FillPeople(TPeopleTable& table, int count)
+    {
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        for (int i = 1; i <= count; ++i) {
+            table.AppendRec();
+            table.sStr(QStringLiteral("LAST"), QStringLiteral("Name%1").arg(i));
+            table.sStr(QStringLiteral("VISITS"), QString::number(i));
+            table.sStr(QStringLiteral("NOTES"), QStringLiteral("note %1").arg(i));
+            table.PostRec();
+        }
+    }
+
+    void restructureKeepsRecords()
+    {
+        QTemporaryDir logs;
+        vmr::common::SetErrorLogFolder(logs.path() + QLatin1Char('/'));
+        TPeopleTable table;
+        FillPeople(table, 10000);
+        table.CloseTable();
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        table.FCheckStructure = true;
+        table.OpenTable();
+        QVERIFY(table.StructureMatches());
+        QVERIFY(table.IndexesMatch());
+        QVERIFY(!table.SavedCopyExists());
+        QCOMPARE(table.RecordCount(), 10000);
+        QCOMPARE(table.FieldIndex(QStringLiteral("VISITS")), -1);
+        QVERIFY(table.FindKey({QStringLiteral("NAME7777")}));
+        QCOMPARE(table.vStr(QStringLiteral("NOTES")), QStringLiteral("note 7777"));
+        QCOMPARE(table.vInt(QStringLiteral("ID")), 7777);
+        QCOMPARE(table.vStr(QStringLiteral("EMAIL")), QString());
+        table.sStr(QStringLiteral("LAST"), QStringLiteral("A name of twenty chars or more"));
+        table.PostRec();
+        QCOMPARE(table.vStr(QStringLiteral("LAST")), QStringLiteral("A name of twenty cha"));
+        // New records go on numbering after the old ones.
+        table.AppendRec();
+        table.sStr(QStringLiteral("LAST"), QStringLiteral("Newcomer"));
+        table.PostRec();
+        QCOMPARE(table.vInt(QStringLiteral("ID")), 10001);
+        const QStringList logFiles = QDir(logs.path()).entryList(QDir::Files);
+        QFile log(QDir(logs.path()).filePath(logFiles.value(0)));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("^RESTRUCTURED"));
+    }
+
+    void restructureKilledHalfway()
+    {
+        TPeopleTable table;
+        FillPeople(table, 3000);
+        table.CloseTable();
+        const auto child = RunChild({kChildSwitch, QStringLiteral("restructure-and-die"), ServerFolder(),
+                                        table.DatabaseName, table.TableName},
+            QProcessEnvironment::systemEnvironment());
+        QVERIFY2(child.Finished && child.ExitCode == 0,
+            qPrintable(child.Lines.join(QLatin1Char('|')) + child.Errors));
+        // The copy never committed: the table is as it was, every record in it.
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.OpenTable();
+        QVERIFY(table.StructureMatches());
+        QCOMPARE(table.RecordCount(), 3000);
+        if (!OnServer()) {
+            // The copy taken before the rebuild stays until someone looks at it.
+            QVERIFY(table.SavedCopyExists());
+            table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+            QCOMPARE(ErrorOf([&] { table.Restructure(); }),
+                qMakePair(1,
+                    QStringLiteral(
+                        "Restructure: Table has left over people_SAVED.* files from previous restructure.")));
+            gDeleteLeftoverSaved = true;
+        }
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        table.Restructure();
+        gDeleteLeftoverSaved = false;
+        QCOMPARE(table.RecordCount(), 3000);
+        QVERIFY(table.FieldIndex(QStringLiteral("EMAIL")) >= 0);
+    }
+
+    void restructureStopped()
+    {
+        TPeopleTable table;
+        FillPeople(table, 2500);
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        gProgressBar = [](int) { gAbortMaintenance = true; };
+        const auto error = ErrorOf([&] { table.Restructure(); });
+        gProgressBar = nullptr;
+        QCOMPARE(error.first, AdsErrorCodes::EngineError);
+        table.RemoveSavedCopy();
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.Declared = kPeople.split(QLatin1Char(';'));
+        table.OpenTable();
+        QVERIFY(table.StructureMatches());
+        QCOMPARE(table.RecordCount(), 2500);
+        // While another cursor has the table open, the rebuild is refused at once.
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TOrnAdsTable second;
+        ConfigureSecond(second, table, other);
+        second.OpenTable();
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        QCOMPARE(ErrorOf([&] { table.Restructure(); }),
+            qMakePair(1,
+                QStringLiteral("Unable to open table %1people for restructuring").arg(table.DatabaseName)));
     }
 
     QByteArray ExportedBytes(const QString& path)
