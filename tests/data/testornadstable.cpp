@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -1270,6 +1271,43 @@ private slots:
                        "ID                        1\r\n"
                        ".ENDREC\r\n"
                        "\r\n"));
+    }
+
+    void exportDeleteOnAdt()
+    {
+        // The deleted record is gone from an ADT table: its block says so instead of exporting
+        // the record the cursor moved on to.
+        auto table = People(TAdsTableType::Adt, QStringLiteral("LAST;FIRST"),
+            {QStringLiteral("Anna Smith 03/03/1970"), QStringLiteral("Bob Smith 04/04/1980")});
+        table->FExportFile = table->DatabaseName + QStringLiteral("changes.txt");
+        table->FExportOnChange = true;
+        table->First();
+        table->DeleteRec();
+        QCOMPARE(ExportedBytes(table->FExportFile), QByteArray(".DELETE\r\n.ENDREC\r\n\r\n"));
+        QCOMPARE(table->vStr(QStringLiteral("FIRST")), QStringLiteral("Bob"));
+    }
+
+    void exportOtherFieldTypes()
+    {
+        // No index: no key line.
+        TOrnAdsTable table;
+        Configure(table, NewFolder(), QStringLiteral("misc"));
+        table.CreateTable(QStringLiteral("RATE,Double,0,0;SEEN,TimeStamp,8,0;BLOB,Binary,10,0"));
+        table.OpenTable();
+        table.AppendRec();
+        table.SetFieldValue(QStringLiteral("RATE"), 2.5);
+        table.SetFieldValue(QStringLiteral("SEEN"), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
+        table.SetFieldValue(QStringLiteral("BLOB"), QByteArray("one\r\ntwo"));
+        table.PostRec();
+        QStringList block;
+        table.ExportRecToStringList(block, QString());
+        QCOMPARE(block,
+            (QStringList{QStringLiteral(".STARTREC"), QStringLiteral(".FILE                     misc"),
+                QStringLiteral(".FIELDS                   3"),
+                QStringLiteral("RATE                      2.5"),
+                QStringLiteral("SEEN                      12/31/2026 23:59:58"), QStringLiteral("BLOB"),
+                QStringLiteral("one"), QStringLiteral("two"), QStringLiteral(".ENDMEMO"),
+                QStringLiteral(".ENDREC")}));
     }
 
     void exportOnChange()
