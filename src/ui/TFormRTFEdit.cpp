@@ -7,6 +7,7 @@
 #include "ui/TPageBreakMarks.h"
 #include "ui/TReportEditingCommands.h"
 #include "ui/TRuler.h"
+#include "ui/TVmrApplication.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -52,6 +53,8 @@ bool OpensDialog(int command)
     case 412:
     case 413:
     case 500:
+    case 600:
+    case 603:
         return true;
     default:
         return false;
@@ -123,7 +126,18 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
 
     RTF = new TVmrRTFBase(this);
     RTF->setObjectName(QStringLiteral("RTF"));
-    RTF->Init(false);
+    // The report is checked before it goes out: the user's spelling files live with the
+    // user's settings, the dictionaries come from the system.
+    RTF->SetSpellCheckPaths(QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell"),
+        common::AppDataFolder(QStringLiteral("velmora")));
+    try {
+        RTF->Init(true);
+    } catch (...) {
+        common::ShowMsg(QStringLiteral("Spell checking is not available: ")
+                + TVmrApplication::MessageOf(std::current_exception()),
+            2);
+        RTF->Init(false);
+    }
     RTF->Report().PrintParameter.PrintHeaderFooter = reports::TPrintHeaderFooter::wprNever;
     RTF->installEventFilter(this);
     RTF->setFrameShape(QFrame::NoFrame);
@@ -278,6 +292,9 @@ void TFormRTFEdit::CreateMenus()
     edit->addSeparator();
     AddCommand(edit, QStringLiteral("&Reveal Codes"), QKeySequence(Qt::Key_F11), 601);
     edit->addSeparator();
+    AddCommand(edit, QStringLiteral("&Spelling..."), QKeySequence(Qt::Key_F7), 600);
+    AddCommand(edit, QStringLiteral("Spelling &Options..."), QKeySequence(), 603);
+    edit->addSeparator();
     AddCommand(
         edit, QStringLiteral("Convert selection to uppercase"), QKeySequence(Qt::CTRL | Qt::Key_Up), 112);
     AddCommand(
@@ -346,6 +363,8 @@ void TFormRTFEdit::CreateToolBar()
     command(ToolIcon(QStringLiteral("edit-find"), QStringLiteral("\u2315")), QStringLiteral("Find"), 106);
     command(ToolIcon(QStringLiteral("edit-find-replace"), QStringLiteral("\u21c4")),
         QStringLiteral("Replace"), 107);
+    command(ToolIcon(QStringLiteral("tools-check-spelling"), QStringLiteral("\u2713")), QStringLiteral("Spelling"),
+        600);
     WPToolBar1->addSeparator();
 
     cboFontName = new QFontComboBox(WPToolBar1);

@@ -247,7 +247,7 @@ private slots:
         QCOMPARE(icons,
             QStringList({QStringLiteral("Undo"), QStringLiteral("Cut"), QStringLiteral("Copy"),
                 QStringLiteral("Paste"), QStringLiteral("Select All"), QStringLiteral("Find"),
-                QStringLiteral("Replace"), QStringLiteral("Bold"), QStringLiteral("Italic"),
+                QStringLiteral("Replace"), QStringLiteral("Spelling"), QStringLiteral("Bold"), QStringLiteral("Italic"),
                 QStringLiteral("Underline"), QStringLiteral("Superscript"), QStringLiteral("Subscript"),
                 QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right"),
                 QStringLiteral("Justify"), QStringLiteral("Bullets"), QStringLiteral("Numbers"),

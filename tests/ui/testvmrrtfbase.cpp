@@ -62,8 +62,11 @@ private slots:
         } catch (const vmr::common::Exception& error) {
             QCOMPARE(error.Message(), QStringLiteral("Init called before SetSpellCheckPaths!"));
         }
-        spelling.SetSpellCheckPaths(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+        QTemporaryDir files;
+        spelling.SetSpellCheckPaths(QStringLiteral("a"), QStringLiteral("b"), files.path());
         spelling.Init(true);
+        QVERIFY(spelling.SpellChecker());
+        QVERIFY(!spelling.SpellChecker()->HasDictionary());
     }
 
     void viewModes_data()
