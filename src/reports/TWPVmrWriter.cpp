@@ -8,6 +8,7 @@
 #include "common/Exception.h"
 #include "common/TextUtils.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QHash>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -66,6 +67,8 @@ std::unique_ptr<QTextDocument> LaidOutBody(const TReportDocument& document)
     const qreal defaultTab = TwipsToPoints(page.DefaultTabstop);
     auto text = PrepareText(*marked, width, true, 0, 0, defaultTab);
     TFootnoteLayout::AppendEndnotes(document, *text, true, defaultTab);
+    // Qt lays a long text out bit by bit; asking for its size finishes every paragraph's lines.
+    text->documentLayout()->documentSize();
     return text;
 }
 

@@ -122,6 +122,17 @@ private slots:
         }
     }
 
+    void everyParagraphOfALongReport()
+    {
+        QByteArray rtf;
+        QList<QByteArray> expected;
+        for (int i = 1; i <= 3000; ++i) {
+            rtf += R"(\pard Line )" + QByteArray::number(i) + R"(\par)";
+            expected.append("Line " + QByteArray::number(i));
+        }
+        QCOMPARE(Plain(rtf), Lines(expected));
+    }
+
     void wideTableWrapsCells()
     {
         const QByteArray sixty = "alpha beta gamma delta epsilon zeta eta theta iota kappa lam";
