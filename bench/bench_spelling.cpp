@@ -85,7 +85,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication application(argc, argv);
-    const QString dictionaries = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/usr/share/hunspell");
+    const QString dictionaries
+        = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/usr/share/hunspell");
 
     TReportDocument report;
     QTextCursor cursor(&report.Body());
@@ -120,7 +121,8 @@ int main(int argc, char** argv)
     std::printf("check the whole report:    %8.2f ms   (goal < 100 ms)\n", whole);
     std::printf("live check, one paragraph: %8.3f ms   (%d words, %d underlined; goal < 5 ms)\n", live,
         static_cast<int>(TSpellChecker::Words(paragraph).size()), underlined);
-    std::printf("fixed-width text:          %8.2f ms   (%lld bytes)\n", writer, static_cast<long long>(plain.size()));
+    std::printf(
+        "fixed-width text:          %8.2f ms   (%lld bytes)\n", writer, static_cast<long long>(plain.size()));
     if (qEnvironmentVariableIsSet("BENCH_PLAIN_OUT"))
         std::fwrite(plain.constData(), 1, plain.size(), stderr);
     return 0;

@@ -150,7 +150,8 @@ const TToolCommand::TRegistrar infoCommand(QStringLiteral("info"), QStringLitera
     QStringLiteral("page setup, variables, bins, headers and counts of a report"), Info);
 const TToolCommand::TRegistrar convertCommand(QStringLiteral("convert"),
     QStringLiteral("[--embed] [--plain] IN OUT"),
-    QStringLiteral("convert a report to RTF, HTML or text by OUT's extension; --plain: fixed-width text"), Convert);
+    QStringLiteral("convert a report to RTF, HTML or text by OUT's extension; --plain: fixed-width text"),
+    Convert);
 
 } // namespace
 

@@ -75,8 +75,8 @@ bool IsSingleWord(const QString& word)
 TSpellChecker::TSpellChecker() = default;
 TSpellChecker::~TSpellChecker() = default;
 
-void TSpellChecker::Setup(
-    const QString& dictionaryFolder1, const QString& dictionaryFolder2, const QString& filesFolder, bool ukEnglish)
+void TSpellChecker::Setup(const QString& dictionaryFolder1, const QString& dictionaryFolder2,
+    const QString& filesFolder, bool ukEnglish)
 {
     FFilesFolder = filesFolder;
     if (!QDir().mkpath(filesFolder))
@@ -132,13 +132,15 @@ QString TSpellChecker::MissingDictionaryMessage() const
 {
     if (FEngine)
         return {};
-    return QStringLiteral("Spell checking is not available: the dictionary \"%1\" (%2) is not installed in %3. "
-                          "Install the package %4 and open the editor again.")
+    return QStringLiteral(
+        "Spell checking is not available: the dictionary \"%1\" (%2) is not installed in %3. "
+        "Install the package %4 and open the editor again.")
         .arg(FMainDictionary,
-            FMainDictionary == QLatin1String("dictionaryUK.adm") ? QStringLiteral("en_GB") : QStringLiteral("en_US"),
+            FMainDictionary == QLatin1String("dictionaryUK.adm") ? QStringLiteral("en_GB")
+                                                                 : QStringLiteral("en_US"),
             FDictionaryFolders.join(QStringLiteral(", ")),
             FMainDictionary == QLatin1String("dictionaryUK.adm") ? QStringLiteral("hunspell-en-gb")
-                                                                : QStringLiteral("hunspell-en-us"));
+                                                                 : QStringLiteral("hunspell-en-us"));
 }
 
 QString TSpellChecker::ConfigFile() const
@@ -297,7 +299,8 @@ QString TSpellChecker::AutoCorrection(const QString& word) const
             if (word == wrong)
                 return right;
             // "Teh" at a sentence's start becomes "The".
-            if (word.front().isUpper() && word.compare(wrong, Qt::CaseInsensitive) == 0 && wrong.front().isLower())
+            if (word.front().isUpper() && word.compare(wrong, Qt::CaseInsensitive) == 0
+                && wrong.front().isLower())
                 return right.front().toUpper() + right.mid(1);
         }
     }
@@ -324,7 +327,8 @@ std::vector<std::pair<int, int>> TSpellChecker::Words(const QString& text)
         const int start = i;
         while (i < size
             && (IsWordChar(text[i])
-                || (IsApostrophe(text[i]) && i + 1 < size && text[i + 1].isLetter() && text[i - 1].isLetter())))
+                || (IsApostrophe(text[i]) && i + 1 < size && text[i + 1].isLetter()
+                    && text[i - 1].isLetter())))
             ++i;
         words.emplace_back(start, i - start);
     }

@@ -47,7 +47,8 @@ TDlgCustomDictionary::TDlgCustomDictionary(reports::TSpellChecker& checker, QWid
 void TDlgCustomDictionary::AddTypedWord()
 {
     const QString word = edtWord->text().trimmed();
-    if (word.isEmpty() || word.contains(QLatin1Char(' ')) || !lstWords->findItems(word, Qt::MatchExactly).isEmpty())
+    if (word.isEmpty() || word.contains(QLatin1Char(' '))
+        || !lstWords->findItems(word, Qt::MatchExactly).isEmpty())
         return;
     lstWords->addItem(word);
     edtWord->clear();

@@ -3,8 +3,8 @@
 #include "reports/TSpellChecker.h"
 
 #include <QDialog>
-#include <QListWidget>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 
 namespace vmr::ui {

@@ -145,17 +145,25 @@ void TDlgSpelling::Show(TSpellChecker::TProblem problem)
     const QString word = FFound.selectedText();
     lblProblem->setText(FRepeated ? QStringLiteral("Repeated word:") : QStringLiteral("Not in dictionary:"));
 
-    const QTextBlock block = FFound.block();
-    const int start = FFound.selectionStart() - block.position();
+    // The words around it, cut between words.
+    const QString paragraph = FFound.block().text();
+    const int start = FFound.selectionStart() - FFound.block().position();
     const int before = std::max(0, start - ContextChars);
+    QString head = paragraph.mid(before, start - before);
+    if (before > 0)
+        head = QStringLiteral("\u2026 ") + head.mid(head.indexOf(QLatin1Char(' ')) + 1);
+    const int after = start + static_cast<int>(word.size());
+    QString tail = paragraph.mid(after, ContextChars);
+    if (after + ContextChars < paragraph.size() && tail.lastIndexOf(QLatin1Char(' ')) > 0)
+        tail = tail.left(tail.lastIndexOf(QLatin1Char(' '))) + QStringLiteral(" \u2026");
     memContext->clear();
     QTextCursor context(memContext->document());
-    context.insertText(block.text().mid(before, start - before));
+    context.insertText(head);
     QTextCharFormat marked;
     marked.setForeground(Qt::red);
     marked.setFontWeight(QFont::Bold);
     context.insertText(word, marked);
-    context.insertText(block.text().mid(start + word.size(), ContextChars), QTextCharFormat());
+    context.insertText(tail, QTextCharFormat());
 
     lstSuggestions->clear();
     btnAdd->setEnabled(!FRepeated);

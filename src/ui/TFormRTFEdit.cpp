@@ -363,8 +363,8 @@ void TFormRTFEdit::CreateToolBar()
     command(ToolIcon(QStringLiteral("edit-find"), QStringLiteral("\u2315")), QStringLiteral("Find"), 106);
     command(ToolIcon(QStringLiteral("edit-find-replace"), QStringLiteral("\u21c4")),
         QStringLiteral("Replace"), 107);
-    command(ToolIcon(QStringLiteral("tools-check-spelling"), QStringLiteral("\u2713")), QStringLiteral("Spelling"),
-        600);
+    command(ToolIcon(QStringLiteral("tools-check-spelling"), QStringLiteral("\u2713")),
+        QStringLiteral("Spelling"), 600);
     WPToolBar1->addSeparator();
 
     cboFontName = new QFontComboBox(WPToolBar1);

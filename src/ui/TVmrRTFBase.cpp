@@ -141,7 +141,8 @@ bool TVmrRTFBase::SpellCheck()
         UpdateLiveSpelling();
         return completed;
     } catch (...) {
-        common::ShowMsg(QStringLiteral("Spellcheck Error: ") + TVmrApplication::MessageOf(std::current_exception()), 1);
+        common::ShowMsg(
+            QStringLiteral("Spellcheck Error: ") + TVmrApplication::MessageOf(std::current_exception()), 1);
         return false;
     }
 }
@@ -185,7 +186,8 @@ QMenu* TVmrRTFBase::CreateContextMenu(const QPoint& viewportPosition)
         QFont bold = action->font();
         bold.setBold(true);
         action->setFont(bold);
-        connect(action, &QAction::triggered, this, [word, suggestion]() mutable { ReplaceWord(word, suggestion); });
+        connect(action, &QAction::triggered, this,
+            [word, suggestion]() mutable { ReplaceWord(word, suggestion); });
         menu->insertAction(before, action);
     }
     if (suggestions.isEmpty()) {

@@ -26,7 +26,8 @@ const QByteArray ListTable = R"({\*\listtable{\list\listtemplateid1{\listlevel\l
 
 QByteArray Plain(const QByteArray& body, int lineWidth = TWPVmrWriter::ReportLineWidth)
 {
-    const auto document = ReadRtf(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Courier New;}})" + ListTable + body + "}");
+    const auto document
+        = ReadRtf(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Courier New;}})" + ListTable + body + "}");
     TWPVmrWriter writer;
     writer.SetLineWidth(lineWidth);
     return writer.Write(*document);
@@ -68,33 +69,37 @@ private slots:
     {
         QTest::addColumn<QByteArray>("rtf");
         QTest::addColumn<QByteArray>("expected");
-        QTest::newRow("indent 720 is 5 blanks") << QByteArray(R"(\pard\li720 Short\par)") << Lines({"     Short"});
-        QTest::newRow("first-line indent adds to left") << QByteArray(R"(\pard\li1440\fi-720 Hang\par)")
-                                                        << Lines({"     Hang"});
-        QTest::newRow("halves round to even") << QByteArray(R"(\pard\li360 a\par\pard\li1080 b\par)")
-                                              << Lines({"  a", "        b"});
+        QTest::newRow("indent 720 is 5 blanks")
+            << QByteArray(R"(\pard\li720 Short\par)") << Lines({"     Short"});
+        QTest::newRow("first-line indent adds to left")
+            << QByteArray(R"(\pard\li1440\fi-720 Hang\par)") << Lines({"     Hang"});
+        QTest::newRow("halves round to even")
+            << QByteArray(R"(\pard\li360 a\par\pard\li1080 b\par)") << Lines({"  a", "        b"});
         QTest::newRow("tab to 6 then 9") << QByteArray(R"(\pard abc\tab\tab x\par)") << Lines({"abc      x"});
         QTest::newRow("tab after text to next stop")
             << QByteArray(R"(\pard abc\tab def\tab g\par)") << Lines({"abc   def   g"});
-        QTest::newRow("tab under left indent") << QByteArray(R"(\pard\li2160\fi-2160 Plan:\tab rest\par)")
-                                               << Lines({"Plan:          rest"});
-        QTest::newRow("centred title") << QByteArray(R"(\pard\qc Title\par)")
-                                       << Lines({QByteArray(35, ' ') + "Title"});
+        QTest::newRow("tab under left indent")
+            << QByteArray(R"(\pard\li2160\fi-2160 Plan:\tab rest\par)") << Lines({"Plan:          rest"});
+        QTest::newRow("centred title")
+            << QByteArray(R"(\pard\qc Title\par)") << Lines({QByteArray(35, ' ') + "Title"});
         QTest::newRow("centred empty") << QByteArray(R"(\pard\qc\par)") << Lines({QByteArray(37, ' ') + " "});
-        QTest::newRow("numbering restarts")
-            << QByteArray(R"(\pard\ls1\li720\fi-360 One\par Two\par\pard Plain\par\pard\ls1\li720\fi-360 Three\par)")
-            << Lines({"  1. One", "  2. Two", "Plain", "  1. Three"});
+        QTest::newRow("numbering restarts") << QByteArray(
+            R"(\pard\ls1\li720\fi-360 One\par Two\par\pard Plain\par\pard\ls1\li720\fi-360 Three\par)")
+                                            << Lines({"  1. One", "  2. Two", "Plain", "  1. Three"});
         QTest::newRow("bullets are not numbered")
             << QByteArray(R"(\pard\ls2\li720\fi-360 Dot\par)") << Lines({"  Dot"});
-        QTest::newRow("dropped characters") << QByteArray(R"(\pard a^b~c\'e9d\{e\}\par)") << Lines({"abcd{e}"});
+        QTest::newRow("dropped characters")
+            << QByteArray(R"(\pard a^b~c\'e9d\{e\}\par)") << Lines({"abcd{e}"});
         QTest::newRow("non-breaking space is a blank") << QByteArray(R"(\pard a\~b\par)") << Lines({"a b"});
         QTest::newRow("trailing blanks removed") << QByteArray(R"(\pard word   \par)") << Lines({"word"});
-        QTest::newRow("hidden text left out") << QByteArray(R"(\pard seen{\v  unseen}\par)") << Lines({"seen"});
-        QTest::newRow("table columns aligned")
-            << QByteArray(R"(\pard\par)" + Row({"A", R"(\qr BB)"}) + Row({"CCC", R"(\qr D)"}) + R"(\pard after\par)")
-            << Lines({"", "A    BB  ", "CCC   D  ", "after"});
-        QTest::newRow("table centred column") << QByteArray(R"(\pard\par)" + Row({R"(\qc x)"}) + Row({R"(\qc wide)"}) + R"(\pard\par)")
-                                              << Lines({"", " x    ", "wide  ", ""});
+        QTest::newRow("hidden text left out")
+            << QByteArray(R"(\pard seen{\v  unseen}\par)") << Lines({"seen"});
+        QTest::newRow("table columns aligned") << QByteArray(
+            R"(\pard\par)" + Row({"A", R"(\qr BB)"}) + Row({"CCC", R"(\qr D)"}) + R"(\pard after\par)")
+                                               << Lines({"", "A    BB  ", "CCC   D  ", "after"});
+        QTest::newRow("table centred column")
+            << QByteArray(R"(\pard\par)" + Row({R"(\qc x)"}) + Row({R"(\qc wide)"}) + R"(\pard\par)")
+            << Lines({"", " x    ", "wide  ", ""});
         QTest::newRow("paragraphs in one cell stack")
             << QByteArray(R"(\pard\par)" + Row({R"(one\par two)", "z"}) + R"(\pard\par)")
             << Lines({"", "one  z  ", "two     ", ""});
@@ -142,7 +147,8 @@ private slots:
         const QList<QByteArray> lines = text.split('\n');
         QCOMPARE(lines.size(), 5);
         QCOMPARE(lines[1],
-            "alpha beta gamma delta epsilon zeta eta theta" + QByteArray(5 + 2, ' ') + QByteArray("x").repeated(30) + "  \r");
+            "alpha beta gamma delta epsilon zeta eta theta" + QByteArray(5 + 2, ' ')
+                + QByteArray("x").repeated(30) + "  \r");
         QCOMPARE(lines[2], "iota kappa lam" + QByteArray(36 + 2 + 30 + 2, ' ') + "\r");
         QCOMPARE(lines[3], "end\r");
     }
@@ -150,8 +156,8 @@ private slots:
     void longWordInCutCellStaysWhole()
     {
         const QByteArray word = QByteArray("y").repeated(70);
-        const QByteArray text = Plain(
-            R"(\pard a\par\trowd\cellx7000\cellx8000\pard\intbl )" + word + R"(\cell\pard\intbl b\cell\row\pard\par)");
+        const QByteArray text = Plain(R"(\pard a\par\trowd\cellx7000\cellx8000\pard\intbl )" + word
+            + R"(\cell\pard\intbl b\cell\row\pard\par)");
         QVERIFY2(text.contains(word + "  b"), text.constData());
     }
 
@@ -161,8 +167,8 @@ private slots:
         QTest::addColumn<int>("rows");
         QTest::addColumn<QByteArray>("lastCell");
         QTest::newRow("81 rows") << Rows(81) << 80 << QByteArray("r80");
-        QTest::newRow("11 columns") << Row({"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10", "c11"}) << 1
-                                    << QByteArray("c10");
+        QTest::newRow("11 columns") << Row({"c1", "c2", "c3", "c4", "c5", "c6", "c7", "c8", "c9", "c10",
+            "c11"}) << 1 << QByteArray("c10");
     }
 
     void tableLimitsSkipOnlyTheirParagraph()
@@ -213,10 +219,12 @@ private slots:
         const QString out = folder.filePath(name + QStringLiteral(".txt"));
         QProcess tool;
         tool.start(QStringLiteral(VELMORA_TOOL),
-            {QStringLiteral("convert"), data.filePath(name + QStringLiteral(".rtf")), out, QStringLiteral("--plain")});
+            {QStringLiteral("convert"), data.filePath(name + QStringLiteral(".rtf")), out,
+                QStringLiteral("--plain")});
         QVERIFY(tool.waitForFinished(60000));
         QCOMPARE(tool.exitCode(), 0);
-        QCOMPARE(vmr::testing::ReadAll(out), vmr::testing::ReadAll(data.filePath(name + QStringLiteral(".txt"))));
+        QCOMPARE(
+            vmr::testing::ReadAll(out), vmr::testing::ReadAll(data.filePath(name + QStringLiteral(".txt"))));
     }
 };
 

@@ -82,8 +82,8 @@ private slots:
             TSpellChecker checker;
             checker.Setup(SystemDictionaries, QString(), folder.path());
             QCOMPARE(checker.Options(), std::uint16_t(2587));
-            QCOMPARE(vmr::common::TIniFile(config).ReadInteger(QStringLiteral("velmora"),
-                         QStringLiteral("Options"), 0),
+            QCOMPARE(vmr::common::TIniFile(config).ReadInteger(
+                         QStringLiteral("velmora"), QStringLiteral("Options"), 0),
                 2587);
             checker.SetOptions(4096 | 1);
             checker.StoreConfiguration();
@@ -195,7 +195,8 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, expected);
         QTemporaryDir folder;
-        WriteFile(folder.filePath(QStringLiteral("custom.adl")), "# list\nteh=the\npt = patient\nbroken line\n=x\n");
+        WriteFile(folder.filePath(QStringLiteral("custom.adl")),
+            "# list\nteh=the\npt = patient\nbroken line\n=x\n");
         TSpellChecker checker;
         checker.Setup(SystemDictionaries, QString(), folder.path());
         checker.SetOptions(static_cast<std::uint16_t>(options));
@@ -212,8 +213,8 @@ private slots:
         QTest::newRow("misspelt") << QStringLiteral("We recieved the results.") << 0 << 3 << 8 << false;
         QTest::newRow("after the start") << QStringLiteral("Teh patient, recieved") << 1 << 13 << 8 << false;
         QTest::newRow("repeated") << QStringLiteral("Take the the tablets.") << 0 << 9 << 3 << true;
-        QTest::newRow("none") << QStringLiteral("The nocturia improved; levothyroxine 100 mcg.") << 0 << -1 << 0
-                              << false;
+        QTest::newRow("none") << QStringLiteral("The nocturia improved; levothyroxine 100 mcg.") << 0 << -1
+                              << 0 << false;
         QTest::newRow("underscore joins") << QStringLiteral("see lab_ref") << 0 << 4 << 7 << false;
     }
 

@@ -247,12 +247,13 @@ private slots:
         QCOMPARE(icons,
             QStringList({QStringLiteral("Undo"), QStringLiteral("Cut"), QStringLiteral("Copy"),
                 QStringLiteral("Paste"), QStringLiteral("Select All"), QStringLiteral("Find"),
-                QStringLiteral("Replace"), QStringLiteral("Spelling"), QStringLiteral("Bold"), QStringLiteral("Italic"),
-                QStringLiteral("Underline"), QStringLiteral("Superscript"), QStringLiteral("Subscript"),
-                QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right"),
-                QStringLiteral("Justify"), QStringLiteral("Bullets"), QStringLiteral("Numbers"),
-                QStringLiteral("Next Level"), QStringLiteral("Prior Level"), QStringLiteral("Keep Together"),
-                QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"), QStringLiteral("Create Table")}));
+                QStringLiteral("Replace"), QStringLiteral("Spelling"), QStringLiteral("Bold"),
+                QStringLiteral("Italic"), QStringLiteral("Underline"), QStringLiteral("Superscript"),
+                QStringLiteral("Subscript"), QStringLiteral("Left"), QStringLiteral("Centre"),
+                QStringLiteral("Right"), QStringLiteral("Justify"), QStringLiteral("Bullets"),
+                QStringLiteral("Numbers"), QStringLiteral("Next Level"), QStringLiteral("Prior Level"),
+                QStringLiteral("Keep Together"), QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
+                QStringLiteral("Create Table")}));
         QCOMPARE(form->cboFontSize->itemText(0), QStringLiteral("8"));
         QCOMPARE(form->cboFontSize->itemText(form->cboFontSize->count() - 1), QStringLiteral("36"));
 

@@ -134,19 +134,21 @@ private slots:
         QTest::addColumn<QString>("expected");
         QTest::addColumn<bool>("completed");
         const QString twice = QStringLiteral("recieved and recieved");
-        QTest::newRow("change to first suggestion") << QStringLiteral("We recieved it.") << QStringLiteral("btnChange")
-                                                    << QStringLiteral("We received it.") << true;
-        QTest::newRow("change all") << twice << QStringLiteral("btnChangeAll") << QStringLiteral("received and received")
-                                    << true;
+        QTest::newRow("change to first suggestion")
+            << QStringLiteral("We recieved it.") << QStringLiteral("btnChange")
+            << QStringLiteral("We received it.") << true;
+        QTest::newRow("change all") << twice << QStringLiteral("btnChangeAll")
+                                    << QStringLiteral("received and received") << true;
         QTest::newRow("ignore once") << twice << QStringLiteral("btnIgnore btnChange")
                                      << QStringLiteral("recieved and received") << true;
         QTest::newRow("ignore all") << twice << QStringLiteral("btnIgnoreAll") << twice << true;
-        QTest::newRow("repeated word deleted") << QStringLiteral("Take the the tablets.") << QStringLiteral("btnChange")
-                                               << QStringLiteral("Take the tablets.") << true;
+        QTest::newRow("repeated word deleted")
+            << QStringLiteral("Take the the tablets.") << QStringLiteral("btnChange")
+            << QStringLiteral("Take the tablets.") << true;
         QTest::newRow("cancel") << twice << QStringLiteral("btnCancel") << twice << false;
-        QTest::newRow("medical words pass") << QStringLiteral("Nocturia; levothyroxine 100 mcg; recieved")
-                                            << QStringLiteral("btnChange")
-                                            << QStringLiteral("Nocturia; levothyroxine 100 mcg; received") << true;
+        QTest::newRow("medical words pass")
+            << QStringLiteral("Nocturia; levothyroxine 100 mcg; recieved") << QStringLiteral("btnChange")
+            << QStringLiteral("Nocturia; levothyroxine 100 mcg; received") << true;
     }
 
     void dialogButtons()
@@ -247,7 +249,8 @@ private slots:
         QCOMPARE(again.result(), int(QDialog::Accepted));
         const std::uint16_t stored = 2 | 4 | 8 | 512 | 2048;
         QCOMPARE(checker.Options(), stored);
-        QVERIFY(vmr::testing::ReadAll(FFiles->filePath(QStringLiteral("spell.cfg"))).contains("Options=2574"));
+        QVERIFY(
+            vmr::testing::ReadAll(FFiles->filePath(QStringLiteral("spell.cfg"))).contains("Options=2574"));
     }
 
     void optionsCommandSetsWordSplitting()
@@ -292,12 +295,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
         const int list = int(TSpellOption::CorrectAsType);
-        QTest::newRow("listed word then blank") << list << QStringLiteral("teh cat") << QStringLiteral("the cat");
-        QTest::newRow("listed word then full stop") << list << QStringLiteral("Teh.") << QStringLiteral("The.");
+        QTest::newRow("listed word then blank")
+            << list << QStringLiteral("teh cat") << QStringLiteral("the cat");
+        QTest::newRow("listed word then full stop")
+            << list << QStringLiteral("Teh.") << QStringLiteral("The.");
         QTest::newRow("inside a word nothing") << list << QStringLiteral("tehx ") << QStringLiteral("tehx ");
         QTest::newRow("option off") << 0 << QStringLiteral("teh ") << QStringLiteral("teh ");
-        QTest::newRow("dual capitals") << int(TSpellOption::CorrectDualCaps) << QStringLiteral("DUal ")
-                                       << QStringLiteral("Dual ");
+        QTest::newRow("dual capitals")
+            << int(TSpellOption::CorrectDualCaps) << QStringLiteral("DUal ") << QStringLiteral("Dual ");
     }
 
     void autoCorrectAsYouType()
@@ -341,7 +346,8 @@ private slots:
             if (action->text() == QLatin1String("Add to dictionary"))
                 action->trigger();
         QVERIFY(Underlined(FRTF->document()->begin()).isEmpty());
-        QVERIFY(vmr::testing::ReadAll(FFiles->filePath(QStringLiteral("custom.adu"))).endsWith("\nApixaban\n"));
+        QVERIFY(
+            vmr::testing::ReadAll(FFiles->filePath(QStringLiteral("custom.adu"))).endsWith("\nApixaban\n"));
 
         // A correct word gets the editing menu alone.
         menu = menuAt(2);
