@@ -83,7 +83,7 @@ void TSpellChecker::Setup(const QString& dictionaryFolder1, const QString& dicti
         throw common::Exception(QStringLiteral("Cannot create the spelling folder %1").arg(filesFolder));
 
     if (common::FileSizeOf(CustomDictionaryFile()) < MinCustomDictionarySize)
-        common::EraseFile(CustomDictionaryFile());
+        QFile::remove(CustomDictionaryFile());
     LoadCustomDictionary();
 
     const bool stored = QFileInfo::exists(ConfigFile());

@@ -97,6 +97,59 @@ QByteArray ToCodePage(const QString& text)
     return bytes;
 }
 
+// The plain form of a character beyond ASCII where it has one: dashes and the minus sign lost
+// would turn "5\u201310 mg" into "510 mg". Letters lose their accents; the rest has none.
+QString PlainForm(QChar c)
+{
+    switch (c.unicode()) {
+    case 0x2018:
+    case 0x2019:
+    case 0x201A:
+    case 0x201B:
+    case 0x2032:
+        return QStringLiteral("'");
+    case 0x201C:
+    case 0x201D:
+    case 0x201E:
+    case 0x2033:
+        return QStringLiteral("\"");
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
+        return QStringLiteral("-");
+    case 0x2026:
+        return QStringLiteral("...");
+    case 0x00B1:
+        return QStringLiteral("+/-");
+    case 0x00D7:
+        return QStringLiteral("x");
+    case 0x00B5:
+    case 0x03BC:
+        return QStringLiteral("u");
+    default:
+        break;
+    }
+    if (c.unicode() >= 0x2000 && c.unicode() <= 0x200A)
+        return QStringLiteral(" ");
+    const QString decomposed = c.decomposition();
+    if (c.isLetter() && !decomposed.isEmpty() && decomposed.front().unicode() < 0x80)
+        return decomposed.front();
+    return QString(c);
+}
+
+QString PlainText(const QString& text)
+{
+    QString plain;
+    plain.reserve(text.size());
+    for (const QChar c : text)
+        plain += c.unicode() < 0x80 ? QString(c) : PlainForm(c);
+    return plain;
+}
+
 // A cell's lines: split at line feeds, each trimmed. Quotes are text like any other.
 QStringList CellLines(const QString& cell)
 {
@@ -278,11 +331,11 @@ void TWPVmrWriter::WriteText(const QString& text, const TParagraph& paragraph)
         // The lines of a centred paragraph join with a blank, where the line broke.
         if (!FCentredText.isEmpty())
             FCentredText += QLatin1Char(' ');
-        for (const QChar c : text)
+        for (const QChar c : PlainText(text))
             FCentredText += c.unicode() < 32 || c.unicode() > 125 ? QLatin1Char(' ') : c;
         return;
     }
-    for (QChar c : text) {
+    for (QChar c : PlainText(text)) {
         if (c.unicode() == 11 || c.unicode() == 160)
             c = QLatin1Char(' ');
         if (c == QLatin1Char('\t')) {

@@ -89,7 +89,12 @@ private slots:
         QTest::newRow("bullets are not numbered")
             << QByteArray(R"(\pard\ls2\li720\fi-360 Dot\par)") << Lines({"  Dot"});
         QTest::newRow("dropped characters")
-            << QByteArray(R"(\pard a^b~c\'e9d\{e\}\par)") << Lines({"abcd{e}"});
+            << QByteArray(R"(\pard a^b~c\u8364?d\{e\}\par)") << Lines({"abcd{e}"});
+        QTest::newRow("accents dropped, letters kept")
+            << QByteArray(R"(\pard M\'e9ni\'e8re\par)") << Lines({"Meniere"});
+        QTest::newRow("dashes and quotes in plain form")
+            << QByteArray(R"(\pard 5\endash 10 mg, \lquote a\rquote  \ldblquote b\rdblquote  \u8722?2\par)")
+            << Lines({"5-10 mg, 'a' \"b\" -2"});
         QTest::newRow("non-breaking space is a blank") << QByteArray(R"(\pard a\~b\par)") << Lines({"a b"});
         QTest::newRow("trailing blanks removed") << QByteArray(R"(\pard word   \par)") << Lines({"word"});
         QTest::newRow("hidden text left out")
