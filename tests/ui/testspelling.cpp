@@ -274,6 +274,16 @@ private slots:
         Open(QStringLiteral("We recieved nocturia notes."));
         const QTextBlock block = FRTF->document()->begin();
         QCOMPARE(Underlined(block), QStringList{QStringLiteral("3+8")});
+        // Underlining is no edit: nothing to undo, the report is not modified.
+        FRTF->SetModified(false);
+        FRTF->document()->setModified(false);
+        // The options window underlines the whole text anew when it closes.
+        WithModal<TFormSpellCheckCfg>(
+            [](TFormSpellCheckCfg& form) { form.btnCancel->click(); }, [this] { FRTF->SpellCheckOptions(); });
+        QCoreApplication::processEvents();
+        QVERIFY(!FRTF->document()->isUndoAvailable());
+        QVERIFY(!FRTF->Report().Modified());
+        QCOMPARE(Underlined(block), QStringList{QStringLiteral("3+8")});
         QTextCursor cursor(FRTF->document());
         cursor.setPosition(3);
         cursor.setPosition(11, QTextCursor::KeepAnchor);
