@@ -6,6 +6,7 @@
 #include "TListLabels.h"
 #include "TPaginator.h"
 #include "common/Exception.h"
+#include "common/StartupSettings.h"
 #include "common/TextUtils.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -193,6 +194,10 @@ QString Fitted(const QString& text, int width, char alignment)
 }
 
 } // namespace
+
+TWPVmrWriter::TWPVmrWriter() : FLineWidth(common::gTextLineWidth)
+{
+}
 
 QByteArray TWPVmrWriter::WriteBody(const TReportDocument& document)
 {

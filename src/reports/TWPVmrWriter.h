@@ -17,7 +17,6 @@ namespace vmr::reports {
 // aligned columns.
 class TWPVmrWriter : public TWPTextWriter {
 public:
-    static constexpr int ReportLineWidth = 75;
     // At this width a paragraph's lines are joined into one line of text.
     static constexpr int ContinuousLineWidth = 99;
     static constexpr int MaxTableRows = 80;
@@ -26,6 +25,9 @@ public:
     static constexpr int TabStopStep = 3;
     // Cells wider than this are cut and wrapped when a table does not fit the line.
     static constexpr int MaxCellWidth = 50;
+
+    // The line width is the product's (gTextLineWidth) unless set.
+    TWPVmrWriter();
 
     int LineWidth() const { return FLineWidth; }
     void SetLineWidth(int width) { FLineWidth = width; }
@@ -58,7 +60,7 @@ private:
     void Put(QChar c);
     void NewLine();
 
-    int FLineWidth = ReportLineWidth;
+    int FLineWidth = 0;
     QByteArray FOut;
     int FColumn = 0;
     int FLineIndent = 0;

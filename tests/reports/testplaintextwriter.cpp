@@ -1,5 +1,6 @@
 #include "TestFiles.h"
 #include "TestReports.h"
+#include "common/StartupSettings.h"
 #include "reports/TReportWriters.h"
 #include "reports/TWPVmrWriter.h"
 #include "reports/TWPVmrWriterSR.h"
@@ -24,7 +25,7 @@ const QByteArray ListTable = R"({\*\listtable{\list\listtemplateid1{\listlevel\l
                              R"({\*\listoverridetable{\listoverride\listid1\listoverridecount0\ls1})"
                              R"({\listoverride\listid2\listoverridecount0\ls2}})";
 
-QByteArray Plain(const QByteArray& body, int lineWidth = TWPVmrWriter::ReportLineWidth)
+QByteArray Plain(const QByteArray& body, int lineWidth = vmr::common::DefaultTextLineWidth)
 {
     const auto document
         = ReadRtf(R"({\rtf1\ansi\deff0{\fonttbl{\f0 Courier New;}})" + ListTable + body + "}");
@@ -127,7 +128,7 @@ private slots:
         QVERIFY(lines.size() > 3);
         for (const QByteArray& line : lines.mid(0, lines.size() - 1)) {
             QVERIFY(line.startsWith("     word"));
-            QVERIFY(line.size() <= TWPVmrWriter::ReportLineWidth + 10);
+            QVERIFY(line.size() <= vmr::common::DefaultTextLineWidth + 10);
             QVERIFY(line.endsWith('\r'));
         }
     }
