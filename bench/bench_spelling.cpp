@@ -11,10 +11,13 @@
 #include "reports/TWPVmrWriter.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QGuiApplication>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <cstdio>
 #include <functional>
 
@@ -79,6 +82,30 @@ int UnderlinedWords(const TSpellChecker& checker, const QString& paragraph)
     return count;
 }
 
+// About as many words as the report, drawn at random from the dictionary's own word list with
+// every twentieth one misspelt, so that the check meets the dictionary's variety.
+QString VariedText(const QString& dictionaryFile, int words)
+{
+    QFile file(dictionaryFile);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList list;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QString word = QString::fromUtf8(line.left(line.indexOf('/')));
+        if (word.size() > 2 && word.front().isLower())
+            list.append(word);
+    }
+    QRandomGenerator random(24);
+    QString text;
+    for (int i = 0; i < words && !list.isEmpty(); ++i) {
+        QString word = list.at(random.bounded(static_cast<int>(list.size())));
+        if (i % 20 == 0)
+            std::swap(word[1], word[2]);
+        text += word + (i % 15 == 14 ? QStringLiteral(".\n") : QStringLiteral(" "));
+    }
+    return text;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -109,6 +136,9 @@ int main(int argc, char** argv)
     }
     int problems = 0;
     const double whole = BestMilliseconds([&] { problems = CountProblems(checker, report.Body()); });
+    QTextDocument varied(VariedText(dictionaries + QStringLiteral("/en_US.dic"), words));
+    int variedProblems = 0;
+    const double wholeVaried = BestMilliseconds([&] { variedProblems = CountProblems(checker, varied); });
     const QString paragraph = report.Body().begin().text();
     int underlined = 0;
     const double live = BestMilliseconds([&] { underlined = UnderlinedWords(checker, paragraph); });
@@ -117,12 +147,14 @@ int main(int argc, char** argv)
 
     std::printf("report: %d pages, %d words, %d problems found (%s medical list)\n", pages, words, problems,
         checker.MedicalWordsLoaded() ? "with" : "without");
-    std::printf("load dictionaries:         %8.2f ms\n", setup);
-    std::printf("check the whole report:    %8.2f ms   (goal < 100 ms)\n", whole);
-    std::printf("live check, one paragraph: %8.3f ms   (%d words, %d underlined; goal < 5 ms)\n", live,
-        static_cast<int>(TSpellChecker::Words(paragraph).size()), underlined);
+    std::printf("load dictionaries:          %8.2f ms\n", setup);
+    std::printf("check the whole report:     %8.2f ms   (goal < 100 ms)\n", whole);
     std::printf(
-        "fixed-width text:          %8.2f ms   (%lld bytes)\n", writer, static_cast<long long>(plain.size()));
+        "as many dictionary words:  %8.2f ms   (%d problems; goal < 100 ms)\n", wholeVaried, variedProblems);
+    std::printf("live check, one paragraph:  %8.3f ms   (%d words, %d underlined; goal < 5 ms)\n", live,
+        static_cast<int>(TSpellChecker::Words(paragraph).size()), underlined);
+    std::printf("fixed-width text:           %8.2f ms   (%lld bytes)\n", writer,
+        static_cast<long long>(plain.size()));
     if (qEnvironmentVariableIsSet("BENCH_PLAIN_OUT"))
         std::fwrite(plain.constData(), 1, plain.size(), stderr);
     return 0;
