@@ -150,7 +150,7 @@ int main(int argc, char** argv)
     std::printf("load dictionaries:          %8.2f ms\n", setup);
     std::printf("check the whole report:     %8.2f ms   (goal < 100 ms)\n", whole);
     std::printf(
-        "as many dictionary words:  %8.2f ms   (%d problems; goal < 100 ms)\n", wholeVaried, variedProblems);
+        "as many dictionary words:   %8.2f ms   (%d problems; goal < 100 ms)\n", wholeVaried, variedProblems);
     std::printf("live check, one paragraph:  %8.3f ms   (%d words, %d underlined; goal < 5 ms)\n", live,
         static_cast<int>(TSpellChecker::Words(paragraph).size()), underlined);
     std::printf("fixed-width text:           %8.2f ms   (%lld bytes)\n", writer,

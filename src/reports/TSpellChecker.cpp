@@ -240,6 +240,7 @@ void TSpellChecker::IgnoreAll(const QString& word)
 
 void TSpellChecker::SetCustomWords(const QStringList& words)
 {
+    const QStringList before = FCustomWords;
     FCustomWords.clear();
     for (const QString& word : words) {
         const QString added = word.trimmed();
@@ -247,9 +248,13 @@ void TSpellChecker::SetCustomWords(const QStringList& words)
             FCustomWords.append(added);
     }
     WriteCustomDictionary();
-    if (FEngine)
-        for (const QString& word : FCustomWords)
-            FEngine->add(Encoded(word));
+    if (!FEngine)
+        return;
+    for (const QString& word : before)
+        if (!FCustomWords.contains(word))
+            FEngine->remove(Encoded(word));
+    for (const QString& word : FCustomWords)
+        FEngine->add(Encoded(word));
 }
 
 void TSpellChecker::LoadCustomDictionary()

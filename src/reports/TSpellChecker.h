@@ -79,8 +79,7 @@ public:
     // Accepts the word until the checker goes away.
     void IgnoreAll(const QString& word);
     QStringList CustomWords() const { return FCustomWords; }
-    // Replaces the custom dictionary (its editing dialog); words the engine already accepted
-    // stay accepted until the next set-up.
+    // Replaces the custom dictionary (its editing dialog).
     void SetCustomWords(const QStringList& words);
 
     // What typing the word should change it to: its auto-correct entry, or its dual capital

@@ -1,5 +1,6 @@
 #include "TScriptedUserInterface.h"
 #include "TestFiles.h"
+#include "ui/TDlgCustomDictionary.h"
 #include "ui/TDlgSpelling.h"
 #include "ui/TFormSpellCheckCfg.h"
 #include "ui/TVmrRTFBase.h"
@@ -251,6 +252,32 @@ private slots:
         QCOMPARE(checker.Options(), stored);
         QVERIFY(
             vmr::testing::ReadAll(FFiles->filePath(QStringLiteral("spell.cfg"))).contains("Options=2574"));
+    }
+
+    void editCustomDictionary()
+    {
+        Open(QString());
+        auto& checker = *FRTF->SpellChecker();
+        checker.AddWord(QStringLiteral("Apixaban"));
+        TFormSpellCheckCfg form(checker, FRTF.get());
+        WithModal<vmr::ui::TDlgCustomDictionary>(
+            [](vmr::ui::TDlgCustomDictionary& dialog) {
+                QCOMPARE(dialog.lstWords->count(), 1);
+                dialog.lstWords->item(0)->setSelected(true);
+                dialog.btnDelete->click();
+                for (const QString& word : {QStringLiteral("Rivaroxaban"), QStringLiteral("two words")}) {
+                    dialog.edtWord->setText(word);
+                    dialog.btnAdd->click();
+                }
+                dialog.btnOK->click();
+            },
+            [&] { form.btnEditCustom->click(); });
+        QCOMPARE(checker.CustomWords(), QStringList{QStringLiteral("Rivaroxaban")});
+        QVERIFY(checker.IsCorrect(QStringLiteral("Rivaroxaban")));
+        QVERIFY(!checker.IsCorrect(QStringLiteral("Apixaban")));
+        const QByteArray file = vmr::testing::ReadAll(FFiles->filePath(QStringLiteral("custom.adu")));
+        QVERIFY(file.endsWith("\nRivaroxaban\n"));
+        QVERIFY(!file.contains("Apixaban"));
     }
 
     void optionsCommandSetsWordSplitting()
