@@ -18,8 +18,9 @@ TDlgCustomDictionary::TDlgCustomDictionary(reports::TSpellChecker& checker, QWid
     lstWords = new QListWidget(this);
     lstWords->setObjectName(QStringLiteral("lstWords"));
     lstWords->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    lstWords->addItems(checker.CustomWords());
     lstWords->setSortingEnabled(true);
+    lstWords->addItems(checker.CustomWords());
+    lstWords->sortItems();
     btnAdd = new QPushButton(QStringLiteral("&Add"), this);
     btnAdd->setObjectName(QStringLiteral("btnAdd"));
     btnDelete = new QPushButton(QStringLiteral("&Delete"), this);
@@ -35,7 +36,9 @@ TDlgCustomDictionary::TDlgCustomDictionary(reports::TSpellChecker& checker, QWid
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QGridLayout(this);
-    layout->addWidget(new QLabel(QStringLiteral("&Word:"), this), 0, 0, 1, 2);
+    auto* wordLabel = new QLabel(QStringLiteral("&Word:"), this);
+    wordLabel->setBuddy(edtWord);
+    layout->addWidget(wordLabel, 0, 0, 1, 2);
     layout->addWidget(edtWord, 1, 0);
     layout->addWidget(btnAdd, 1, 1);
     layout->addWidget(lstWords, 2, 0);
