@@ -14,6 +14,8 @@ namespace vmr::common {
 // With MessagesRaise on, raises Exception "ErrMsg: " + text instead of showing anything.
 void ShowMsg(const QString& text, int kind);
 bool ConfirmYesNo(const QString& text);
+// As ConfirmYesNo, with No as the default button.
+bool ConfirmYesNoDefaultNo(const QString& text);
 TYesNoCancel AskYesNoCancel(const QString& text);
 
 // Appends "date^time^PROGRAM^SOURCE^DETAIL^MESSAGE" (CR LF) to ErrorLogFolder()/yymmdd.n,

@@ -17,6 +17,8 @@ public:
     // A modal message box; returns when the user has closed it.
     virtual void MessageBox(TMessageType type, const QString& text) = 0;
     virtual bool ConfirmYesNo(const QString& text) = 0;
+    // The same question with No as the answer that Enter gives, for what cannot be undone.
+    virtual bool ConfirmYesNoDefaultNo(const QString& text) { return ConfirmYesNo(text); }
     virtual TYesNoCancel AskYesNoCancel(const QString& text) = 0;
 
     // The one status window of the process.

@@ -21,6 +21,7 @@ void TArchiveExtractor::ExtractAll()
 {
     FCancelled = false;
     FErrorCode = 0;
+    FExtractedFiles.clear();
     ExtractionStarted();
     try {
         FArchiver.ExtractAll(*this);
@@ -48,8 +49,10 @@ void TArchiveExtractor::ArchiverPassword(const QString& /*entryName*/)
     FErrorText = QStringLiteral("Invalid password");
 }
 
-bool TArchiveExtractor::ArchiverFileProgress(const QString& /*entryName*/, double /*percent*/)
+bool TArchiveExtractor::ArchiverFileProgress(const QString& entryName, double percent)
 {
+    if (percent >= 100.0 && !entryName.endsWith(QLatin1Char('/')))
+        FExtractedFiles.insert(entryName);
     return !FCancelled;
 }
 

@@ -3,6 +3,7 @@
 #include "intake/TArchiverEvents.h"
 #include "intake/TZipArchiver.h"
 
+#include <QSet>
 #include <QString>
 
 namespace vmr::intake {
@@ -32,6 +33,8 @@ public:
     const QString& ErrorText() const { return FErrorText; }
     bool Cancelled() const { return FCancelled; }
     bool ShowProgress() const { return FShowProgress; }
+    // Files (not folders) written whole by the last extraction.
+    int ExtractedFiles() const { return int(FExtractedFiles.size()); }
 
     void ArchiverPassword(const QString& entryName) override;
     bool ArchiverFileProgress(const QString& entryName, double percent) override;
@@ -49,6 +52,7 @@ protected:
     int FErrorCode = 0;
     QString FErrorText;
     bool FCancelled = false;
+    QSet<QString> FExtractedFiles;
 };
 
 } // namespace vmr::intake

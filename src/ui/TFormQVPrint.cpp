@@ -26,6 +26,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -195,6 +196,12 @@ void TFormQVPrint::CreateControls()
     btnReportUnselectAll
         = CommandButton(QStringLiteral("&Unselect All"), QStringLiteral("btnReportUnselectAll"),
             ThemeIcon(QStringLiteral("edit-clear"), QStyle::SP_DialogNoButton), grpReports);
+    btnReportDelete = CommandButton(QStringLiteral("Dele&te"), QStringLiteral("btnReportDelete"),
+        ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), grpReports);
+    btnReportDelete->setToolTip(QStringLiteral("Delete the selected reports (Delete key)"));
+    btnReportBackup = CommandButton(QStringLiteral("Move to &Backup"), QStringLiteral("btnReportBackup"),
+        ThemeIcon(QStringLiteral("document-save-as"), QStyle::SP_DialogSaveButton), grpReports);
+    btnReportBackup->setToolTip(QStringLiteral("Move the selected reports to the backup folder"));
 
     auto* reportButtons = new QVBoxLayout;
     reportButtons->addWidget(btnReportPrint);
@@ -204,6 +211,9 @@ void TFormQVPrint::CreateControls()
     reportButtons->addSpacing(8);
     reportButtons->addWidget(btnReportSelectAll);
     reportButtons->addWidget(btnReportUnselectAll);
+    reportButtons->addSpacing(8);
+    reportButtons->addWidget(btnReportDelete);
+    reportButtons->addWidget(btnReportBackup);
     reportButtons->addStretch(1);
     auto* reportGrid = new QGridLayout(grpReports);
     reportGrid->addWidget(btnReportsNavUp, 0, 0);
@@ -236,7 +246,7 @@ void TFormQVPrint::CreateControls()
     popEmail = new QMenu(this);
     popEmail->setObjectName(QStringLiteral("popEmail"));
     popEmail->addAction(
-        btnEmailProcess->icon(), QStringLiteral("Process Email"), this, &TFormQVPrint::ProcessEmail);
+        btnEmailProcess->icon(), QStringLiteral("Process Email"), this, &TFormQVPrint::btnEmailProcessClick);
     popEmail->addAction(
         btnEmailDelete->icon(), QStringLiteral("Delete Email"), this, &TFormQVPrint::DeleteEmail);
 
@@ -267,7 +277,15 @@ void TFormQVPrint::CreateControls()
     connect(dxShellBreadcrumbReports, &TBreadcrumbBar::PathClicked, cxShellReports, &TFolderList::SetFolder);
     connect(cxShellEmail, &TFolderList::FilesDropped, this, &TFormQVPrint::CopyIntoInbox);
 
-    connect(btnEmailProcess, &QPushButton::clicked, this, &TFormQVPrint::ProcessEmail);
+    connect(btnEmailProcess, &QPushButton::clicked, this, &TFormQVPrint::btnEmailProcessClick);
+    connect(btnReportDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteReports);
+    connect(btnReportBackup, &QPushButton::clicked, this, &TFormQVPrint::btnReportBackupClick);
+    auto* deleteReports = new QShortcut(QKeySequence::Delete, cxShellReports);
+    deleteReports->setContext(Qt::WidgetShortcut);
+    connect(deleteReports, &QShortcut::activated, this, &TFormQVPrint::DeleteReports);
+    auto* deleteEmail = new QShortcut(QKeySequence::Delete, cxShellEmail);
+    deleteEmail->setContext(Qt::WidgetShortcut);
+    connect(deleteEmail, &QShortcut::activated, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnEmailRefreshClick);
     connect(btnEmailNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnEmailNavUpClick);
@@ -346,11 +364,11 @@ QString TFormQVPrint::StatusBarText() const
     return FStatusText->text();
 }
 
-void TFormQVPrint::ProcessEmail()
+int TFormQVPrint::ProcessEmail()
 {
     if (cxShellEmail->count() == 0) {
         ShowStatusBar(QStringLiteral("No email attachments found to process"));
-        return;
+        return -1;
     }
     QString attachment;
     for (int i = 0; i < cxShellEmail->count(); ++i) {
@@ -362,18 +380,32 @@ void TFormQVPrint::ProcessEmail()
             break;
         }
     }
-    if (attachment.isEmpty())
-        return;
+    if (attachment.isEmpty()) {
+        ShowStatusBar(QStringLiteral("No attachment selected for processing"));
+        return -1;
+    }
 
     const QString archive = FTempPath + QStringLiteral("temp.zip");
     intake::DecryptFile(attachment, archive);
+    int unpacked = 0;
     {
         auto zipForge = std::make_unique<TfrmZipForge>(this);
         zipForge->OpenZip(archive, FReportsPath, false);
         zipForge->ExtractAll();
+        unpacked = zipForge->ExtractedFiles();
     }
     EraseFile(attachment);
     cxShellEmail->Refresh();
+    return unpacked;
+}
+
+void TFormQVPrint::btnEmailProcessClick()
+{
+    const int unpacked = ProcessEmail();
+    if (unpacked < 0)
+        return;
+    ShowStatusBar(unpacked == 1 ? QStringLiteral("1 report unpacked")
+                                : QStringLiteral("%1 reports unpacked").arg(unpacked));
 }
 
 void TFormQVPrint::DeleteEmail()
@@ -455,14 +487,40 @@ void TFormQVPrint::DeleteReports()
         ShowStatusBar(QStringLiteral("No reports selected for deletion"));
         return;
     }
-    if (!common::ConfirmYesNo(QStringLiteral("Are you sure you want to delete the selected report files?")))
+    const QStringList paths = SelectedReportPaths();
+    if (!common::ConfirmYesNoDefaultNo(
+            QStringLiteral("Are you sure you want to delete the selected report files?|") + NamesForQuestion(paths)))
         return;
     {
         THoldList hold(cxShellReports);
-        for (const QString& path : SelectedReportPaths())
+        for (const QString& path : paths)
             EraseFile(path);
     }
     cxShellReports->Refresh();
+}
+
+QString TFormQVPrint::NamesForQuestion(const QStringList& lastFirst)
+{
+    constexpr int shown = 5;
+    QStringList names;
+    for (auto it = lastFirst.crbegin(); it != lastFirst.crend() && names.size() < shown; ++it)
+        names.append(FileNameOnly(*it));
+    if (lastFirst.size() > shown)
+        names.append(QStringLiteral("and %1 more (%2 files)").arg(lastFirst.size() - shown).arg(lastFirst.size()));
+    return names.join(QLatin1Char('|'));
+}
+
+void TFormQVPrint::btnReportBackupClick()
+{
+    if (!IsReportSelected()) {
+        ShowStatusBar(QStringLiteral("No reports selected for the backup folder"));
+        return;
+    }
+    if (AddBackslash(cxShellReports->Folder()).compare(FReportsPath, Qt::CaseInsensitive) != 0) {
+        ShowStatusBar(QStringLiteral("Only reports of the reports folder are moved to the backup folder"));
+        return;
+    }
+    BackupReports();
 }
 
 void TFormQVPrint::BackupReports()

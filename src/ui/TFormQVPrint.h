@@ -72,13 +72,16 @@ public:
     QPushButton* btnReportRefresh;
     QPushButton* btnReportSelectAll;
     QPushButton* btnReportUnselectAll;
+    QPushButton* btnReportDelete;
+    QPushButton* btnReportBackup;
     QPushButton* btnAbout;
     QPushButton* btnClose;
     QMenu* popEmail;
     QMenu* popReports;
 
 public slots:
-    void ProcessEmail();
+    // The number of report files unpacked; -1 when no attachment was processed.
+    int ProcessEmail();
     void DeleteEmail();
     void PrintReports();
     void EditReport();
@@ -88,6 +91,9 @@ public slots:
     void SelectAllReports();
     void UnselectAllReports();
 
+    // Process, then the number of reports unpacked in the status bar.
+    void btnEmailProcessClick();
+    void btnReportBackupClick();
     void btnEmailRefreshClick();
     void btnEmailNavUpClick();
     void btnReportRefreshClick();
@@ -107,6 +113,8 @@ private:
     // upperExtension without its dot, e.g. "RTF".
     static bool HasExtension(const QString& path, const QString& upperExtension);
     static void GoUp(TFolderList* list);
+    // The file names for a question, one a line, the first few when there are many.
+    static QString NamesForQuestion(const QStringList& lastFirst);
     // Copies, replacing the target, and returns only when the copy is complete on disk.
     static bool CopyAndFlush(const QString& source, const QString& target);
     // The preview's Print button: the previewed pages through the printer selection dialog.

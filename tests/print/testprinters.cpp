@@ -133,10 +133,10 @@ private slots:
                                          << "";
         QTest::newRow("unknown") << "Gamma on LPT1:"
                                  << ""
-                                 << "Printer not defined in Windows - GAMMA";
+                                 << "Printer not defined in CUPS - GAMMA";
         QTest::newRow("server only") << "\\\\alpha"
                                      << ""
-                                     << "Printer not defined in Windows - \\\\ALPHA";
+                                     << "Printer not defined in CUPS - \\\\ALPHA";
     }
 
     void selectPrinter()

@@ -178,10 +178,10 @@ private slots:
             Choose(dialog.cboPrinter, QStringLiteral("Ward"));
         }
         QCOMPARE(ErrorOf([&] { dialog.cboPrinterChange(); }),
-            QStringLiteral("Printer not defined in Windows - WARD"));
+            QStringLiteral("Printer not defined in CUPS - WARD"));
         QVERIFY(Items(dialog.cboBin1).isEmpty());
         QCOMPARE(
-            ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Printer not defined in Windows - WARD"));
+            ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Printer not defined in CUPS - WARD"));
         QCOMPARE(dialog.PrinterName(), QStringLiteral("Desk"));
     }
 };

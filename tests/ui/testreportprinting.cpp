@@ -429,7 +429,7 @@ private slots:
                                                       << QStringLiteral("File not found- gone.rtf");
         QTest::newRow("unknown printer")
             << QStringList{QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Nowhere")}
-            << 1 << QStringList() << QStringLiteral("Printer not defined in Windows - NOWHERE");
+            << 1 << QStringList() << QStringLiteral("Printer not defined in CUPS - NOWHERE");
     }
 
     void commandLine()
