@@ -97,7 +97,8 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     FReportFile = new TVmrRTFFile(this);
     FReportFile->hide();
     FReportFile->Init(false);
-    FReportFile->OnPreviewPrint = [this](const reports::TPaginator& pages) { PrintPreviewedPages(pages); };
+    FReportFile->OnPreviewPrint
+        = [this](const reports::TPaginator& pages) { return PrintPreviewedPages(pages); };
 
     setMinimumSize(700, 550);
     resize(948, 521);
@@ -470,15 +471,22 @@ void TFormQVPrint::PreviewReport()
     PreviewReportFile(*FReportFile, FPreviewPath);
 }
 
-void TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
+QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
 {
     TfrmPrintDialog& dialog = PrintDialog();
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return QString();
     FReportFile->Report().PrintParameter.PrintTitle = FileNameOnly(FPreviewPath);
     FReportFile->SetPaperBin(1, dialog.PaperSource1());
     FReportFile->SetPaperBin(2, dialog.PaperSource2());
     FReportFile->PrintPages(pages, dialog.Copies());
+    const QString sent = QStringLiteral("Sent to %1: %2, %3 page(s), %4 cop%5")
+                             .arg(dialog.PrinterName(), FileNameOnly(FPreviewPath))
+                             .arg(pages.PageCount())
+                             .arg(dialog.Copies())
+                             .arg(dialog.Copies() == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
+    ShowStatusBar(sent);
+    return sent;
 }
 
 void TFormQVPrint::DeleteReports()

@@ -118,7 +118,8 @@ private:
     // Copies, replacing the target, and returns only when the copy is complete on disk.
     static bool CopyAndFlush(const QString& source, const QString& target);
     // The preview's Print button: the previewed pages through the printer selection dialog.
-    void PrintPreviewedPages(const reports::TPaginator& pages);
+    // Returns what was sent, empty when the dialog was cancelled.
+    QString PrintPreviewedPages(const reports::TPaginator& pages);
 
     QString FRootPath;
     QString FReportsPath;
