@@ -5,12 +5,14 @@
 #include "ui/TFolderList.h"
 #include "ui/TFormQVPrint.h"
 #include "ui/TVmrApplication.h"
+#include "ui/TWidgetUserInterface.h"
 #include "ui/TfrmAbout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -216,6 +218,7 @@ private slots:
         Select(FWindow->cxShellEmail, {QStringLiteral("job.bfe")});
         QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
         QVERIFY(FUi->Messages.isEmpty());
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("2 reports unpacked"));
         QCOMPARE(FilesIn(Reports()), (QStringList{QStringLiteral("r1.rtf"), QStringLiteral("r2.rtf")}));
         QCOMPARE(Read(Reports() + QStringLiteral("r2.rtf")), Report("r2.rtf"));
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("other.bfe")});
@@ -263,10 +266,12 @@ private slots:
         Write(Inbox() + QStringLiteral("a.bfe"), "12345");
         QDir().mkpath(Inbox() + QStringLiteral("folder.bfe"));
         FWindow->cxShellEmail->Refresh();
-        FWindow->ProcessEmail();
-        Select(FWindow->cxShellEmail, {QStringLiteral("folder.bfe")});
-        FWindow->ProcessEmail();
-        QCOMPARE(FWindow->StatusBarText(), QString());
+        for (const QStringList& selected : {QStringList(), QStringList{QStringLiteral("folder.bfe")}}) {
+            FWindow->ShowStatusBar(QString());
+            Select(FWindow->cxShellEmail, selected);
+            QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
+            QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No attachment selected for processing"));
+        }
         QVERIFY(FUi->Messages.isEmpty());
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("a.bfe")});
     }
@@ -317,11 +322,101 @@ private slots:
         QCOMPARE(FilesIn(Reports()).size(), 3);
         FUi->Answers = {TYesNoCancel::Yes};
         FWindow->DeleteReports();
-        QCOMPARE(FUi->Questions, (QStringList{kDeleteReports, kDeleteReports}));
+        const QString named = kDeleteReports + QStringLiteral("\na.rtf\nc.rtf");
+        QCOMPARE(FUi->Questions, (QStringList{named, named}));
+        QCOMPARE(FUi->DefaultNoQuestions, FUi->Questions);
         QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("b.rtf")});
         QVERIFY(QFileInfo(Reports() + QStringLiteral("sub")).isDir());
         QCOMPARE(
             FWindow->cxShellReports->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("b.rtf")}));
+    }
+
+    void deleteQuestionNamesTheReports_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("one") << 1 << "r1.rtf";
+        QTest::newRow("five") << 5 << "r1.rtf\nr2.rtf\nr3.rtf\nr4.rtf\nr5.rtf";
+        QTest::newRow("seven: the first five and the count")
+            << 7 << "r1.rtf\nr2.rtf\nr3.rtf\nr4.rtf\nr5.rtf\nand 2 more (7 files)";
+    }
+
+    void deleteQuestionNamesTheReports()
+    {
+        QFETCH(int, selected);
+        QFETCH(QString, names);
+        QStringList chosen;
+        for (int i = 1; i <= 8; ++i) {
+            const QString name = QStringLiteral("r%1.rtf").arg(i);
+            Write(Reports() + name, Report("r"));
+            if (i <= selected)
+                chosen.append(name);
+        }
+        FWindow->cxShellReports->Refresh();
+        Select(FWindow->cxShellReports, chosen);
+        FWindow->DeleteReports();
+        QCOMPARE(FUi->Questions, QStringList{kDeleteReports + QLatin1Char('\n') + names});
+        QCOMPARE(FilesIn(Reports()).size(), 8);
+    }
+
+    void deleteQuestionHasNoAsDefault()
+    {
+        Write(Reports() + QStringLiteral("a.rtf"), Report("a"));
+        FWindow->cxShellReports->Refresh();
+        Select(FWindow->cxShellReports, {QStringLiteral("a.rtf")});
+        vmr::ui::TWidgetUserInterface widgets;
+        QString text;
+        QString defaultButton;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            defaultButton = box->defaultButton()->text();
+            // Enter answers with the default button.
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        FWindow->DeleteReports();
+        QCOMPARE(text, kDeleteReports + QStringLiteral("\na.rtf"));
+        QCOMPARE(defaultButton, QStringLiteral("&No"));
+        QVERIFY(QFile::exists(Reports() + QStringLiteral("a.rtf")));
+    }
+
+    void deleteKeyAndButtonsBesideTheReports()
+    {
+        Write(Reports() + QStringLiteral("a.rtf"), Report("a"));
+        Write(Reports() + QStringLiteral("b.rtf"), Report("b"));
+        Write(Inbox() + QStringLiteral("m.bfe"), "m");
+        FWindow->cxShellReports->Refresh();
+        FWindow->cxShellEmail->Refresh();
+
+        Select(FWindow->cxShellEmail, {QStringLiteral("m.bfe")});
+        FWindow->cxShellEmail->setFocus();
+        QTest::keyClick(FWindow->cxShellEmail, Qt::Key_Delete);
+        QCOMPARE(FUi->Questions,
+            QStringList{QStringLiteral("Are you sure you want to delete the selected attachment file?")});
+
+        FUi->Questions.clear();
+        Select(FWindow->cxShellReports, {QStringLiteral("a.rtf")});
+        FWindow->cxShellReports->setFocus();
+        FUi->Answers = {TYesNoCancel::Yes};
+        QTest::keyClick(FWindow->cxShellReports, Qt::Key_Delete);
+        QCOMPARE(FUi->Questions, QStringList{kDeleteReports + QStringLiteral("\na.rtf")});
+        QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("b.rtf")});
+        QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("m.bfe")});
+
+        FUi->Questions.clear();
+        QTRY_VERIFY(FWindow->cxShellReports->FindItem(QStringLiteral("b.rtf")));
+        FWindow->cxShellReports->clearSelection();
+        QTest::mouseClick(FWindow->btnReportBackup, Qt::LeftButton);
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No reports selected for the backup folder"));
+        Select(FWindow->cxShellReports, {QStringLiteral("b.rtf")});
+        FUi->Answers = {TYesNoCancel::Yes};
+        QTest::mouseClick(FWindow->btnReportBackup, Qt::LeftButton);
+        QCOMPARE(FUi->Questions, QStringList{kMoveReports});
+        QCOMPARE(FilesIn(Backup()), QStringList{QStringLiteral("b.rtf")});
+
+        QTest::mouseClick(FWindow->btnReportDelete, Qt::LeftButton);
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No reports selected for deletion"));
     }
 
     void selectAllAndNone()
