@@ -102,17 +102,15 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
     layout->addLayout(buttons);
     resize(399, 213);
 
-    {
-        const QSignalBlocker blocker(cboPrinter);
-        cboPrinter->addItems(print::Printers().Names());
-        cboPrinter->setCurrentIndex(cboPrinter->findText(PrinterToOffer(QString())));
-    }
-    lblNoPrinters->setVisible(cboPrinter->count() == 0);
     connect(cboPrinter, &QComboBox::currentIndexChanged, this, &TfrmPrintDialog::cboPrinterChange);
     connect(btnOK, &QPushButton::clicked, this, &TfrmPrintDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPrintDialog::btnCancelClick);
     connect(btnRefresh, &QToolButton::clicked, this, &TfrmPrintDialog::RefreshPrinters);
-    cboPrinterChange();
+    try {
+        RefreshPrinters();
+    } catch (const common::Exception&) {
+        // Made at program start: the print system's trouble is told when the dialog opens.
+    }
 }
 
 int TfrmPrintDialog::exec()

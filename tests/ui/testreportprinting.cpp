@@ -96,6 +96,7 @@ class TestReportPrinting : public QObject {
     Q_OBJECT
 
 private:
+    QTemporaryDir FSettings;
     TPrivateCups FCups;
     QTemporaryDir FDir;
     std::unique_ptr<TVmrRTFFile> FDocument;
@@ -140,6 +141,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // The print dialog remembers its choices in the user's settings: a fresh file per run.
+        QVERIFY(FSettings.isValid());
+        qputenv("AppData", QFile::encodeName(FSettings.path()));
         QVERIFY2(FCups.Start(), qPrintable(FCups.ErrorText()));
         for (const char* name : {"Desk", "Stopped", "Removed"})
             QVERIFY2(FCups.AddTwoTrayPrinter(QLatin1String(name)), qPrintable(FCups.ErrorText()));
