@@ -110,6 +110,7 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
     FScroll->setAlignment(Qt::AlignHCenter);
     FScroll->setBackgroundRole(QPalette::Dark);
     FScroll->viewport()->installEventFilter(this);
+    FScroll->installEventFilter(this);
     FScroll->setFocusPolicy(Qt::StrongFocus);
 
     auto* layout = new QVBoxLayout(this);
@@ -256,7 +257,8 @@ bool TFormPreview::eventFilter(QObject* watched, QEvent* event)
                                : -FScroll->verticalScrollBar()->singleStep() * 3);
         return true;
     }
-    if (event->type() == QEvent::KeyPress && (watched == FZoomBox || watched == FPageBox)) {
+    if (event->type() == QEvent::KeyPress
+        && (watched == FZoomBox || watched == FPageBox || watched == FScroll || watched == FScroll->viewport())) {
         // The page keys move through the pages, whichever control has the focus.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {

@@ -328,6 +328,7 @@ private slots:
         window.PreviewReport();
         QCOMPARE(window.ReportFile().ViewMode(), 2);
         QCOMPARE(previewPages, 3);
+        QCOMPARE(window.StatusBarText(), QStringLiteral("Sent to Desk: a.rtf, 3 page(s), 2 copies"));
         const QList<TPrivateCups::TJob> sent = JobsAfter(before);
         QCOMPARE(Describe(sent), QStringList{QStringLiteral("|Tray2|2")});
         QCOMPARE(sent.first().Name, QStringLiteral("a.rtf"));
