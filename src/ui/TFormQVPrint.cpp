@@ -184,6 +184,15 @@ void TFormQVPrint::CreateControls()
     cxShellReports->setObjectName(QStringLiteral("cxShellReports"));
     cxShellReports->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxShellReports->SetFileIcon(ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon));
+    btnReportsDetails = new QToolButton(grpReports);
+    btnReportsDetails->setObjectName(QStringLiteral("btnReportsDetails"));
+    btnReportsDetails->setText(QStringLiteral("Details"));
+    btnReportsDetails->setToolTip(QStringLiteral("Show the reports' dates and sizes; click a column to sort"));
+    btnReportsDetails->setIcon(ThemeIcon(QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView));
+    btnReportsDetails->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnReportsDetails->setCheckable(true);
+    btnReportsDetails->setAutoRaise(true);
+    connect(btnReportsDetails, &QToolButton::toggled, cxShellReports, &TFolderList::SetDetailsView);
     btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
         ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
     btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
@@ -219,6 +228,7 @@ void TFormQVPrint::CreateControls()
     auto* reportGrid = new QGridLayout(grpReports);
     reportGrid->addWidget(btnReportsNavUp, 0, 0);
     reportGrid->addWidget(dxShellBreadcrumbReports, 0, 1);
+    reportGrid->addWidget(btnReportsDetails, 0, 2);
     reportGrid->addWidget(cxShellReports, 1, 0, 1, 2);
     reportGrid->addLayout(reportButtons, 1, 2);
     reportGrid->setColumnStretch(1, 1);

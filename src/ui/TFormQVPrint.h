@@ -66,6 +66,8 @@ public:
     TFolderList* cxShellReports;
     TBreadcrumbBar* dxShellBreadcrumbReports;
     QToolButton* btnReportsNavUp;
+    // Shows the reports with their dates and sizes in sortable columns.
+    QToolButton* btnReportsDetails;
     QPushButton* btnReportPrint;
     QPushButton* btnReportEdit;
     QPushButton* btnReportPreview;

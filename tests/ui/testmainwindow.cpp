@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -417,6 +418,53 @@ private slots:
 
         QTest::mouseClick(FWindow->btnReportDelete, Qt::LeftButton);
         QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No reports selected for deletion"));
+    }
+
+    void reportsCanBeListedWithDateAndSize()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QList<std::tuple<QString, int, int>> reports{
+            {QStringLiteral("a.rtf"), 300, 2}, {QStringLiteral("b.rtf"), 10, 3}, {QStringLiteral("c.rtf"), 2000, 1}};
+        for (const auto& [name, size, daysOld] : reports) {
+            Write(Reports() + name, QByteArray(size, 'x'));
+            QFile file(Reports() + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(now.addDays(-daysOld), QFileDevice::FileModificationTime));
+        }
+        QDir().mkpath(Reports() + QStringLiteral("sub"));
+        TFolderList* list = FWindow->cxShellReports;
+        list->Refresh();
+        QVERIFY(!list->DetailsView());
+        QVERIFY(!list->Header()->isVisible());
+
+        FWindow->btnReportsDetails->click();
+        QVERIFY(list->DetailsView());
+        QVERIFY(list->Header()->isVisible());
+        QCOMPARE(list->SizeText(list->FindItem(QStringLiteral("c.rtf"))), QStringLiteral("2.0 kB"));
+        QVERIFY(!list->ModifiedText(list->FindItem(QStringLiteral("c.rtf"))).isEmpty());
+        QVERIFY(list->ModifiedText(list->FindItem(QStringLiteral("sub"))).isEmpty());
+
+        const auto clickColumn = [list](int section) {
+            QHeaderView* header = list->Header();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+        };
+        clickColumn(1);
+        QCOMPARE(list->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"),
+                                    QStringLiteral("a.rtf"), QStringLiteral("b.rtf")}));
+        clickColumn(1);
+        QCOMPARE(list->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("b.rtf"),
+                                    QStringLiteral("a.rtf"), QStringLiteral("c.rtf")}));
+        clickColumn(2);
+        QCOMPARE(list->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"),
+                                    QStringLiteral("a.rtf"), QStringLiteral("b.rtf")}));
+        // The commands follow the order shown.
+        Select(list, {QStringLiteral("a.rtf"), QStringLiteral("c.rtf")});
+        FWindow->DeleteReports();
+        QCOMPARE(FUi->Questions, QStringList{kDeleteReports + QStringLiteral("\nc.rtf\na.rtf")});
+
+        FWindow->btnReportsDetails->click();
+        QVERIFY(!list->Header()->isVisible());
     }
 
     void selectAllAndNone()
