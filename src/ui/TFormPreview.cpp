@@ -36,10 +36,9 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
     setSizeGripEnabled(true);
 
     auto* bar = new QHBoxLayout;
-    const auto button = [&](const QString& icon, QStyle::StandardPixmap fallback, const QString& tip,
-                            auto action) {
+    const auto button = [&](const QString& glyph, const QString& tip, auto action) {
         auto* b = new QToolButton(this);
-        b->setIcon(ThemeIcon(icon, fallback));
+        b->setIcon(GlyphIcon(glyph));
         b->setToolTip(tip);
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
@@ -47,9 +46,9 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
         bar->addWidget(b);
         return b;
     };
-    button(QStringLiteral("go-first"), QStyle::SP_MediaSkipBackward, QStringLiteral("First page (Home)"),
+    button(QStringLiteral("\u21e4"), QStringLiteral("First page (Home)"),
         [this] { ShowPage(1); });
-    button(QStringLiteral("go-previous"), QStyle::SP_ArrowBack, QStringLiteral("Previous page"),
+    button(QStringLiteral("\u25c0"), QStringLiteral("Previous page"),
         [this] { ShowPage(FPage - 1); });
     FPageBox = new QSpinBox(this);
     FPageBox->setObjectName(QStringLiteral("edtPage"));
@@ -61,9 +60,9 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
     connect(FPageBox, &QSpinBox::valueChanged, this, [this](int page) { ShowPage(page); });
     bar->addWidget(FPageBox);
     bar->addWidget(new QLabel(QStringLiteral("of %1").arg(FPages.PageCount()), this));
-    button(QStringLiteral("go-next"), QStyle::SP_ArrowForward, QStringLiteral("Next page"),
+    button(QStringLiteral("\u25b6"), QStringLiteral("Next page"),
         [this] { ShowPage(FPage + 1); });
-    button(QStringLiteral("go-last"), QStyle::SP_MediaSkipForward, QStringLiteral("Last page (End)"),
+    button(QStringLiteral("\u21e5"), QStringLiteral("Last page (End)"),
         [this] { ShowPage(FPages.PageCount()); });
     bar->addSpacing(12);
 
@@ -79,9 +78,9 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
     connect(FZoomBox, &QComboBox::activated, this,
         [this](int index) { SetZoom(FZoomBox->itemData(index).toInt()); });
     bar->addWidget(FZoomBox);
-    button(QStringLiteral("zoom-out"), QStyle::SP_ArrowDown, QStringLiteral("Zoom out"),
+    button(QStringLiteral("\u2212"), QStringLiteral("Zoom out"),
         [this] { SetZoom(std::max(25, (FZoom > 0 ? FZoom : 100) - 25)); });
-    button(QStringLiteral("zoom-in"), QStyle::SP_ArrowUp, QStringLiteral("Zoom in"),
+    button(QStringLiteral("+"), QStringLiteral("Zoom in"),
         [this] { SetZoom(std::min(400, (FZoom > 0 ? FZoom : 100) + 25)); });
     bar->addSpacing(12);
     FSent = new QLabel(this);

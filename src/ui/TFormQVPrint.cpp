@@ -156,7 +156,7 @@ void TFormQVPrint::CreateControls()
     cxShellEmail->SetAcceptFileDrops(true);
     cxShellEmail->SetFileIcon(ThemeIcon(QStringLiteral("mail-attachment"), QStyle::SP_FileIcon));
     btnEmailProcess = CommandButton(QStringLiteral("Pr&ocess"), QStringLiteral("btnEmailProcess"),
-        ThemeIcon(QStringLiteral("mail-read"), QStyle::SP_ArrowForward), grpEmail);
+        ThemeIcon(QStringLiteral("mail-send-receive"), QStyle::SP_ArrowForward), grpEmail);
     btnEmailDelete = CommandButton(QStringLiteral("&Delete"), QStringLiteral("btnEmailDelete"),
         ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), grpEmail);
     btnEmailRefresh = CommandButton(QStringLiteral("&Refresh"), QStringLiteral("btnEmailRefresh"),
