@@ -19,19 +19,17 @@ void Print(FILE* stream, const QString& text)
 
 QString HelpText()
 {
-    QString text = QStringLiteral(
-        "Usage: velmora COMMAND [ARGUMENTS]\n"
-        "The Velmora print manager's core, for scripts and automation.\n\n"
-        "Commands:\n");
+    QString text = QStringLiteral("Usage: velmora COMMAND [ARGUMENTS]\n"
+                                  "The Velmora print manager's core, for scripts and automation.\n\n"
+                                  "Commands:\n");
     for (const TToolCommand& command : TToolCommand::All()) {
         const QString head = command.Name + QLatin1Char(' ') + command.Usage;
         text += QStringLiteral("  ") + head.leftJustified(44) + QLatin1Char(' ') + command.Summary
-                + QLatin1Char('\n');
+            + QLatin1Char('\n');
     }
-    text += QStringLiteral(
-        "\nOptions:\n"
-        "  --help        show this text\n"
-        "  --version     show the program version\n");
+    text += QStringLiteral("\nOptions:\n"
+                           "  --help        show this text\n"
+                           "  --version     show the program version\n");
     return text;
 }
 
@@ -63,8 +61,9 @@ int main(int argc, char* argv[])
     }
     const TToolCommand* command = TToolCommand::Find(args.first());
     if (!command) {
-        Print(stderr, QStringLiteral("velmora: unknown command \"") + args.first()
-                          + QStringLiteral("\"; see velmora --help\n"));
+        Print(stderr,
+            QStringLiteral("velmora: unknown command \"") + args.first()
+                + QStringLiteral("\"; see velmora --help\n"));
         return 2;
     }
     try {

@@ -30,8 +30,9 @@ public:
     virtual void NormalCursor() = 0;
 
     // The modal one-line input box; the empty text when cancelled.
-    virtual QString PromptInput(const QString& prompt, int maxLength, const QString& mask,
-                                const QString& defaultValue) = 0;
+    virtual QString PromptInput(
+        const QString& prompt, int maxLength, const QString& mask, const QString& defaultValue)
+        = 0;
 
     // Lets pending window messages (repaints, clicks, timers) run during long work.
     virtual void ProcessEvents() = 0;

@@ -53,7 +53,8 @@ public:
         name.backgroundBrush = Qt::NoBrush;
         name.state &= ~QStyle::State_Selected;
         name.palette.setBrush(QPalette::Text,
-            (option.state & QStyle::State_Selected) ? option.palette.highlightedText() : option.palette.text());
+            (option.state & QStyle::State_Selected) ? option.palette.highlightedText()
+                                                    : option.palette.text());
         name.showDecorationSelected = false;
         painter->save();
         painter->setClipRect(name.rect);
@@ -187,7 +188,8 @@ QString TFolderList::SizeText(const QListWidgetItem* item)
 {
     if (IsFolderItem(item))
         return QString();
-    return QLocale().formattedDataSize(item->data(kSizeRole).toLongLong(), 1, QLocale::DataSizeTraditionalFormat);
+    return QLocale().formattedDataSize(
+        item->data(kSizeRole).toLongLong(), 1, QLocale::DataSizeTraditionalFormat);
 }
 
 void TFolderList::SetFolder(const QString& folder)
@@ -234,25 +236,26 @@ void TFolderList::Refresh()
     const QString current = currentItem() ? currentItem()->text() : QString();
 
     const QDir dir(FFolder);
-    QFileInfoList entries = dir.entryInfoList({FMask},
-        QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
+    QFileInfoList entries = dir.entryInfoList({FMask}, QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot,
+        QDir::Name | QDir::IgnoreCase | QDir::DirsFirst);
     if (FSortKey != TSortKey::Name || FSortOrder != Qt::AscendingOrder) {
-        const auto firstFile
-            = std::find_if(entries.begin(), entries.end(), [](const QFileInfo& entry) { return !entry.isDir(); });
+        const auto firstFile = std::find_if(
+            entries.begin(), entries.end(), [](const QFileInfo& entry) { return !entry.isDir(); });
         const bool descending = FSortOrder == Qt::DescendingOrder;
-        std::stable_sort(firstFile, entries.end(), [this, descending](const QFileInfo& a, const QFileInfo& b) {
-            const QFileInfo& first = descending ? b : a;
-            const QFileInfo& second = descending ? a : b;
-            switch (FSortKey) {
-            case TSortKey::Modified:
-                return first.lastModified() < second.lastModified();
-            case TSortKey::Size:
-                return first.size() < second.size();
-            case TSortKey::Name:
-                break;
-            }
-            return first.fileName().compare(second.fileName(), Qt::CaseInsensitive) < 0;
-        });
+        std::stable_sort(
+            firstFile, entries.end(), [this, descending](const QFileInfo& a, const QFileInfo& b) {
+                const QFileInfo& first = descending ? b : a;
+                const QFileInfo& second = descending ? a : b;
+                switch (FSortKey) {
+                case TSortKey::Modified:
+                    return first.lastModified() < second.lastModified();
+                case TSortKey::Size:
+                    return first.size() < second.size();
+                case TSortKey::Name:
+                    break;
+                }
+                return first.fileName().compare(second.fileName(), Qt::CaseInsensitive) < 0;
+            });
     }
 
     const bool blocked = blockSignals(true);

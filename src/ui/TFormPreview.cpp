@@ -46,10 +46,8 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
         bar->addWidget(b);
         return b;
     };
-    button(QStringLiteral("\u21e4"), QStringLiteral("First page (Home)"),
-        [this] { ShowPage(1); });
-    button(QStringLiteral("\u25c0"), QStringLiteral("Previous page"),
-        [this] { ShowPage(FPage - 1); });
+    button(QStringLiteral("\u21e4"), QStringLiteral("First page (Home)"), [this] { ShowPage(1); });
+    button(QStringLiteral("\u25c0"), QStringLiteral("Previous page"), [this] { ShowPage(FPage - 1); });
     FPageBox = new QSpinBox(this);
     FPageBox->setObjectName(QStringLiteral("edtPage"));
     FPageBox->setRange(1, std::max(1, FPages.PageCount()));
@@ -60,8 +58,7 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
     connect(FPageBox, &QSpinBox::valueChanged, this, [this](int page) { ShowPage(page); });
     bar->addWidget(FPageBox);
     bar->addWidget(new QLabel(QStringLiteral("of %1").arg(FPages.PageCount()), this));
-    button(QStringLiteral("\u25b6"), QStringLiteral("Next page"),
-        [this] { ShowPage(FPage + 1); });
+    button(QStringLiteral("\u25b6"), QStringLiteral("Next page"), [this] { ShowPage(FPage + 1); });
     button(QStringLiteral("\u21e5"), QStringLiteral("Last page (End)"),
         [this] { ShowPage(FPages.PageCount()); });
     bar->addSpacing(12);
@@ -88,8 +85,9 @@ TFormPreview::TFormPreview(const reports::TPaginator& pages, const reports::TPag
     bar->addWidget(FSent, 1);
     // No default button: Enter in the page box must not print.
     if (FPrint) {
-        auto* print = new QPushButton(
-            ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), QStringLiteral("&Print"), this);
+        auto* print
+            = new QPushButton(ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton),
+                QStringLiteral("&Print"), this);
         print->setObjectName(QStringLiteral("btnPrint"));
         print->setAutoDefault(false);
         connect(print, &QPushButton::clicked, this, &TFormPreview::PrintNow);
@@ -257,7 +255,8 @@ bool TFormPreview::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     if (event->type() == QEvent::KeyPress
-        && (watched == FZoomBox || watched == FPageBox || watched == FScroll || watched == FScroll->viewport())) {
+        && (watched == FZoomBox || watched == FPageBox || watched == FScroll
+            || watched == FScroll->viewport())) {
         // The page keys move through the pages, whichever control has the focus.
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_PageDown || key == Qt::Key_PageUp) {

@@ -186,9 +186,11 @@ void TFormQVPrint::CreateControls()
     cxShellReports->SetFileIcon(ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon));
     btnReportsDetails = new QToolButton(grpReports);
     btnReportsDetails->setObjectName(QStringLiteral("btnReportsDetails"));
-    btnReportsDetails->setText(QStringLiteral("Details"));
-    btnReportsDetails->setToolTip(QStringLiteral("Show the reports' dates and sizes; click a column to sort"));
-    btnReportsDetails->setIcon(ThemeIcon(QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView));
+    btnReportsDetails->setText(QStringLiteral("Detai&ls"));
+    btnReportsDetails->setToolTip(
+        QStringLiteral("Show the reports' dates and sizes; click a column to sort"));
+    btnReportsDetails->setIcon(
+        ThemeIcon(QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView));
     btnReportsDetails->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     btnReportsDetails->setCheckable(true);
     btnReportsDetails->setAutoRaise(true);
@@ -507,7 +509,8 @@ void TFormQVPrint::DeleteReports()
     }
     const QStringList paths = SelectedReportPaths();
     if (!common::ConfirmYesNoDefaultNo(
-            QStringLiteral("Are you sure you want to delete the selected report files?|") + NamesForQuestion(paths)))
+            QStringLiteral("Are you sure you want to delete the selected report files?|")
+            + NamesForQuestion(paths)))
         return;
     {
         THoldList hold(cxShellReports);
@@ -524,7 +527,8 @@ QString TFormQVPrint::NamesForQuestion(const QStringList& lastFirst)
     for (auto it = lastFirst.crbegin(); it != lastFirst.crend() && names.size() < shown; ++it)
         names.append(FileNameOnly(*it));
     if (lastFirst.size() > shown)
-        names.append(QStringLiteral("and %1 more (%2 files)").arg(lastFirst.size() - shown).arg(lastFirst.size()));
+        names.append(
+            QStringLiteral("and %1 more (%2 files)").arg(lastFirst.size() - shown).arg(lastFirst.size()));
     return names.join(QLatin1Char('|'));
 }
 

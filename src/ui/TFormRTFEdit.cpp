@@ -388,18 +388,18 @@ void TFormRTFEdit::CreateToolBar()
         302, true);
     command(ToolIcon(QString(), QStringLiteral("U"), Styled(false, false, true)), QStringLiteral("Underline"),
         301, true);
-    auto vertical = [this, &bar](
-                        const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
-        QAction* action = bar->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
-        action->setCheckable(true);
-        action->setProperty("velmoraVertical", static_cast<int>(align));
-        connect(action, &QAction::triggered, this, [this, align](bool on) {
-            QTextCharFormat format;
-            format.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
-            RTF->mergeCurrentCharFormat(format);
-            RTF->Report().SetModified(true);
-        });
-    };
+    auto vertical
+        = [this, &bar](const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
+              QAction* action = bar->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
+              action->setCheckable(true);
+              action->setProperty("velmoraVertical", static_cast<int>(align));
+              connect(action, &QAction::triggered, this, [this, align](bool on) {
+                  QTextCharFormat format;
+                  format.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
+                  RTF->mergeCurrentCharFormat(format);
+                  RTF->Report().SetModified(true);
+              });
+          };
     vertical(QStringLiteral("x\u00b2"), QStringLiteral("Superscript"), QTextCharFormat::AlignSuperScript);
     vertical(QStringLiteral("x\u2082"), QStringLiteral("Subscript"), QTextCharFormat::AlignSubScript);
     bar->addSeparator();
@@ -420,8 +420,8 @@ void TFormRTFEdit::CreateToolBar()
         QStringLiteral("Next Level"), 801);
     command(ToolIcon(QStringLiteral("format-indent-less"), QStringLiteral("\u21e4")),
         QStringLiteral("Prior Level"), 802);
-    QAction* keep = bar->addAction(
-        ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
+    QAction* keep
+        = bar->addAction(ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
     keep->setCheckable(true);
     keep->setProperty("velmoraKeep", true);
     connect(keep, &QAction::triggered, this, [this](bool on) { RunCommand(on ? 414 : 415); });

@@ -364,8 +364,8 @@ void TWPRichText::AdjustScrollBars()
     horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(size.width())) - visibleWidth));
     horizontal->setPageStep(visibleWidth);
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(
-        0, std::max(0, static_cast<int>(std::ceil(size.height() + FTopGutter + FBottomGutter)) - visibleHeight));
+    vertical->setRange(0,
+        std::max(0, static_cast<int>(std::ceil(size.height() + FTopGutter + FBottomGutter)) - visibleHeight));
     vertical->setPageStep(visibleHeight);
     vertical->setSingleStep(std::max(1, static_cast<int>(16 / scale)));
 }

@@ -50,7 +50,7 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
     cboBin2->setToolTip(laterPages);
     btnRefresh = new QToolButton(pnlBase);
     btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    btnRefresh->setIcon(ThemeIcon(QStringLiteral("view-refresh"), QStyle::SP_BrowserReload));
+    btnRefresh->setIcon(GlyphIcon(QStringLiteral("\u21bb")));
     btnRefresh->setToolTip(QStringLiteral("Read the installed printers again"));
     btnRefresh->setAutoRaise(true);
     lblNoPrinters = new QLabel(QStringLiteral("No printers defined on this computer. Add a printer in the "

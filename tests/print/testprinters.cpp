@@ -196,9 +196,11 @@ private slots:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("errors");
-        QTest::newRow("printers") << Strings({"printers"}) << 0 << "  Alpha\n* Beta\n  LongTrays\n" << "";
+        QTest::newRow("printers") << Strings({"printers"}) << 0 << "  Alpha\n* Beta\n  LongTrays\n"
+                                  << "";
         QTest::newRow("trays") << Strings({"trays", "\\\\srv\\alpha on Ne01:"}) << 0
-                               << "1\tTray 1 (letterhead)\n2\tTray 2 (plain)\n" << "";
+                               << "1\tTray 1 (letterhead)\n2\tTray 2 (plain)\n"
+                               << "";
         QTest::newRow("no trays") << Strings({"trays", "beta"}) << 0 << ""
                                   << "The printer offers no tray choices; it prints from its default tray.\n";
         QTest::newRow("unknown") << Strings({"trays", "gamma"}) << 1 << ""

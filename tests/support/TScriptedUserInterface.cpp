@@ -6,7 +6,9 @@ namespace vmr::testing {
 
 using common::TYesNoCancel;
 
-TScriptedUserInterface::TScriptedUserInterface() : FPrevious(common::SetUserInterface(this)) {}
+TScriptedUserInterface::TScriptedUserInterface() : FPrevious(common::SetUserInterface(this))
+{
+}
 
 TScriptedUserInterface::~TScriptedUserInterface()
 {
@@ -60,9 +62,13 @@ bool TScriptedUserInterface::StatusCancelled()
     return StatusOpen && CancelRequested;
 }
 
-void TScriptedUserInterface::BusyCursor() {}
+void TScriptedUserInterface::BusyCursor()
+{
+}
 
-void TScriptedUserInterface::NormalCursor() {}
+void TScriptedUserInterface::NormalCursor()
+{
+}
 
 QString TScriptedUserInterface::PromptInput(const QString& prompt, int, const QString&, const QString&)
 {

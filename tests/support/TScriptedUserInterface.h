@@ -39,8 +39,8 @@ public:
     bool StatusCancelled() override;
     void BusyCursor() override;
     void NormalCursor() override;
-    QString PromptInput(const QString& prompt, int maxLength, const QString& mask,
-                        const QString& defaultValue) override;
+    QString PromptInput(
+        const QString& prompt, int maxLength, const QString& mask, const QString& defaultValue) override;
     void ProcessEvents() override;
 
 private:

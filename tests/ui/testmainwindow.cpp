@@ -423,8 +423,8 @@ private slots:
     void reportsCanBeListedWithDateAndSize()
     {
         const QDateTime now = QDateTime::currentDateTime();
-        const QList<std::tuple<QString, int, int>> reports{
-            {QStringLiteral("a.rtf"), 300, 2}, {QStringLiteral("b.rtf"), 10, 3}, {QStringLiteral("c.rtf"), 2000, 1}};
+        const QList<std::tuple<QString, int, int>> reports{{QStringLiteral("a.rtf"), 300, 2},
+            {QStringLiteral("b.rtf"), 10, 3}, {QStringLiteral("c.rtf"), 2000, 1}};
         for (const auto& [name, size, daysOld] : reports) {
             Write(Reports() + name, QByteArray(size, 'x'));
             QFile file(Reports() + name);
@@ -450,14 +450,17 @@ private slots:
                 QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
         };
         clickColumn(1);
-        QCOMPARE(list->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"),
-                                    QStringLiteral("a.rtf"), QStringLiteral("b.rtf")}));
+        QCOMPARE(list->Names(),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"), QStringLiteral("a.rtf"),
+                QStringLiteral("b.rtf")}));
         clickColumn(1);
-        QCOMPARE(list->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("b.rtf"),
-                                    QStringLiteral("a.rtf"), QStringLiteral("c.rtf")}));
+        QCOMPARE(list->Names(),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("b.rtf"), QStringLiteral("a.rtf"),
+                QStringLiteral("c.rtf")}));
         clickColumn(2);
-        QCOMPARE(list->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"),
-                                    QStringLiteral("a.rtf"), QStringLiteral("b.rtf")}));
+        QCOMPARE(list->Names(),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"), QStringLiteral("a.rtf"),
+                QStringLiteral("b.rtf")}));
         // The commands follow the order shown.
         Select(list, {QStringLiteral("a.rtf"), QStringLiteral("c.rtf")});
         FWindow->DeleteReports();

@@ -219,19 +219,20 @@ private slots:
     {
         {
             TfrmPrintDialog first;
-            first.show();
-            Choose(first.cboPrinter, QStringLiteral("Ward"));
-            Choose(first.cboBin1, QStringLiteral("Tray 2 (plain)"));
-            Choose(first.cboBin2, QStringLiteral("Large Capacity Feeder fo"));
-            first.edtCopies->setText(QStringLiteral("4"));
-            first.btnOK->click();
-            QCOMPARE(first.result(), int(QDialog::Accepted));
-            first.show();
-            Choose(first.cboPrinter, QStringLiteral("Desk"));
-            Choose(first.cboBin1, QStringLiteral("Tray 1 (letterhead)"));
-            Choose(first.cboBin2, QStringLiteral("Tray 2 (plain)"));
-            first.edtCopies->setText(QStringLiteral("2"));
-            first.btnOK->click();
+            const auto printWith = [&](const QString& printer, const QString& tray1, const QString& tray2,
+                                       const QString& copies) {
+                first.show();
+                Choose(first.cboPrinter, printer);
+                Choose(first.cboBin1, tray1);
+                Choose(first.cboBin2, tray2);
+                first.edtCopies->setText(copies);
+                first.btnOK->click();
+                QCOMPARE(first.result(), int(QDialog::Accepted));
+            };
+            printWith(QStringLiteral("Ward"), QStringLiteral("Tray 2 (plain)"),
+                QStringLiteral("Large Capacity Feeder fo"), QStringLiteral("4"));
+            printWith(QStringLiteral("Desk"), QStringLiteral("Tray 1 (letterhead)"),
+                QStringLiteral("Tray 2 (plain)"), QStringLiteral("2"));
         }
         print::SelectPrinter(QStringLiteral("Plain"));
 
@@ -279,8 +280,7 @@ private slots:
         QCOMPARE(ErrorOf([&] { dialog.cboPrinterChange(); }),
             QStringLiteral("Printer not defined in CUPS - WARD"));
         QVERIFY(Items(dialog.cboBin1).isEmpty());
-        QCOMPARE(
-            ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Printer not defined in CUPS - WARD"));
+        QCOMPARE(ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Printer not defined in CUPS - WARD"));
         QCOMPARE(dialog.PrinterName(), QStringLiteral("Desk"));
     }
 };

@@ -275,7 +275,8 @@ private slots:
     {
         QFETCH(int, zoom);
         // Two inches above the text, one below.
-        QByteArray rtf("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\margt2880\\margb1440\\f0\\fs24 ");
+        QByteArray rtf(
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\margt2880\\margb1440\\f0\\fs24 ");
         for (int i = 0; i < 300; ++i)
             rtf += "Line " + QByteArray::number(i) + "\\par ";
         auto editor = ShowReport(rtf + "Last}", 3);
