@@ -269,6 +269,20 @@ private slots:
         print::Printers().Refresh();
     }
 
+    void printSystemDownIsToldOnOpening()
+    {
+        {
+            TPrivateCups down;
+            QVERIFY2(down.Start(), qPrintable(down.ErrorText()));
+            TfrmPrintDialog dialog;
+            down.Stop();
+            QTimer::singleShot(0, &dialog, &QDialog::reject); // should it open after all
+            QVERIFY(ErrorOf([&] { dialog.exec(); }).startsWith(QStringLiteral("The print system (CUPS at ")));
+            QVERIFY(!dialog.isVisible());
+        }
+        print::Printers().Refresh();
+    }
+
     void printerRemovedAfterTheListWasShown()
     {
         TfrmPrintDialog& dialog = *FDialog;
