@@ -12,6 +12,8 @@ packages=(
     ca-certificates hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # tests: the order of syncs and erases, watched from outside
+    strace
     # tests: certificates for the loopback HTTPS server
     openssl
     # the desktop program on a machine without a display

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vmr::common {
 
@@ -20,6 +21,10 @@ public:
     // The same question with No as the answer that Enter gives, for what cannot be undone.
     virtual bool ConfirmYesNoDefaultNo(const QString& text) { return ConfirmYesNo(text); }
     virtual TYesNoCancel AskYesNoCancel(const QString& text) = 0;
+    // A question with several answers, one button each in the order given, and an "Apply
+    // to all" box; returns the index of the answer, or -1 when the question was closed
+    // (the default, without a window). applyToAll is set from the box.
+    virtual int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll);
 
     // The one status window of the process.
     virtual void ShowStatus(const QString& message) = 0;

@@ -3,10 +3,13 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
+#include "common/TUserInterface.h"
+#include "common/TemporaryFiles.h"
 #include "common/TextUtils.h"
 #include "common/UserSettings.h"
-#include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
+#include "intake/ProcessAttachment.h"
+#include "print/JobFollowUp.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
@@ -15,7 +18,6 @@
 #include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmPrintDialog.h"
-#include "ui/TfrmZipForge.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -34,6 +36,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <unistd.h>
 
@@ -108,6 +111,9 @@ void TFormQVPrint::SetRootPath(const QString& rootPath)
     FBackupPath = FRootPath + QStringLiteral("email/backup/");
     FTempPath = FRootPath + QStringLiteral("email/temp/");
     CreateFolders();
+    intake::RemoveOrphanedWorkFiles({FTempPath, FReportsPath});
+    for (const QString& folder : {FInboxPath, FBackupPath})
+        RemoveOrphanedTemporaries(folder);
     cxShellReports->SetFolder(FReportsPath);
     cxShellEmail->SetFolder(FInboxPath);
     CopyProgramImages();
@@ -424,27 +430,26 @@ int TFormQVPrint::ProcessEmail()
             return -1;
     }
 
-    const QString archive = FTempPath + QStringLiteral("temp.zip");
-    intake::DecryptFile(attachment, archive);
-    int unpacked = 0;
-    {
-        auto zipForge = std::make_unique<TfrmZipForge>(this);
-        zipForge->OpenZip(archive, FReportsPath, false);
-        zipForge->ExtractAll();
-        unpacked = zipForge->ExtractedFiles();
-    }
-    EraseFile(attachment);
+    const intake::TProcessResult result
+        = intake::ProcessAttachment(attachment, {FTempPath, FReportsPath}, intake::TExistingReport::Ask);
     cxShellEmail->Refresh();
-    return unpacked;
+    if (!result.Notes.isEmpty())
+        ShowStatusBar(result.Notes.join(QStringLiteral("; ")));
+    return int(result.Reports.size());
 }
 
 void TFormQVPrint::btnEmailProcessClick()
 {
+    ShowStatusBar(QString());
     const int unpacked = ProcessEmail();
     if (unpacked < 0)
         return;
-    ShowStatusBar(unpacked == 1 ? QStringLiteral("1 report unpacked")
-                                : QStringLiteral("%1 reports unpacked").arg(unpacked));
+    QString text = unpacked == 1 ? QStringLiteral("1 report unpacked")
+                                 : QStringLiteral("%1 reports unpacked").arg(unpacked);
+    // What the run had to say about single entries follows the count.
+    if (!StatusBarText().isEmpty())
+        text += QStringLiteral("; ") + StatusBarText();
+    ShowStatusBar(text);
 }
 
 void TFormQVPrint::DeleteEmail()
@@ -470,23 +475,63 @@ void TFormQVPrint::PrintReports()
         return;
     QStringList paths = SelectedReportPaths();
     std::reverse(paths.begin(), paths.end());
+    // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
+    // the first report that did not print.
+    QStringList printed;
+    QString notPrinted;
     try {
         for (const QString& path : std::as_const(paths)) {
-            PrintReportFile(*FReportFile, path, FileNameOnly(path), dialog.PaperSource1(),
-                dialog.PaperSource2(), dialog.Copies());
+            if (!MayPrintAgain(path))
+                continue;
+            const QString title = FileNameOnly(path);
+            const QList<int> jobs = PrintReportFile(
+                *FReportFile, path, title, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
             ShowStatusBar(QStringLiteral("Printing:  ") + path);
+            const print::TFollowResult result
+                = print::FollowJobs(jobs, title, print::TStoppedJobs::Ask, print::ConfirmSeconds());
+            FQueuedJobs.remove(path);
+            if (result.Outcome == print::TPrintOutcome::Printed) {
+                printed.append(path);
+                continue;
+            }
+            if (result.Outcome == print::TPrintOutcome::Pending)
+                FQueuedJobs.insert(path, jobs);
+            notPrinted = print::OutcomeText(result, title);
+            break;
         }
     } catch (...) {
         ShowStatusBar(QString());
         throw;
     }
     ShowStatusBar(QString());
+    if (!notPrinted.isEmpty())
+        common::UI().MessageBox(TMessageType::Warning, notPrinted);
     // The list stays usable while printing: a report selected meanwhile was not printed and
     // must not be moved with the others.
     QStringList selected = SelectedReportPaths();
     std::reverse(selected.begin(), selected.end());
-    if (!paths.isEmpty() && selected == paths)
-        BackupReports();
+    if (printed.isEmpty() || selected != paths)
+        return;
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        if (item->isSelected() && !printed.contains(cxShellReports->ItemPath(item)))
+            item->setSelected(false);
+    }
+    BackupReports();
+}
+
+bool TFormQVPrint::MayPrintAgain(const QString& path)
+{
+    const auto queued = FQueuedJobs.constFind(path);
+    if (queued == FQueuedJobs.constEnd())
+        return true;
+    if (!print::JobsLive(*queued)) {
+        FQueuedJobs.remove(path);
+        return true;
+    }
+    return common::ConfirmYesNo(QStringLiteral("Report \"") + FileNameOnly(path)
+        + QStringLiteral("\" still has print jobs queued at the printer; they print when the printer is "
+                         "ready.|Print it again?"));
 }
 
 void TFormQVPrint::EditReport()
@@ -586,6 +631,10 @@ void TFormQVPrint::BackupReports()
             if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
                 throw EVmrError(
                     QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
+            // The copy's name must be on the disk too before the report goes.
+            if (!SyncPath(FBackupPath))
+                throw EVmrError(QStringLiteral("Error copying ") + path
+                    + QStringLiteral(" to Backup folder: ") + ErrnoText(errno));
             EraseFile(path);
         }
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -125,6 +127,9 @@ private:
     static QString NamesForQuestion(const QStringList& lastFirst);
     // Copies, replacing the target, and returns only when the copy is complete on disk.
     static bool CopyAndFlush(const QString& source, const QString& target);
+    // False when the report still has jobs queued from an earlier print and the user does
+    // not want it printed again.
+    bool MayPrintAgain(const QString& path);
     // The preview's Print button: the previewed pages through the printer selection dialog.
     // Returns what was sent, empty when the dialog was cancelled.
     QString PrintPreviewedPages(const reports::TPaginator& pages);
@@ -139,6 +144,8 @@ private:
     TVmrRTFFile* FReportFile = nullptr;
     QString FPreviewPath;
     QLabel* FStatusText;
+    // The jobs of reports that were not confirmed as printed, by report path.
+    QHash<QString, QList<int>> FQueuedJobs;
 };
 
 } // namespace vmr::ui

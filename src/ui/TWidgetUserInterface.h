@@ -17,6 +17,7 @@ public:
     bool ConfirmYesNo(const QString& text) override;
     bool ConfirmYesNoDefaultNo(const QString& text) override;
     common::TYesNoCancel AskYesNoCancel(const QString& text) override;
+    int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll) override;
     void ShowStatus(const QString& message) override;
     void UpdateStatus(const QString& message) override;
     void CloseStatus() override;

@@ -37,6 +37,17 @@ TYesNoCancel TScriptedUserInterface::AskYesNoCancel(const QString& text)
     return Answers.isEmpty() ? TYesNoCancel::Cancel : Answers.takeFirst();
 }
 
+int TScriptedUserInterface::AskChoice(const QString& text, const QStringList& /*answers*/, bool& applyToAll)
+{
+    Questions.append(text);
+    applyToAll = false;
+    if (ChoiceAnswers.isEmpty())
+        return -1;
+    const auto [answer, all] = ChoiceAnswers.takeFirst();
+    applyToAll = all;
+    return answer;
+}
+
 void TScriptedUserInterface::ShowStatus(const QString& message)
 {
     if (StatusOpen)

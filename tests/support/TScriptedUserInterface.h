@@ -19,6 +19,8 @@ public:
     // Answers for the next questions, in order; an empty script answers No / Cancel.
     QList<common::TYesNoCancel> Answers;
     QStringList PromptAnswers;
+    // Answers to AskChoice: the index and the "Apply to all" box; none left closes it.
+    QList<QPair<int, bool>> ChoiceAnswers;
 
     QList<QPair<common::TMessageType, QString>> Messages;
     QStringList Questions;
@@ -33,6 +35,7 @@ public:
     bool ConfirmYesNo(const QString& text) override;
     bool ConfirmYesNoDefaultNo(const QString& text) override;
     common::TYesNoCancel AskYesNoCancel(const QString& text) override;
+    int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll) override;
     void ShowStatus(const QString& message) override;
     void UpdateStatus(const QString& message) override;
     void CloseStatus() override;
