@@ -260,6 +260,19 @@ private slots:
         QTRY_COMPARE(FWindow->cxShellReports->count(), 2);
     }
 
+    void processStatusCountsTheReportsThenTheNotes()
+    {
+        MakeAttachment(
+            Inbox() + QStringLiteral("mac.bfe"), {QStringLiteral("r1.rtf"), QStringLiteral("._r1.rtf")});
+        FWindow->cxShellEmail->Refresh();
+        Select(FWindow->cxShellEmail, {QStringLiteral("mac.bfe")});
+        QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
+        QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("r1.rtf")});
+        QVERIFY2(FWindow->StatusBarText().startsWith(QStringLiteral("1 report unpacked; ")),
+            qPrintable(FWindow->StatusBarText()));
+        QVERIFY(FWindow->StatusBarText().contains(QStringLiteral("._r1.rtf")));
+    }
+
     void processTruncatedAttachment()
     {
         Write(Inbox() + QStringLiteral("short.bfe"), "12345");
