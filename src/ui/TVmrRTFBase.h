@@ -80,7 +80,7 @@ public:
     // Paints the laid-out pages with this document's watermark.
     std::unique_ptr<reports::TPageRenderer> Renderer(const reports::TPaginator& pages) const;
     // The preview's Print button; without it the preview has none.
-    std::function<void(const reports::TPaginator&)> OnPreviewPrint;
+    std::function<QString(const reports::TPaginator&)> OnPreviewPrint;
 
     QString DefaultFontName() const { return FRules.DefaultFontName; }
     void SetDefaultFontName(const QString& name) { FRules.DefaultFontName = name; }
