@@ -103,9 +103,8 @@ TOptions Parse(const QStringList& args)
     return options;
 }
 
-void PrintInfo(TOrnAdsTable& table)
+QString DefinitionOf(const TAdsTable& table)
 {
-    PrintLine(QStringLiteral("table=") + table.Location());
     QStringList fields;
     for (const TFieldDef& field : table.Fields()) {
         fields << QStringLiteral("%1,%2,%3,%4")
@@ -113,7 +112,13 @@ void PrintInfo(TOrnAdsTable& table)
                       .arg(field.Length)
                       .arg(field.Decimals);
     }
-    PrintLine(QStringLiteral("fields=") + fields.join(QLatin1Char(';')));
+    return fields.join(QLatin1Char(';'));
+}
+
+void PrintInfo(TOrnAdsTable& table)
+{
+    PrintLine(QStringLiteral("table=") + table.Location());
+    PrintLine(QStringLiteral("fields=") + DefinitionOf(table));
     for (const TIndexDef& index : table.IndexDefs()) {
         PrintLine(QStringLiteral("index=%1 %2%3%4")
                       .arg(index.Name, index.Expression, index.Unique ? QStringLiteral(" unique") : QString(),
@@ -159,14 +164,7 @@ int RunTable(const QStringList& args)
     // Without declarations the table's own fields and indexes are the ones it must have.
     table.DoOpen();
     if (table.Definition.isEmpty()) {
-        QStringList fields;
-        for (const TFieldDef& field : table.Fields()) {
-            fields << QStringLiteral("%1,%2,%3,%4")
-                          .arg(field.Name, TFieldDef::TypeName(field.Type))
-                          .arg(field.Length)
-                          .arg(field.Decimals);
-        }
-        table.Definition = fields.join(QLatin1Char(';'));
+        table.Definition = DefinitionOf(table);
     }
     if (table.FRequiredIndexes.isEmpty()) {
         table.FRequiredIndexes = table.IndexDefs();

@@ -316,6 +316,29 @@ void TOrnAdsTable::SuspendTableCache(bool on)
     gAdsSettings.NumCachedTables = on ? 0 : gCachedTables;
 }
 
+void TOrnAdsTable::RunMaintenance(const std::function<void()>& body)
+{
+    common::UI().BusyCursor();
+    SuspendTableCache(true);
+    try {
+        body();
+    } catch (...) {
+        FinishMaintenance();
+        throw;
+    }
+    FinishMaintenance();
+}
+
+std::function<bool(int percent)> TOrnAdsTable::StopRequest()
+{
+    return [this](int percent) { return ProgressCallback(percent, this) == 1; };
+}
+
+void TOrnAdsTable::LogMaintenance(const QString& message)
+{
+    common::ErrorLog(QStringLiteral("ADS"), TableFile(), message, 1, -1, false);
+}
+
 void TOrnAdsTable::FinishMaintenance()
 {
     common::UI().NormalCursor();
@@ -335,10 +358,7 @@ void TOrnAdsTable::FinishMaintenance()
 void TOrnAdsTable::RebuildIndexes(
     const std::function<QString(const TIndexDef& index, int n, int count)>& statusText)
 {
-    common::UI().BusyCursor();
-    SuspendTableCache(true);
-    const auto finish = [this] { FinishMaintenance(); };
-    try {
+    RunMaintenance([&] {
         Close();
         Exclusive = true;
         SetMaintenanceOpen(true);
@@ -356,19 +376,15 @@ void TOrnAdsTable::RebuildIndexes(
             if (gProgressStatusBar) {
                 gProgressStatusBar(statusText(index, n, count));
             }
-            AddIndex(index, [this](int percent) { return ProgressCallback(percent, this) == 1; });
+            AddIndex(index, StopRequest());
             ClearProgress();
         }
         Close();
         Exclusive = false;
         SetMaintenanceOpen(false);
         DoOpen();
-        common::ErrorLog(QStringLiteral("ADS"), TableFile(), QStringLiteral("Reindexed"), 1, -1, false);
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+        LogMaintenance(QStringLiteral("Reindexed"));
+    });
 }
 
 void TOrnAdsTable::Reindex()
@@ -416,10 +432,7 @@ void TOrnAdsTable::Restructure()
         RaiseError(QStringLiteral("Restructure: Table has left over ") + base
             + QStringLiteral("_SAVED.* files from previous restructure."));
     }
-    common::UI().BusyCursor();
-    SuspendTableCache(true);
-    const auto finish = [this] { FinishMaintenance(); };
-    try {
+    RunMaintenance([&] {
         // The table stays exclusive for the whole rebuild, so no other program writes a
         // record that the copy would miss.
         Close();
@@ -438,18 +451,14 @@ void TOrnAdsTable::Restructure()
                                    .arg(common::ShortenPath(FDataPath), TableName)
                                    .arg(RecordCount()));
         }
-        Rebuild(FieldDefString(), [this](int percent) { return ProgressCallback(percent, this) == 1; });
+        Rebuild(FieldDefString(), StopRequest());
         ClearProgress();
         Close();
         Exclusive = false;
         Reindex();
         RemoveSavedCopy();
-        common::ErrorLog(QStringLiteral("ADS"), TableFile(), QStringLiteral("Restructured"), 1, -1, false);
-    } catch (...) {
-        finish();
-        throw;
-    }
-    finish();
+        LogMaintenance(QStringLiteral("Restructured"));
+    });
 }
 
 namespace {

@@ -122,8 +122,13 @@ private:
     // Rebuilds the required indexes on the table opened exclusively; statusText gives the
     // status text for index n of count.
     void RebuildIndexes(const std::function<QString(const TIndexDef& index, int n, int count)>& statusText);
-    // The clean-up of every rebuild, whatever happened.
+    // Runs a rebuild under the busy cursor with the table cache off, and cleans up after it
+    // whatever happened.
+    void RunMaintenance(const std::function<void()>& body);
     void FinishMaintenance();
+    // The progress steps of a rebuild: true when the user asked to stop.
+    std::function<bool(int percent)> StopRequest();
+    void LogMaintenance(const QString& message);
     // Appends the blocks nextBlock gives (false: no more) to FExportFile, each followed by
     // an empty line.
     void WriteExportBlocks(const std::function<bool(QStringList& block)>& nextBlock, bool eraseFirst);

@@ -1443,21 +1443,9 @@ int main(int argc, char** argv)
         TestDatabaseSettings settings;
         failures += QTest::qExec(&settings, argc, argv);
     }
-    {
-        std::printf("*** SQLite table files\n");
-        TestOrnAdsTable files(nullptr);
-        failures += QTest::qExec(&files, argc, argv);
-    }
-    TPrivatePostgres server;
-    if (!server.Start()) {
-        std::printf(
-            "FAIL: the private PostgreSQL server did not start: %s\n", qPrintable(server.ErrorText()));
-        return failures + 1;
-    }
-    std::printf("*** PostgreSQL server\n");
-    TestOrnAdsTable onServer(&server);
-    failures += QTest::qExec(&onServer, argc, argv);
-    return failures;
+    return failures + vmr::testing::RunOnBothEngines(argc, argv, [](TPrivatePostgres* server) {
+        return std::make_unique<TestOrnAdsTable>(server);
+    });
 }
 
 #include "testornadstable.moc"

@@ -6,7 +6,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
 
 using vmr::testing::TPrivatePostgres;
 
@@ -116,22 +115,8 @@ private slots:
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    int failures = 0;
-    {
-        std::printf("*** SQLite table files\n");
-        TestTableCommand files(nullptr);
-        failures += QTest::qExec(&files, argc, argv);
-    }
-    TPrivatePostgres server;
-    if (!server.Start()) {
-        std::printf(
-            "FAIL: the private PostgreSQL server did not start: %s\n", qPrintable(server.ErrorText()));
-        return failures + 1;
-    }
-    std::printf("*** PostgreSQL server\n");
-    TestTableCommand onServer(&server);
-    failures += QTest::qExec(&onServer, argc, argv);
-    return failures;
+    return vmr::testing::RunOnBothEngines(
+        argc, argv, [](TPrivatePostgres* server) { return std::make_unique<TestTableCommand>(server); });
 }
 
 #include "testtablecommand.moc"
