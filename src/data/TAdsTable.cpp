@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -317,8 +319,6 @@ void TAdsTable::CreateTable(const QString& fieldDefinitions)
     if (!postgres) {
         statements << QStringLiteral(
             "CREATE TABLE vmr_locks (recno INTEGER PRIMARY KEY, host TEXT, pid INTEGER, owner TEXT)");
-        statements << QStringLiteral(
-            "CREATE TABLE vmr_opens (owner TEXT PRIMARY KEY, host TEXT, pid INTEGER, exclusive INTEGER)");
     }
     statements << DataTableStatement(fields, DataTable());
     statements << AutoIncStatements(fields);
@@ -654,8 +654,8 @@ void TAdsTable::OpenSqlite()
                 failure = QStringLiteral("the file fails its integrity check: ") + query.value(0).toString();
             } else if (!query.exec(QStringLiteral(
                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                           "('data', 'vmr_meta', 'vmr_indexes', 'vmr_locks', 'vmr_opens')"))
-                || !query.next() || query.value(0).toInt() != 5) {
+                           "('data', 'vmr_meta', 'vmr_indexes', 'vmr_locks')"))
+                || !query.next() || query.value(0).toInt() != 4) {
                 code = AdsErrorCodes::IndexOrIntegrity;
                 failure = QStringLiteral("the file is not a table file of this program");
             } else if (!query.exec(QStringLiteral("PRAGMA journal_mode=WAL"))) {
@@ -760,40 +760,25 @@ void TAdsTable::ClaimOpen()
         }
         return;
     }
-    ExecSql(QStringLiteral("BEGIN IMMEDIATE"), QStringLiteral("Cannot open table %1").arg(TableName));
-    try {
-        QSqlQuery query = Query();
-        query.prepare(QStringLiteral("SELECT owner, host, pid, exclusive FROM vmr_opens"));
-        Exec(query, QStringLiteral("Cannot open table %1").arg(TableName));
-        QStringList gone;
-        bool conflict = false;
-        while (query.next()) {
-            if (query.value(1).toString() == HostName() && !ProcessAlive(query.value(2).toLongLong())) {
-                gone << query.value(0).toString();
-            } else if (Exclusive || query.value(3).toBool()) {
-                conflict = true;
-            }
-        }
-        query.finish();
-        if (conflict) {
-            Fail(AdsErrorCodes::TableInUse,
-                busy.arg(Exclusive ? QStringLiteral("others have it open")
-                                   : QStringLiteral("it is open exclusively")));
-        }
-        for (const QString& owner : std::as_const(gone)) {
-            ExecSql(QStringLiteral("DELETE FROM vmr_opens WHERE owner = ?"),
-                QStringLiteral("Cannot open table %1").arg(TableName), {owner});
-            ExecSql(QStringLiteral("DELETE FROM vmr_locks WHERE owner = ?"),
-                QStringLiteral("Cannot open table %1").arg(TableName), {owner});
-        }
-        ExecSql(QStringLiteral("INSERT INTO vmr_opens (owner, host, pid, exclusive) VALUES (?, ?, ?, ?)"),
-            QStringLiteral("Cannot open table %1").arg(TableName),
-            {FOwner, HostName(), QCoreApplication::applicationPid(), Exclusive ? 1 : 0});
-        ExecSql(QStringLiteral("COMMIT"), QStringLiteral("Cannot open table %1").arg(TableName));
-    } catch (...) {
-        QSqlQuery rollback = Query();
-        rollback.exec(QStringLiteral("ROLLBACK"));
-        throw;
+    // Every open holds a lock on the table's companion lock file: shared, or exclusive for
+    // maintenance. The system drops it with the process, however that ends.
+    const QString lockPath = Location() + QStringLiteral(".lck");
+    FLockFile
+        = ::open(QFile::encodeName(lockPath).constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    if (FLockFile < 0) {
+        Fail(AdsErrorCodes::TableReadOnly,
+            QStringLiteral("Cannot open the lock file %1 (%2)")
+                .arg(lockPath, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct flock lock { };
+    lock.l_type = Exclusive ? F_WRLCK : F_RDLCK;
+    lock.l_whence = SEEK_SET;
+    if (::fcntl(FLockFile, F_OFD_SETLK, &lock) != 0) {
+        ::close(FLockFile);
+        FLockFile = -1;
+        Fail(AdsErrorCodes::TableInUse,
+            busy.arg(Exclusive ? QStringLiteral("others have it open")
+                               : QStringLiteral("it is open exclusively")));
     }
 }
 
@@ -809,10 +794,10 @@ void TAdsTable::ReleaseOpen()
         }
         return;
     }
-    QSqlQuery query = Query();
-    query.prepare(QStringLiteral("DELETE FROM vmr_opens WHERE owner = ?"));
-    query.addBindValue(FOwner);
-    query.exec();
+    if (FLockFile >= 0) {
+        ::close(FLockFile);
+        FLockFile = -1;
+    }
 }
 
 void TAdsTable::Close()

@@ -203,6 +203,7 @@ private:
     QString FName;
     TAdsConnection* FConnection = nullptr;
     bool FMaintenanceOpen = false;
+    int FLockFile = -1; // the open's lock on the table's companion lock file (SQLite)
     bool FClaimedExclusive = false; // the mode of the server lock this open holds
     bool FWasOnServer = false; // a table that lived on a server never falls back to files
     mutable int FLastErrorCode = 0;

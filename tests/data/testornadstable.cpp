@@ -156,6 +156,12 @@ int RunChildScenario(const QStringList& arguments)
     }
     try {
         table.OpenTable();
+        if (action == QLatin1String("hold-open")) {
+            std::printf("open\n");
+            std::fflush(stdout);
+            std::getchar(); // until the parent closes standard input
+            return 0;
+        }
         table.GetRec(1);
         std::printf("lock %d\n", table.LockRecord());
         std::fflush(stdout);
@@ -1163,6 +1169,29 @@ private slots:
         gDeleteLeftoverSaved = false;
         QCOMPARE(table.RecordCount(), 3000);
         QVERIFY(table.FieldIndex(QStringLiteral("EMAIL")) >= 0);
+    }
+
+    void rebuildsRefusedWhileAnotherProcessHasTheTable()
+    {
+        TPeopleTable table;
+        FillPeople(table, 10);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+            {kChildSwitch, QStringLiteral("hold-open"), ServerFolder(), table.DatabaseName, table.TableName});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine(), QByteArray("open\n"));
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        QCOMPARE(ErrorOf([&] { table.Restructure(); }),
+            qMakePair(1,
+                QStringLiteral("Unable to open table %1people for restructuring").arg(table.DatabaseName)));
+        QCOMPARE(ErrorOf([&] { table.Reindex(); }),
+            qMakePair(1, QStringLiteral("Reindex: Could not open people exclusive")));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        table.Reindex();
+        table.DefineFields();
+        table.Restructure();
+        QCOMPARE(table.RecordCount(), 10);
     }
 
     void restructureStopped()
