@@ -1436,24 +1436,43 @@ void TAdsTable::AddIndex(const TIndexDef& definition, const std::function<bool(i
             keys.append({row.RecNo, expression.Key(row.Values)});
         }
         rows.finish();
+        // On the server keys go in batches, a round trip per thousand records; SQLite runs in
+        // this process, where one prepared update per record is the faster way.
+        const qsizetype batch = postgres ? 1000 : 1;
+        const auto batchSql = [&](qsizetype count) {
+            return QStringLiteral(
+                "UPDATE %1 SET %2 = v.column2 FROM (VALUES %3) AS v WHERE %1._recno = v.column1")
+                .arg(DataTable(), column,
+                    QStringList(count, QStringLiteral("(CAST(? AS bigint), CAST(? AS bytea))"))
+                        .join(QStringLiteral(", ")));
+        };
         QSqlQuery update = Query();
-        update.prepare(QStringLiteral("UPDATE %1 SET %2 = ? WHERE _recno = ?").arg(DataTable(), column));
-        int done = 0;
-        int reported = -1;
-        for (const auto& [recordNumber, key] : std::as_const(keys)) {
-            update.bindValue(0, key);
-            update.bindValue(1, recordNumber);
-            Exec(update, what);
-            const int percent = static_cast<int>(100LL * ++done / keys.size());
-            if (progress && percent != reported) {
-                reported = percent;
-                if (progress(percent)) {
-                    Fail(AdsErrorCodes::EngineError,
-                        QStringLiteral("Building index %1 of table %2 was stopped")
-                            .arg(index.Name, TableName));
+        update.prepare(postgres
+                ? batchSql(batch)
+                : QStringLiteral("UPDATE %1 SET %2 = ? WHERE _recno = ?").arg(DataTable(), column));
+        for (qsizetype from = 0; from < keys.size(); from += batch) {
+            const qsizetype count = std::min(batch, keys.size() - from);
+            if (count < batch) {
+                update.prepare(batchSql(count));
+            }
+            int position = 0;
+            for (qsizetype k = from; k < from + count; ++k) {
+                if (postgres) {
+                    update.bindValue(position++, keys[k].first);
+                    update.bindValue(position++, keys[k].second);
+                } else {
+                    update.bindValue(0, keys[k].second);
+                    update.bindValue(1, keys[k].first);
                 }
             }
+            Exec(update, what);
+            const int percent = static_cast<int>(100 * (from + count) / keys.size());
+            if (progress && percent != static_cast<int>(100 * from / keys.size()) && progress(percent)) {
+                Fail(AdsErrorCodes::EngineError,
+                    QStringLiteral("Building index %1 of table %2 was stopped").arg(index.Name, TableName));
+            }
         }
+        update.finish();
         ExecSql(QStringLiteral("CREATE %1INDEX %2 ON %3 (%4, _recno)")
                     .arg(index.Unique ? QStringLiteral("UNIQUE ") : QString(), sqlIndex,
                         postgres ? DataTable() : kDataTable, column),
