@@ -1,7 +1,9 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
+#include "common/MachineInfo.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
@@ -38,6 +40,12 @@ int main(int argc, char* argv[])
     // Rendering commands need fonts and paint devices; they work without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a runtime folder Qt warns on standard error, which is the tool's answer.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QString runtime = vmr::common::TempDirectory();
+        runtime.chop(1);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_TEXT));
