@@ -1,6 +1,7 @@
 #include "TChildProcess.h"
 #include "TPrivatePostgres.h"
 #include "TScriptedUserInterface.h"
+#include "TestDatabase.h"
 #include "common/TJournalSink.h"
 #include "data/TAdsConnection.h"
 #include "data/TPrintJournal.h"
@@ -18,6 +19,7 @@
 
 using namespace vmr::data;
 using vmr::common::TJournalKind;
+using vmr::testing::PrivateServerSettings;
 using vmr::testing::RunChild;
 using vmr::testing::TPrivatePostgres;
 using vmr::testing::TScriptedUserInterface;
@@ -37,21 +39,11 @@ QString S(const char* text)
 
 const QString kChildSwitch = QStringLiteral("--journal-child");
 
-TDatabaseSettings ServerSettings(const QString& socketFolder)
-{
-    TDatabaseSettings settings;
-    settings.Host = socketFolder;
-    settings.User = TPrivatePostgres::User();
-    settings.Name = TPrivatePostgres::Database();
-    settings.SslMode = QStringLiteral("disable");
-    return settings;
-}
-
 // where: a folder for the local journal, or "pg:" and the server's socket folder.
 std::unique_ptr<TPrintJournal> OpenAt(const QString& where)
 {
     if (where.startsWith(QLatin1String("pg:")))
-        return TPrintJournal::OpenShared(ServerSettings(where.mid(3)));
+        return TPrintJournal::OpenShared(PrivateServerSettings(where.mid(3)));
     return TPrintJournal::OpenLocal(where);
 }
 
@@ -105,7 +97,7 @@ private slots:
             return;
         }
         FWhere = QStringLiteral("pg:") + FServer->SocketFolder();
-        TAdsConnection connection(ServerSettings(FServer->SocketFolder()), TAdsServerType::Remote);
+        TAdsConnection connection(PrivateServerSettings(FServer->SocketFolder()), TAdsServerType::Remote);
         connection.Connect();
         QSqlQuery query(connection.Database());
         query.exec(QStringLiteral("DROP TABLE IF EXISTS journal_event, journal_delivery"));

@@ -1,5 +1,7 @@
 #include "TPrivateCups.h"
 #include "TScriptedUserInterface.h"
+#include "TestFiles.h"
+#include "TestWindows.h"
 #include "data/TPrintJournal.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
@@ -31,6 +33,8 @@ using vmr::data::TJournalRow;
 using vmr::data::TPrintJournal;
 using vmr::testing::TPrivateCups;
 using vmr::testing::TScriptedUserInterface;
+using vmr::testing::WhenShown;
+using vmr::testing::WriteAll;
 using vmr::ui::TFormQVPrint;
 
 namespace {
@@ -41,30 +45,6 @@ const QString kMoveReports = QStringLiteral("OK to move selected report(s) to th
 QByteArray Report(const QString& text)
 {
     return "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0\\fs24 " + text.toUtf8() + "\\par}";
-}
-
-void Write(const QString& path, const QByteArray& data)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
-    file.write(data);
-}
-
-// Runs answer on the next modal window of class W once it is showing.
-template <class W>
-void WhenShown(std::function<void(W&)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(*window);
-        }
-    });
-    timer->start();
 }
 
 void ChoosePrinter(const QString& printer)
@@ -106,7 +86,7 @@ private:
     std::unique_ptr<TFormQVPrint> WindowWithReport(QTemporaryDir& root, const QString& name)
     {
         auto window = std::make_unique<TFormQVPrint>(root.path());
-        Write(window->ReportsPath() + name, Report(name + QString::number(++FCounter)));
+        WriteAll(window->ReportsPath() + name, Report(name + QString::number(++FCounter)));
         window->cxShellReports->Refresh();
         window->SelectAllReports();
         return window;
@@ -295,9 +275,9 @@ private slots:
         ui.Answers = {TYesNoCancel::No, TYesNoCancel::Yes}; // keep good.rtf, cancel bad.rtf's job
         QTemporaryDir root;
         TFormQVPrint window(root.path());
-        Write(window.ReportsPath() + QStringLiteral("good.rtf"), Report(QStringLiteral("marks good")));
-        Write(window.ReportsPath() + QStringLiteral("bad.rtf"), Report(QStringLiteral("marks bad")));
-        Write(window.ReportsPath() + QStringLiteral("new.rtf"), Report(QStringLiteral("marks new")));
+        WriteAll(window.ReportsPath() + QStringLiteral("good.rtf"), Report(QStringLiteral("marks good")));
+        WriteAll(window.ReportsPath() + QStringLiteral("bad.rtf"), Report(QStringLiteral("marks bad")));
+        WriteAll(window.ReportsPath() + QStringLiteral("new.rtf"), Report(QStringLiteral("marks new")));
         window.cxShellReports->Refresh();
         const auto print = [&](const QString& name, const QString& printer) {
             window.cxShellReports->clearSelection();
@@ -383,7 +363,7 @@ private slots:
     void toolPrintsAndListsTheJournal()
     {
         const QString report = FDir.filePath(QStringLiteral("tool report.rtf"));
-        Write(report, Report(QStringLiteral("from the tool")));
+        WriteAll(report, Report(QStringLiteral("from the tool")));
         int exitCode = -1;
         QString output = RunTool(
             {QStringLiteral("print"), report, QStringLiteral("--printer"), QStringLiteral("Desk")}, exitCode);
@@ -412,7 +392,7 @@ private slots:
     void killedPrintIsFollowedUpAtTheNextStart()
     {
         const QString report = FDir.filePath(QStringLiteral("killed.rtf"));
-        Write(report, Report(QStringLiteral("killed while printing")));
+        WriteAll(report, Report(QStringLiteral("killed while printing")));
         QProcess tool;
         tool.start(QStringLiteral(VELMORA_TOOL),
             {QStringLiteral("print"), report, QStringLiteral("--printer"), QStringLiteral("Stuck")});
