@@ -15,6 +15,11 @@ public:
     TPrivatePostgres();
     ~TPrivatePostgres(); // stops the server and removes its folder
 
+    // Before the first Start: the server also listens on 127.0.0.1 (a free port) with TLS
+    // under the certificate and key given (copied into the cluster's folder).
+    void UseTcpWithTls(const QString& certificateFile, const QString& keyFile);
+    int Port() const { return FPort; }
+
     // Creates the cluster and starts the server; false with ErrorText on failure.
     bool Start();
     // Ends the server at once, as a crash or a lost network would (Start again to restart).
@@ -32,8 +37,13 @@ private:
     QString DataFolder() const;
 
     std::unique_ptr<QTemporaryDir> FDir;
+    bool PrepareTls();
+
     QString FError;
     bool FRunning = false;
+    QString FCertificateFile;
+    QString FKeyFile;
+    int FPort = 0;
 };
 
 } // namespace vmr::testing
