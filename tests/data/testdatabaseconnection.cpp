@@ -466,7 +466,7 @@ private slots:
             try {
                 OpenAdsConnection(true);
                 QFAIL("connected without a trusted certificate");
-            } catch (const EADSDatabaseError& error) {
+            } catch (const vmr::data::EADSDatabaseError& error) {
                 QCOMPARE(error.Code(), 6624);
             }
             QVERIFY(!gAdsConnection->IsConnected());
