@@ -231,37 +231,35 @@ void ComLog::WriteEntry(int level, const QString& message)
 
 void ComLog::FillEntry(int level, const QString& text)
 {
-    {
-        const QDateTime now = FClock();
-        const QDate date = now.date();
-        const QTime time = now.time();
-        FTable.sStr(QStringLiteral("SERVERNAME"), ComputerName());
-        FTable.sStr(QStringLiteral("DATE"), FormatDate(date.year(), date.month(), date.day()));
-        const QString clock = time.toString(QStringLiteral("HH:mm:ss"));
-        if (gProgramName == QLatin1String("QVCLIENT") || gProgramName == QLatin1String("QVSOLO")) {
-            FTable.sStr(QStringLiteral("TIME"),
-                SixDigitText(clock) + QLatin1Char('.')
-                    + RightChars(QString::number(time.msecsSinceStartOfDay()), 3));
-        } else {
-            FTable.sStr(QStringLiteral("TIME"), clock);
-        }
-        FTable.sStr(QStringLiteral("ROUTINE"), gProcessId);
-        FTable.sStr(QStringLiteral("LEVEL"), QString::number(level));
-        FTable.sStr(QStringLiteral("MSG"), FKeepCase ? text : text.toUpper());
-        FTable.sStr(QStringLiteral("SITE"), TakeOneShot(FOneShotSite, FSite));
-        FTable.sStr(QStringLiteral("USER"), TakeOneShot(FOneShotUser, FUser));
-        FTable.sBool(QStringLiteral("BAD"), FBad);
-        FBad = false;
-        const quint8 kind = FOneShotKind != 0 ? FOneShotKind : FSourceKind;
-        struct TResetOneShot {
-            quint8& Kind;
-            ~TResetOneShot() { Kind = 0; }
-        } resetOneShot{FOneShotKind};
-        if (kind != 0) {
-            CopySourceFields(kind);
-        }
-        FTable.PostRec();
+    const QDateTime now = FClock();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    FTable.sStr(QStringLiteral("SERVERNAME"), ComputerName());
+    FTable.sStr(QStringLiteral("DATE"), FormatDate(date.year(), date.month(), date.day()));
+    const QString clock = time.toString(QStringLiteral("HH:mm:ss"));
+    if (gProgramName == QLatin1String("QVCLIENT") || gProgramName == QLatin1String("QVSOLO")) {
+        FTable.sStr(QStringLiteral("TIME"),
+            SixDigitText(clock) + QLatin1Char('.')
+                + RightChars(QString::number(time.msecsSinceStartOfDay()), 3));
+    } else {
+        FTable.sStr(QStringLiteral("TIME"), clock);
     }
+    FTable.sStr(QStringLiteral("ROUTINE"), gProcessId);
+    FTable.sStr(QStringLiteral("LEVEL"), QString::number(level));
+    FTable.sStr(QStringLiteral("MSG"), FKeepCase ? text : text.toUpper());
+    FTable.sStr(QStringLiteral("SITE"), TakeOneShot(FOneShotSite, FSite));
+    FTable.sStr(QStringLiteral("USER"), TakeOneShot(FOneShotUser, FUser));
+    FTable.sBool(QStringLiteral("BAD"), FBad);
+    FBad = false;
+    const quint8 kind = FOneShotKind != 0 ? FOneShotKind : FSourceKind;
+    struct TResetOneShot {
+        quint8& Kind;
+        ~TResetOneShot() { Kind = 0; }
+    } resetOneShot{FOneShotKind};
+    if (kind != 0) {
+        CopySourceFields(kind);
+    }
+    FTable.PostRec();
 }
 
 void ComLog::CopySourceFields(quint8 kind)
@@ -339,7 +337,8 @@ void LogEvent(const QString& message, int kind, bool error)
     try {
         gComLog->SetSourceKind(static_cast<quint8>(kind), false);
         gComLog->SetUser(gCurrentUser, false);
-        gComLog->SetSite(IsOpen(gProductTables.Site) ? gProductTables.Site->vStr(QStringLiteral("SITE")) : QString(),
+        gComLog->SetSite(
+            IsOpen(gProductTables.Site) ? gProductTables.Site->vStr(QStringLiteral("SITE")) : QString(),
             false);
         if (error) {
             gComLog->LogError(QString(), message);

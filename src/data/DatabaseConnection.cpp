@@ -50,8 +50,8 @@ void NoteRetrySetting()
 
 QString AdsConnectPath()
 {
-    return gHostRoot_Path + QStringLiteral("system") + PathDelimiter + QStringLiteral("shared") + PathDelimiter
-        + gDataDictionary;
+    return gHostRoot_Path + QStringLiteral("system") + PathDelimiter + QStringLiteral("shared")
+        + PathDelimiter + gDataDictionary;
 }
 
 TAdsServerType AdsServerType()
@@ -105,8 +105,8 @@ void ReconnectAds()
                 EndProcess(0);
             }
         }
-        UI().UpdateStatus(QLatin1String(ReconnectingMessage) + QStringLiteral("\n\nAttempt #")
-            + QString::number(attempts));
+        UI().UpdateStatus(
+            QLatin1String(ReconnectingMessage) + QStringLiteral("\n\nAttempt #") + QString::number(attempts));
         gReconnectWait(ReconnectWaitTicks);
     }
     UI().CloseStatus();

@@ -30,7 +30,8 @@ extern std::function<void()> gAdsConnectionCheck;
 extern std::function<void(int ticks)> gReconnectWait;
 
 inline constexpr char LostConnectionMessage[] = "Lost connection to Database server";
-inline constexpr char ReconnectingMessage[] = "Lost connection to Database server. Attempting to re-connect...";
+inline constexpr char ReconnectingMessage[]
+    = "Lost connection to Database server. Attempting to re-connect...";
 inline constexpr char ContinueReconnectQuestion[]
     = "Continue trying to Reconnect? (if NO, program will be halted)";
 inline constexpr char ReconnectAbortedMessage[] = "Reconnect aborted by user. Program halted.";

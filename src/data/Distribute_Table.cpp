@@ -107,8 +107,8 @@ QString Distribute_Table::HostFilePath(const QString& site, const QString& fileN
         return QString();
     }
     return gRootPath + QStringLiteral("system") + PathDelimiter + QStringLiteral("web") + PathDelimiter
-        + QStringLiteral("sites") + PathDelimiter + site + PathDelimiter + QStringLiteral("out") + PathDelimiter
-        + fileName;
+        + QStringLiteral("sites") + PathDelimiter + site + PathDelimiter + QStringLiteral("out")
+        + PathDelimiter + fileName;
 }
 
 void Distribute_Table::DeleteRec()

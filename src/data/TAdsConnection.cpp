@@ -38,7 +38,9 @@ bool FileIdentity(const QString& path, quint64& device, quint64& inode)
 } // namespace
 
 TAdsConnection::TAdsConnection(TDatabaseSettings settings, TAdsServerType type, QString connectPath)
-    : FSettings(std::move(settings)), FType(type), FConnectPath(std::move(connectPath)),
+    : FSettings(std::move(settings)),
+      FType(type),
+      FConnectPath(std::move(connectPath)),
       FConnectionName(NextConnectionName())
 {
 }
@@ -113,7 +115,8 @@ void TAdsConnection::ConnectDictionary()
     // and an empty dictionary made elsewhere would hide that.
     if (!info.absoluteDir().exists()) {
         RaiseAdsError(AdsErrorCodes::ConnectionLost,
-            QStringLiteral("Cannot open the data dictionary %1: its folder does not exist").arg(FConnectPath));
+            QStringLiteral("Cannot open the data dictionary %1: its folder does not exist")
+                .arg(FConnectPath));
     }
     QString failure;
     {

@@ -31,8 +31,9 @@ TFormAppExceptions* AppExceptionHandler()
 void CreateAppExceptionHandler()
 {
     gFormAppExceptions = std::make_unique<TFormAppExceptions>();
-    gFormAppExceptions->SetDatabaseLink({[] { return !data::gAdsConnection || data::gAdsConnection->IsConnected(); },
-        [] { data::ReconnectAds(); }});
+    gFormAppExceptions->SetDatabaseLink(
+        {[] { return !data::gAdsConnection || data::gAdsConnection->IsConnected(); },
+            [] { data::ReconnectAds(); }});
     gFormAppExceptions->Install();
 }
 

@@ -74,8 +74,9 @@ int RunStartupChild(const QStringList& arguments)
         = vmr::data::gReportStatus ? vmr::data::gReportStatus->Entries() : QStringList();
     echo("dataModules",
         YesNo(vmr::data::gComLog && !vmr::data::gComLog->FTable.Active() && statusCodes.size() == 17
-            && statusCodes.first() == QLatin1String("UN=UNTYPED") && statusCodes.last() == QLatin1String("RD=DELETED")
-            && vmr::data::gSiteFileOverrides && vmr::data::gSiteFileOverrides->FList.isEmpty()));
+            && statusCodes.first() == QLatin1String("UN=UNTYPED")
+            && statusCodes.last() == QLatin1String("RD=DELETED") && vmr::data::gSiteFileOverrides
+            && vmr::data::gSiteFileOverrides->FList.isEmpty()));
     echo("databaseConnection", YesNo(vmr::data::gAdsConnection != nullptr));
     echo("databaseUser", vmr::data::gDatabaseSettings.User);
     echo("serverAnswerLimit", QString::number(vmr::server::ServerAnswerLimit()));
@@ -320,7 +321,8 @@ private slots:
 
     void startUpCreatesTheFolderTableAndUpdatesTheProgram()
     {
-        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni + "ServerAnswerLimit=3\n[database]\nUser=clinic\n");
+        Write(QStringLiteral("velmora/bin/ads.ini"),
+            kAdsIni + "ServerAnswerLimit=3\n[database]\nUser=clinic\n");
         Write(QStringLiteral("velmora/bin/qvsoft.new"), "new version");
         const auto result = Start(QStringLiteral("velmora/bin/velmora-print"), kNoScreen, {});
         for (const char* line : {"STARTED", "requestLibrary=Y", "serverAnswerLimit=3145728", "dataModules=Y",

@@ -10,9 +10,9 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QProcess>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace vmr::data;
@@ -81,8 +81,9 @@ QVariantMap Fields(const char* text)
 
 TOrnAdsTable* TProductTables::*SlotNamed(const QString& name)
 {
-    static const QMap<QString, TOrnAdsTable* TProductTables::*> kSlots{
-        {QStringLiteral("REPORTS"), &TProductTables::Reports}, {QStringLiteral("REPINDEX"), &TProductTables::RepIndex},
+    static const QMap<QString, TOrnAdsTable * TProductTables::*> kSlots{
+        {QStringLiteral("REPORTS"), &TProductTables::Reports},
+        {QStringLiteral("REPINDEX"), &TProductTables::RepIndex},
         {QStringLiteral("USERLOG"), &TProductTables::UserLog}, {QStringLiteral("MPI"), &TProductTables::Mpi},
         {QStringLiteral("FAXQ"), &TProductTables::FaxQ}, {QStringLiteral("FAXDTL"), &TProductTables::FaxDtl},
         {QStringLiteral("SITE"), &TProductTables::Site}};
@@ -176,7 +177,8 @@ private slots:
         QCOMPARE(record[QStringLiteral("BAD")], QStringLiteral("False"));
         const QStringList lines = ErrorLogLines();
         QCOMPARE(lines.size(), 1);
-        QVERIFY2(lines.first().endsWith(QStringLiteral("^LOST CONNECTION TO DATABASE SERVER")), qPrintable(lines.first()));
+        QVERIFY2(lines.first().endsWith(QStringLiteral("^LOST CONNECTION TO DATABASE SERVER")),
+            qPrintable(lines.first()));
 
         gComLog->FTable.CloseTable();
         LogEvent(QStringLiteral("Dropped"), 0, true);
@@ -211,12 +213,12 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("echoed");
-        QTest::newRow("line break") << false << QStringLiteral("Printer\r\nready") << QStringLiteral("PRINTER.  READY")
-                                    << QStringLiteral("PRINTER.  READY");
-        QTest::newRow("keep case") << true << QStringLiteral("Printer ready") << QStringLiteral("Printer ready")
-                                   << QStringLiteral("PRINTER READY");
-        QTest::newRow("cut to the field") << false << QString(250, QLatin1Char('x')) << QString(200, QLatin1Char('X'))
-                                          << QString(250, QLatin1Char('X'));
+        QTest::newRow("line break") << false << QStringLiteral("Printer\r\nready")
+                                    << QStringLiteral("PRINTER.  READY") << QStringLiteral("PRINTER.  READY");
+        QTest::newRow("keep case") << true << QStringLiteral("Printer ready")
+                                   << QStringLiteral("Printer ready") << QStringLiteral("PRINTER READY");
+        QTest::newRow("cut to the field") << false << QString(250, QLatin1Char('x'))
+                                          << QString(200, QLatin1Char('X')) << QString(250, QLatin1Char('X'));
     }
 
     void messageTextRules()
@@ -228,7 +230,8 @@ private slots:
         QStringList echoes;
         gComLog->FKeepCase = keepCase;
         gComLog->FStatusPanel = 2;
-        gComLog->FStatusBar = [&](int panel, const QString& text) { echoes << QString::number(panel) + text; };
+        gComLog->FStatusBar
+            = [&](int panel, const QString& text) { echoes << QString::number(panel) + text; };
         gComLog->FEchoText1 = [&](const QString& text) { echoes << text; };
         gComLog->FEchoText2 = [&](const QString& text) { echoes << text; };
         gComLog->LogInfo(QString(), message);
@@ -268,28 +271,35 @@ private slots:
         QTest::addColumn<QString>("slot");
         QTest::addColumn<QVariantMap>("source");
         QTest::addColumn<QVariantMap>("expected");
-        QTest::newRow("1 REPORTS") << 1 << "REPORTS"
-                                   << Fields("DOMAIN=D1;SITE=S1;STATUSDESC=TRANSCRIBED;REVQUEUE=Q;SCRIBE=MT;TRANS_DATE=01/02/2027;TRANS_TIME=08:00:00;DOCTOR=DR;REPT_TYPE=XR;PTNAME=Doe, Jane;ACCTNO=A;MRUN=M;VMRJOB=J;ORIGJOB=O;REPORTKEY=K;ORDERNO=N;ADDENDUM=2")
-                                   << Fields("SOURCE=REPORTS;DOMAIN=D1;SITE=S1;NAME=Doe, Jane;TRANS_DATE=01/02/2027;OTHER1=ADDENDUM #2;ORDERNO=N;REPORTKEY=K");
+        QTest::newRow("1 REPORTS")
+            << 1 << "REPORTS"
+            << Fields("DOMAIN=D1;SITE=S1;STATUSDESC=TRANSCRIBED;REVQUEUE=Q;SCRIBE=MT;TRANS_DATE=01/02/"
+                      "2027;TRANS_TIME=08:00:00;DOCTOR=DR;REPT_TYPE=XR;PTNAME=Doe, "
+                      "Jane;ACCTNO=A;MRUN=M;VMRJOB=J;ORIGJOB=O;REPORTKEY=K;ORDERNO=N;ADDENDUM=2")
+            << Fields("SOURCE=REPORTS;DOMAIN=D1;SITE=S1;NAME=Doe, Jane;TRANS_DATE=01/02/2027;OTHER1=ADDENDUM "
+                      "#2;ORDERNO=N;REPORTKEY=K");
         QTest::newRow("1 without addendum, no DOMAIN")
             << 1 << "REPORTS"
-            << Fields("SITE=S1;STATUSDESC=;REVQUEUE=;SCRIBE=;TRANS_DATE=;TRANS_TIME=;DOCTOR=;REPT_TYPE=;PTNAME=;ACCTNO=;MRUN=;VMRJOB=;ORIGJOB=;REPORTKEY=;ORDERNO=;ADDENDUM=")
+            << Fields("SITE=S1;STATUSDESC=;REVQUEUE=;SCRIBE=;TRANS_DATE=;TRANS_TIME=;DOCTOR=;REPT_TYPE=;"
+                      "PTNAME=;ACCTNO=;MRUN=;VMRJOB=;ORIGJOB=;REPORTKEY=;ORDERNO=;ADDENDUM=")
             << Fields("SOURCE=REPORTS;DOMAIN=;SITE=S1;OTHER1=");
         QTest::newRow("3 USERLOG") << 3 << "USERLOG"
-                                   << Fields("SITE=S3;ORIGSCRIBE=OS;TRANS_DATE=;TRANS_TIME=;DOCTOR=;REPT_TYPE=;PTNAME=P;ACCTNO=;MRUN=;VMRJOB=V;ORIGJOB=")
+                                   << Fields("SITE=S3;ORIGSCRIBE=OS;TRANS_DATE=;TRANS_TIME=;DOCTOR=;REPT_"
+                                             "TYPE=;PTNAME=P;ACCTNO=;MRUN=;VMRJOB=V;ORIGJOB=")
                                    << Fields("SOURCE=USERLOG;SCRIBE=OS;NAME=P;VMRJOB=V");
         QTest::newRow("5 MPI") << 5 << "MPI"
                                << Fields("PTNAME=P;ACCTNO=A;MRUN=M;VISITDT=01/01/2027;PATSERV=ER")
                                << Fields("SOURCE=MPI;SITE=GS;NAME=P;OTHER1=01/01/2027;OTHER2=ER");
-        QTest::newRow("7 FAXQ") << 7 << "FAXQ"
-                                << Fields("DOMAIN=D7;SITE=S7;NAME=Clinic West;ADDRCODE=AC;FAXAREA=555;FAXPHONE=1234")
-                                << Fields("SOURCE=FAXQ;DOMAIN=D7;NAME=CLINIC WEST;OTHER1=AC;OTHER2=5551234");
+        QTest::newRow("7 FAXQ")
+            << 7 << "FAXQ"
+            << Fields("DOMAIN=D7;SITE=S7;NAME=Clinic West;ADDRCODE=AC;FAXAREA=555;FAXPHONE=1234")
+            << Fields("SOURCE=FAXQ;DOMAIN=D7;NAME=CLINIC WEST;OTHER1=AC;OTHER2=5551234");
         QTest::newRow("8 FAXDTL, FAXQ missing")
             << 8 << "FAXDTL"
-            << Fields("REPTSITE=RS;SCRIBE=;TRANS_DATE=;TRANS_TIME=;REPT_TYPE=;ACCTNO=;MRUN=;VMRJOB=;ORIGJOB=;DOCTOR=;PTNAME=;REPORTKEY=RK")
+            << Fields("REPTSITE=RS;SCRIBE=;TRANS_DATE=;TRANS_TIME=;REPT_TYPE=;ACCTNO=;MRUN=;VMRJOB=;ORIGJOB=;"
+                      "DOCTOR=;PTNAME=;REPORTKEY=RK")
             << Fields("SOURCE=FAXDTL;SITE=RS;REPORTKEY=RK;OTHER1=");
-        QTest::newRow("9 report record") << 9 << ""
-                                         << Fields("SITE=S9;PTNAME=Roe;VMRJOB=J9")
+        QTest::newRow("9 report record") << 9 << "" << Fields("SITE=S9;PTNAME=Roe;VMRJOB=J9")
                                          << Fields("SOURCE=dmREPORTS;SITE=S9;NAME=Roe;VMRJOB=J9;SCRIBE=");
         QTest::newRow("2 REPINDEX, table missing") << 2 << "" << QVariantMap() << Fields("SOURCE=");
         QTest::newRow("kind 12") << 12 << "" << QVariantMap() << Fields("SOURCE=");
@@ -362,7 +372,8 @@ private slots:
         QCOMPARE(second.exitCode(), 0);
         QMap<QString, QSet<QString>> byProcess;
         for (const QVariantMap& record : Records()) {
-            byProcess[record[QStringLiteral("ROUTINE")].toString()].insert(record[QStringLiteral("MSG")].toString());
+            byProcess[record[QStringLiteral("ROUTINE")].toString()].insert(
+                record[QStringLiteral("MSG")].toString());
         }
         QCOMPARE(byProcess.keys(), (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
         QCOMPARE(byProcess[QStringLiteral("first")].size(), kChildEvents);

@@ -76,7 +76,8 @@ QStringList LogMessages()
     CommLog_Table& log = gComLog->FTable;
     log.Refresh();
     for (log.First(); !log.Eof(); log.Next()) {
-        messages << log.vStr(QStringLiteral("LEVEL")) + QLatin1Char(' ') + log.vStr(QStringLiteral("MSG")).trimmed();
+        messages << log.vStr(QStringLiteral("LEVEL")) + QLatin1Char(' ')
+                + log.vStr(QStringLiteral("MSG")).trimmed();
         if (log.RecordCount() == messages.size()) {
             break;
         }
@@ -147,7 +148,8 @@ private:
         table->AddIndex({QStringLiteral("NAMES"), QStringLiteral("UPPER(NAME)"), QString(), false, false});
         table->Close();
         table->OpenTable();
-        for (const auto& [name, age] : {std::pair{"Carl", 40}, std::pair{"Anna", 12}, std::pair{"Bert", 30}}) {
+        for (const auto& [name, age] :
+            {std::pair{"Carl", 40}, std::pair{"Anna", 12}, std::pair{"Bert", 30}}) {
             table->AppendRec();
             table->sStr(QStringLiteral("NAME"), QLatin1String(name));
             table->SetFieldValue(QStringLiteral("AGE"), age);
@@ -257,7 +259,8 @@ private slots:
     void embeddedDictionaryRecordsTables()
     {
         OpenAdsConnection(true);
-        QCOMPARE(gAdsConnection->ConnectPath(), gRootPath + QStringLiteral("system/shared/velmorashared.add"));
+        QCOMPARE(
+            gAdsConnection->ConnectPath(), gRootPath + QStringLiteral("system/shared/velmorashared.add"));
         QVERIFY(QFileInfo(gAdsConnection->ConnectPath()).isFile());
         QVERIFY(!gAdsConnection->UsesServer());
         TOrnAdsTable table;
@@ -329,7 +332,8 @@ private slots:
         QCOMPARE(gAdsConnection.get(), before);
         QVERIFY(ui.StatusTexts.isEmpty());
         QCOMPARE(LogMessages(), QStringList());
-        QVERIFY(!TIniFile(gAdsIniPath).ValueExists(QStringLiteral("settings"), QStringLiteral("Retry_ADS_Connects")));
+        QVERIFY(!TIniFile(gAdsIniPath)
+                     .ValueExists(QStringLiteral("settings"), QStringLiteral("Retry_ADS_Connects")));
     }
 
     // The server stops under open tables and comes back while the third attempt is made.
@@ -405,7 +409,8 @@ private slots:
         QCOMPARE(ui.Questions, QStringList{QLatin1String(ContinueReconnectQuestion)});
         QCOMPARE(ui.StatusTexts, (QStringList{AttemptText(1), AttemptText(2)}));
         QVERIFY(gAdsConnection->IsAlive());
-        QCOMPARE(LogMessages().last(), QStringLiteral("2 RECONNECTED TO ADVANTAGE AFTER LOST CONNECTION. TRIES=2"));
+        QCOMPARE(LogMessages().last(),
+            QStringLiteral("2 RECONNECTED TO ADVANTAGE AFTER LOST CONNECTION. TRIES=2"));
     }
 
     void cancelThenNoEndsTheProgram()
@@ -416,7 +421,8 @@ private slots:
         const auto result = RunChild({kChildSwitch, root}, environment);
         QVERIFY2(result.Finished, qPrintable(result.Errors));
         QCOMPARE(result.ExitCode, 0);
-        QCOMPARE(result.Lines, QStringList{QStringLiteral("QUESTION: ") + QLatin1String(ContinueReconnectQuestion)});
+        QCOMPARE(result.Lines,
+            QStringList{QStringLiteral("QUESTION: ") + QLatin1String(ContinueReconnectQuestion)});
         gComLog->FTable.CloseTable();
         gComLog->FTable.DatabaseName = AddBackslash(root) + QStringLiteral("log/");
         gComLog->FTable.OpenTable();
@@ -434,7 +440,8 @@ private slots:
         ReconnectAds();
         QVERIFY(gAdsConnection->IsAlive());
         QVERIFY(ui.StatusTexts.isEmpty());
-        QCOMPARE(LogMessages().last(), QStringLiteral("2 RECONNECTED TO ADVANTAGE AFTER LOST CONNECTION. TRIES=0"));
+        QCOMPARE(LogMessages().last(),
+            QStringLiteral("2 RECONNECTED TO ADVANTAGE AFTER LOST CONNECTION. TRIES=0"));
         // Two event lines and the failed write.
         QCOMPARE(ErrorLogLineCount(), 3);
     }
@@ -453,7 +460,8 @@ private slots:
         TTestCertificates certificates;
         QVERIFY2(certificates.IsValid(), qPrintable(certificates.Error()));
         TPrivatePostgres server;
-        server.UseTcpWithTls(certificates.Pem(TTestCertificates::Signed), certificates.Key(TTestCertificates::Signed));
+        server.UseTcpWithTls(
+            certificates.Pem(TTestCertificates::Signed), certificates.Key(TTestCertificates::Signed));
         QVERIFY2(server.Start(), qPrintable(server.ErrorText()));
         gDatabaseSettings.Host = QStringLiteral("127.0.0.1");
         gDatabaseSettings.Port = server.Port();

@@ -78,10 +78,14 @@ private slots:
         QTest::addColumn<QString>("reportKey");
         QTest::addColumn<QString>("deviceCode");
         QTest::addColumn<int>("records");
-        QTest::newRow("both") << "K1" << "PRN1" << 1;
-        QTest::newRow("no device") << "K1" << "" << 0;
-        QTest::newRow("no report key") << "" << "PRN1" << 0;
-        QTest::newRow("blank device") << "K1" << "   " << 0;
+        QTest::newRow("both") << "K1"
+                              << "PRN1" << 1;
+        QTest::newRow("no device") << "K1"
+                                   << "" << 0;
+        QTest::newRow("no report key") << ""
+                                       << "PRN1" << 0;
+        QTest::newRow("blank device") << "K1"
+                                      << "   " << 0;
     }
 
     void recordNeedsReportKeyAndDevice()
@@ -102,12 +106,18 @@ private slots:
         QTest::addColumn<QString>("hostFile");
         QTest::addColumn<bool>("fileThere");
         QTest::addColumn<bool>("erased");
-        QTest::newRow("host delivery") << "R" << "a.txt" << true << true;
-        QTest::newRow("host file already gone") << "R" << "a.txt" << false << true;
-        QTest::newRow("other location") << "L" << "a.txt" << true << false;
-        QTest::newRow("no host file name") << "R" << "" << true << false;
-        QTest::newRow("name leaving the folder") << "R" << "../../S1/out/a.txt" << true << false;
-        QTest::newRow("wildcard") << "R" << "*.txt" << true << false;
+        QTest::newRow("host delivery") << "R"
+                                       << "a.txt" << true << true;
+        QTest::newRow("host file already gone") << "R"
+                                                << "a.txt" << false << true;
+        QTest::newRow("other location") << "L"
+                                        << "a.txt" << true << false;
+        QTest::newRow("no host file name") << "R"
+                                           << "" << true << false;
+        QTest::newRow("name leaving the folder") << "R"
+                                                 << "../../S1/out/a.txt" << true << false;
+        QTest::newRow("wildcard") << "R"
+                                  << "*.txt" << true << false;
     }
 
     void deleteErasesTheHostFile()
@@ -133,11 +143,16 @@ private slots:
         QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("file");
         QTest::addColumn<bool>("allowed");
-        QTest::newRow("plain") << "S1" << "a.txt" << true;
-        QTest::newRow("site with separator") << "../S1" << "a.txt" << false;
-        QTest::newRow("parent as file") << "S1" << ".." << false;
-        QTest::newRow("empty site") << "" << "a.txt" << false;
-        QTest::newRow("backslash") << "S1" << "x\\a.txt" << false;
+        QTest::newRow("plain") << "S1"
+                               << "a.txt" << true;
+        QTest::newRow("site with separator") << "../S1"
+                                             << "a.txt" << false;
+        QTest::newRow("parent as file") << "S1"
+                                        << ".." << false;
+        QTest::newRow("empty site") << ""
+                                    << "a.txt" << false;
+        QTest::newRow("backslash") << "S1"
+                                   << "x\\a.txt" << false;
     }
 
     void hostFilePathIsInsideTheSiteFolder()

@@ -70,8 +70,8 @@ void TPrivatePostgres::UseTcpWithTls(const QString& certificateFile, const QStri
 // The server reads its key only when the key is private to the server's user.
 bool TPrivatePostgres::PrepareTls()
 {
-    for (const auto& [source, name] :
-        {std::pair{FCertificateFile, QStringLiteral("server.crt")}, std::pair{FKeyFile, QStringLiteral("server.key")}}) {
+    for (const auto& [source, name] : {std::pair{FCertificateFile, QStringLiteral("server.crt")},
+             std::pair{FKeyFile, QStringLiteral("server.key")}}) {
         const QString target = FDir->filePath(name);
         QFile::remove(target);
         if (!QFile::copy(source, target)) {
@@ -116,7 +116,8 @@ bool TPrivatePostgres::Start()
         options += QStringLiteral(" -c listen_addresses=127.0.0.1 -p %1 -c ssl=on -c ssl_cert_file=%2 "
                                   "-c ssl_key_file=%3")
                        .arg(FPort)
-                       .arg(FDir->filePath(QStringLiteral("server.crt")), FDir->filePath(QStringLiteral("server.key")));
+                       .arg(FDir->filePath(QStringLiteral("server.crt")),
+                           FDir->filePath(QStringLiteral("server.key")));
     } else {
         options += QStringLiteral(" -c listen_addresses=''");
     }
