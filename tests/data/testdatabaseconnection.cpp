@@ -138,7 +138,9 @@ private:
     std::unique_ptr<TOrnAdsTable> PeopleOnConnection()
     {
         auto table = std::make_unique<TOrnAdsTable>();
-        table->DatabaseName = QStringLiteral("clinic");
+        table->DatabaseName
+            = gAdsConnection->UsesServer() ? QStringLiteral("clinic") : gRootPath + QStringLiteral("tables/");
+        QDir().mkpath(gRootPath + QStringLiteral("tables"));
         table->TableName = QStringLiteral("people");
         table->FLocationKind = 4;
         table->SetConnectionObject(gAdsConnection.get());
@@ -362,6 +364,9 @@ private slots:
                 QVERIFY2(server.Restart(), qPrintable(server.ErrorText()));
             }
         };
+        // The installation settings may hold a key: their rewrite keeps them from others.
+        const auto privateMode = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+        QVERIFY(QFile::setPermissions(gAdsIniPath, privateMode));
         QVERIFY(server.Kill());
         QVERIFY(!gAdsConnection->IsAlive());
         timer.start();
@@ -379,6 +384,7 @@ private slots:
         QCOMPARE(ini.ReadInteger(QStringLiteral("settings"), QStringLiteral("Retry_ADS_Connects"), 0), 1);
         QCOMPARE(ini.ReadString(QStringLiteral("velmora"), QStringLiteral("SerialNumber"), QString()),
             QStringLiteral("000001"));
+        QCOMPARE(QFile::permissions(gAdsIniPath) & ~(QFile::ReadUser | QFile::WriteUser), privateMode);
         QVERIFY(gAdsConnection->IsAlive());
         VerifyPlaceKept(*people);
         QVERIFY(!elsewhere.Active());
@@ -393,6 +399,8 @@ private slots:
     void cancelThenYesGoesOn()
     {
         OpenAdsConnection(true);
+        auto people = PeopleOnConnection();
+        SetConnectionTable(0, people.get());
         const QString shared = gRootPath + QStringLiteral("system/shared");
         QVERIFY(QDir(shared).removeRecursively());
         TScriptedUserInterface ui;
@@ -411,6 +419,8 @@ private slots:
         QVERIFY(gAdsConnection->IsAlive());
         QCOMPARE(LogMessages().last(),
             QStringLiteral("2 RECONNECTED TO ADVANTAGE AFTER LOST CONNECTION. TRIES=2"));
+        VerifyPlaceKept(*people);
+        gConnectionTables = {};
     }
 
     void cancelThenNoEndsTheProgram()
