@@ -346,7 +346,8 @@ private slots:
         gDatabaseSettings.Host = server.SocketFolder();
         gDatabaseSettings.User = TPrivatePostgres::User();
         gDatabaseSettings.Name = TPrivatePostgres::Database();
-        gDatabaseSettings.SslMode = QStringLiteral("disable");
+        // Through the socket folder the Internet type's verify-full has no TLS to check.
+        QCOMPARE(gDatabaseSettings.EffectiveSslMode(AdsServerType()), QStringLiteral("verify-full"));
         int checks = 0;
         gAdsConnectionCheck = [&checks] { ++checks; };
         OpenAdsConnection(true);
