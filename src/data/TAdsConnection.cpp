@@ -95,6 +95,10 @@ void TAdsConnection::ConnectServer()
         }
         db.setConnectOptions(options.join(QLatin1Char(';')));
         const bool opened = db.open();
+        if (opened) {
+            // Notices such as "already exists, skipping" are no news to anyone.
+            QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
+        }
         // The driver keeps what it was given; nothing of the password stays with us.
         db.setPassword(QString());
         password.fill('\0');
