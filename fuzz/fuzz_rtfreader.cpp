@@ -1,7 +1,7 @@
 // The RTF reader on arbitrary bytes: no crash, no hang, no memory blow-up. What it reads is
 // written back and read again, so the writer sees every model the reader can make.
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

@@ -2,7 +2,7 @@
 
 #include "common/MachineInfo.h"
 #include "common/Messages.h"
-#include "reports/DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 #include "ui/TExceptionHandlerScope.h"
 #include "ui/TPageBreakMarks.h"
 #include "ui/TReportEditingCommands.h"

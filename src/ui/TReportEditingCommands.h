@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TReportRules.h"
+#include "reports/render/TReportRules.h"
 #include "ui/TWPRichText.h"
 
 #include <QObject>

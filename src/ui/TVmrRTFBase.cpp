@@ -3,9 +3,9 @@
 #include "TFormPreview.h"
 #include "common/Exception.h"
 #include "common/Messages.h"
-#include "reports/DocumentFiles.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TReportPrinter.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/render/TPageRenderer.h"
+#include "printing/TReportPrinter.h"
 #include "ui/TReportEditingCommands.h"
 
 #include <QApplication>

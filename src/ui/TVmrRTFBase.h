@@ -1,10 +1,10 @@
 #pragma once
 
 #include "TWPRichText.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TReportRules.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/render/TReportRules.h"
 
 #include <QList>
 #include <QString>

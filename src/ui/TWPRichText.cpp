@@ -1,9 +1,9 @@
 #include "TWPRichText.h"
 
-#include "reports/DocumentProperties.h"
-#include "reports/ReportFonts.h"
-#include "reports/TSectionSetup.h"
-#include "reports/TabStops.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/layout/ReportFonts.h"
+#include "reports/model/TSectionSetup.h"
+#include "reports/layout/TabStops.h"
 #include "ui/TPictureObject.h"
 #include "ui/TTextObjectEditor.h"
 

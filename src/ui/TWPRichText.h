@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TReportDocument.h"
+#include "reports/model/TReportDocument.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,11 +1,11 @@
 #include "TestImages.h"
 #include "TestReports.h"
-#include "reports/DocumentDump.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
-#include "reports/TReportRules.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
+#include "reports/render/TReportRules.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "TestReports.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TListLabels.h"
-#include "reports/TPaginator.h"
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TListLabels.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "TestImages.h"
-#include "reports/DocumentDump.h"
-#include "reports/DocumentFiles.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TRTFReader.h"
-#include "reports/TSectionSetup.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/model/TSectionSetup.h"
 
 #include <QBuffer>
 #include <QDir>

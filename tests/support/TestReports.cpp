@@ -1,6 +1,6 @@
 #include "TestReports.h"
 
-#include "reports/TRTFReader.h"
+#include "reports/rtf/TRTFReader.h"
 
 #include <QBuffer>
 

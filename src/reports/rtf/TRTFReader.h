@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TReportDocument.h"
+#include "reports/model/TReportDocument.h"
 
 #include <QIODevice>
 #include <QMap>

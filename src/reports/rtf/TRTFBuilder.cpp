@@ -1,6 +1,6 @@
 #include "TRTFBuilder.h"
 
-#include "DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QTextFrame>
 #include <QTextList>

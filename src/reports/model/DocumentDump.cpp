@@ -1,7 +1,7 @@
 #include "DocumentDump.h"
 
 #include "DocumentProperties.h"
-#include "TParagraphBorders.h"
+#include "reports/model/TBorderSides.h"
 #include "TSectionSetup.h"
 
 #include <QTextBlock>
@@ -127,8 +127,8 @@ public:
         head += SectionText(f);
         for (const QTextOption::Tab& tab : f.tabPositions())
             head += QStringLiteral(" tab=%1/%2").arg(Num(tab.position)).arg(int(tab.type));
-        for (int side = 0; side < TParagraphBorders::Lines; ++side) {
-            const TParagraphBorders::TSide border = TParagraphBorders::Side(f, side);
+        for (int side = 0; side < TBorderSides::Lines; ++side) {
+            const TBorderSides::TSide border = TBorderSides::Side(f, side);
             if (border.Visible())
                 head += QStringLiteral(" border%1=%2/%3/%4/%5")
                             .arg(side)

@@ -1,12 +1,12 @@
 #include "TPaginator.h"
 
-#include "DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 #include "ReportFonts.h"
 #include "TFootnoteLayout.h"
-#include "TListLabels.h"
+#include "reports/model/TListLabels.h"
 #include "TParagraphBorders.h"
 #include "TPictureObject.h"
-#include "TSectionSetup.h"
+#include "reports/model/TSectionSetup.h"
 #include "TTurnedCellText.h"
 #include "TabStops.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TPaginator.h"
-#include "TReportDocument.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/TReportDocument.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TPaginator.h"
+#include "reports/layout/TPaginator.h"
 
 #include <QImage>
 #include <QPagedPaintDevice>

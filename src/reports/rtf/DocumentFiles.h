@@ -2,7 +2,7 @@
 
 #include "TRTFReader.h"
 #include "TRTFWriter.h"
-#include "TReportDocument.h"
+#include "reports/model/TReportDocument.h"
 
 #include <QByteArrayView>
 #include <QIODevice>

@@ -1,7 +1,7 @@
 #include "DocumentFiles.h"
 
-#include "CodePages.h"
-#include "DocumentProperties.h"
+#include "reports/text/CodePages.h"
+#include "reports/model/DocumentProperties.h"
 #include "common/Exception.h"
 
 #include <QFile>

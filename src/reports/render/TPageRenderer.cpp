@@ -1,11 +1,11 @@
 #include "TPageRenderer.h"
 
-#include "DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 #include "PdfInfo.h"
-#include "TFootnoteLayout.h"
-#include "TParagraphBorders.h"
-#include "TTurnedCellText.h"
-#include "TabStops.h"
+#include "reports/layout/TFootnoteLayout.h"
+#include "reports/layout/TParagraphBorders.h"
+#include "reports/layout/TTurnedCellText.h"
+#include "reports/layout/TabStops.h"
 #include "common/Exception.h"
 
 #include <QAbstractTextDocumentLayout>

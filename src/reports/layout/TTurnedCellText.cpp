@@ -1,6 +1,6 @@
 #include "TTurnedCellText.h"
 
-#include "DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>

@@ -1,10 +1,10 @@
 #include "TRTFWriter.h"
 
-#include "CodePages.h"
-#include "DocumentProperties.h"
-#include "TListLabels.h"
-#include "TParagraphBorders.h"
-#include "TSectionSetup.h"
+#include "reports/text/CodePages.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TListLabels.h"
+#include "reports/model/TBorderSides.h"
+#include "reports/model/TSectionSetup.h"
 #include "common/Exception.h"
 
 #include <QBuffer>
@@ -375,10 +375,10 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
         }
         FOut += Number("tx", PointsToTwips(tab.position));
     }
-    static const char* const sides[TParagraphBorders::Lines]
+    static const char* const sides[TBorderSides::Lines]
         = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr", "\\brdrbtw", "\\brdrbar"};
-    for (int side = 0; side < TParagraphBorders::Lines; ++side) {
-        const TParagraphBorders::TSide border = TParagraphBorders::Side(format, side);
+    for (int side = 0; side < TBorderSides::Lines; ++side) {
+        const TBorderSides::TSide border = TBorderSides::Side(format, side);
         if (!border.Visible())
             continue;
         FOut += sides[side] + BorderWords(border.Style, border.Width, border.Color);

@@ -1,6 +1,6 @@
 #include "TFootnoteLayout.h"
 
-#include "DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 #include "TPaginator.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "TPageRenderer.h"
-#include "TPaginator.h"
-#include "TPrintParameter.h"
-#include "TReportDocument.h"
-#include "TReportRules.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/TPrintParameter.h"
+#include "reports/model/TReportDocument.h"
+#include "reports/render/TReportRules.h"
 
 #include <QList>
 #include <QString>

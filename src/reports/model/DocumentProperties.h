@@ -74,7 +74,7 @@
 //   side (QColor, absent: automatic), ParaBorderSpace + side (twips between text and line);
 //   side 0 top, 1 left, 2 bottom, 3 right; the line between paragraphs of one box (\brdrbtw)
 //   and the bar beside them (\brdrbar) have the same four from ParaBorderLines on.
-//   TParagraphBorders reads and paints them.
+//   TBorderSides reads them, TParagraphBorders paints them.
 namespace vmr::reports::Prop {
 
 enum : int {

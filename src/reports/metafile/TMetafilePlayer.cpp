@@ -1,6 +1,6 @@
 #include "TMetafilePlayer.h"
 
-#include "CodePages.h"
+#include "reports/text/CodePages.h"
 #include "MetafileBitmaps.h"
 #include "TMetafile.h"
 

@@ -1,13 +1,13 @@
 #include "TRTFReader.h"
 
-#include "CodePages.h"
-#include "DocumentProperties.h"
-#include "TListLabels.h"
-#include "TMetafile.h"
-#include "TParagraphBorders.h"
+#include "reports/text/CodePages.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TListLabels.h"
+#include "reports/metafile/TMetafile.h"
+#include "reports/model/TBorderSides.h"
 #include "TRTFBuilder.h"
 #include "TRTFTokenizer.h"
-#include "TSectionSetup.h"
+#include "reports/model/TSectionSetup.h"
 
 #include <QBuffer>
 #include <QFileInfo>
@@ -847,7 +847,7 @@ struct TParaProps {
     bool PageBreakBefore = false;
     bool InTable = false;
     int Itap = 1;
-    TRTFBorder Borders[TParagraphBorders::Lines]; // by TRTFSide, then between and bar
+    TRTFBorder Borders[TBorderSides::Lines]; // by TRTFSide, then between and bar
     QColor Background; // \cbpat
     QColor Pattern; // \cfpat
     int Shading = 0; // \shading, hundredths of a percent of Pattern over Background
@@ -1112,9 +1112,9 @@ private:
     int FRowLevel = 1;
     TRTFCellDef FCellDef;
     TRTFBorder* FBorder = nullptr; // a cell's or row's border
-    // The line of the paragraph border words go to: a TParagraphBorders line, or AllSides.
+    // The line of the paragraph border words go to: a TBorderSides line, or AllSides.
     int FParaBorder = -1;
-    static constexpr int AllSides = TParagraphBorders::Lines;
+    static constexpr int AllSides = TBorderSides::Lines;
     TRTFBorder FIgnoredBorder;
 
     bool FFirstSection = true;
@@ -1777,9 +1777,9 @@ QTextBlockFormat TReaderRun::BlockFormat() const
         block.setTabPositions(p.Tabs);
     if (!p.TabLeaders.trimmed().isEmpty())
         block.setProperty(Prop::TabLeaders, p.TabLeaders);
-    for (int side = 0; side < TParagraphBorders::Lines; ++side) {
+    for (int side = 0; side < TBorderSides::Lines; ++side) {
         const TRTFBorder& border = p.Borders[side];
-        TParagraphBorders::SetSide(
+        TBorderSides::SetSide(
             block, side, {TwipsToPoints(border.Width), border.Style, border.Color, border.Space});
     }
     if (p.Background.isValid() || p.Shading > 0) {
@@ -2276,7 +2276,7 @@ void TReaderRun::Border(TWord word, int param)
         // \box: the same border on all four sides.
         TRTFBorder* sides = Top().Para.Borders;
         const int first = FParaBorder == AllSides ? 0 : FParaBorder;
-        const int last = FParaBorder == AllSides ? TParagraphBorders::Sides - 1 : FParaBorder;
+        const int last = FParaBorder == AllSides ? TBorderSides::Sides - 1 : FParaBorder;
         for (int side = first; side <= last; ++side) {
             FBorder = &sides[side];
             Border(word, param);
@@ -3068,11 +3068,11 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         break;
     case TWord::BrdrBtw:
         FBorder = nullptr;
-        FParaBorder = TParagraphBorders::Between;
+        FParaBorder = TBorderSides::Between;
         break;
     case TWord::BrdrBar:
         FBorder = nullptr;
-        FParaBorder = TParagraphBorders::Bar;
+        FParaBorder = TBorderSides::Bar;
         break;
     case TWord::Box:
         FBorder = nullptr;

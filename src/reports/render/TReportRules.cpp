@@ -1,7 +1,7 @@
 #include "TReportRules.h"
 
-#include "DocumentFiles.h"
-#include "DocumentProperties.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/model/DocumentProperties.h"
 #include "TPageRenderer.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"

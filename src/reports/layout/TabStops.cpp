@@ -1,6 +1,6 @@
 #include "TabStops.h"
 
-#include "DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

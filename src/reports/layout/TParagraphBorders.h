@@ -1,32 +1,17 @@
 #pragma once
 
-#include <QColor>
+#include "reports/model/TBorderSides.h"
+
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextFormat>
 
 namespace vmr::reports {
 
-// Borders of paragraphs: kept as block properties (Qt's blocks have none) and painted over
-// a laid-out document. Neighbouring paragraphs with the same borders share one box, with the
+// Borders of paragraphs painted over a laid-out document. Neighbouring paragraphs with the same borders share one box, with the
 // line between them (Between) drawn between each two; the bar stands left of the box.
-class TParagraphBorders {
+class TParagraphBorders : public TBorderSides {
 public:
-    struct TSide {
-        double Width = 0; // points
-        QTextFrameFormat::BorderStyle Style = QTextFrameFormat::BorderStyle_None;
-        QColor Color; // invalid: automatic
-        int Space = 0; // twips between the text and the line
-        bool Visible() const { return Width > 0 && Style != QTextFrameFormat::BorderStyle_None; }
-    };
-    static constexpr int Top = 0, Left = 1, Bottom = 2, Right = 3, Sides = 4;
-    static constexpr int Between = 4, Bar = 5, Lines = 6; // the sides, then these two
-
-    static TSide Side(const QTextBlockFormat& format, int side);
-    // An invisible side removes the side's properties.
-    static void SetSide(QTextBlockFormat& format, int side, const TSide& border);
-    static bool Any(const QTextBlockFormat& format);
-
     // Gives the boxes of a layout copy the room their lines take, as a word processor does:
     // the width and space of the top line above a box's first paragraph, of the bottom line
     // below its last, of the line between above each other. The lines at the sides stand in
@@ -38,8 +23,6 @@ public:
     static void Paint(QPainter& painter, const QTextDocument& text, const QRectF& slice);
 
 private:
-    // The property of a side (0..Lines-1) whose first side's is first (ParaBorderWidth, ...).
-    static int Property(int first, int side);
     static bool SameBox(const QTextBlockFormat& a, const QTextBlockFormat& b);
     // Whether block continues the box of the block before it.
     static bool Continues(const QTextBlock& block);
