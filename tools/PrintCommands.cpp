@@ -121,9 +121,9 @@ void PrintReport(const QString& report, const QString& tray1, const QString& tra
     reports::TReportRules rules;
     rules.ApplyReportVariables(document);
     document.PrintParameter.PrintTitle = common::FileNameOnly(report);
-    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
-    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
-    const QList<int> jobs = reports::TReportPrinter::PrintDocument(document, rules, copies);
+    printing::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
+    printing::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
+    const QList<int> jobs = printing::TReportPrinter::PrintDocument(document, rules, copies);
     QStringList ids;
     for (int id : jobs)
         ids.append(QString::number(id));

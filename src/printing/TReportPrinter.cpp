@@ -10,7 +10,9 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-namespace vmr::reports {
+namespace vmr::printing {
+
+using namespace reports;
 
 namespace {
 
@@ -97,4 +99,4 @@ QList<int> TReportPrinter::PrintDocument(TReportDocument& document, TReportRules
     return PrintPages(pages, renderer, document.PrintParameter, copies);
 }
 
-} // namespace vmr::reports
+} // namespace vmr::printing

@@ -149,12 +149,12 @@ void TVmrRTFBase::SetModified(bool modified)
 
 void TVmrRTFBase::SetPaperBin(int which, const QString& name)
 {
-    reports::TReportPrinter::SetPaperBin(Report().PrintParameter, which, name);
+    printing::TReportPrinter::SetPaperBin(Report().PrintParameter, which, name);
 }
 
 QList<int> TVmrRTFBase::PrintPages(const reports::TPaginator& pages, int copies)
 {
-    return reports::TReportPrinter::PrintPages(pages, *Renderer(pages), Report().PrintParameter, copies);
+    return printing::TReportPrinter::PrintPages(pages, *Renderer(pages), Report().PrintParameter, copies);
 }
 
 void TVmrRTFBase::SetViewMode(int mode, int /*reserved*/)

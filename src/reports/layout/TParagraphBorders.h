@@ -8,8 +8,8 @@
 
 namespace vmr::reports {
 
-// Borders of paragraphs painted over a laid-out document. Neighbouring paragraphs with the same borders share one box, with the
-// line between them (Between) drawn between each two; the bar stands left of the box.
+// Borders of paragraphs painted over a laid-out document. Neighbouring paragraphs with the same borders share
+// one box, with the line between them (Between) drawn between each two; the bar stands left of the box.
 class TParagraphBorders : public TBorderSides {
 public:
     // Gives the boxes of a layout copy the room their lines take, as a word processor does:
