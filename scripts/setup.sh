@@ -12,6 +12,8 @@ packages=(
     hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # CI gates: the format check, the sanitizer and fuzzer build
+    clang-format clang libclang-rt-14-dev
     # the desktop program on a machine without a display
     xvfb xauth
 )

@@ -724,7 +724,7 @@ private slots:
         const QString path
             = QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public/rtfpipe__phprtflite_document_sections.rtf");
         if (!QFileInfo::exists(path))
-            QSKIP("no corpus");
+            QSKIP("corpus not found");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         TReportDocument document;

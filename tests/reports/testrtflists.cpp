@@ -277,7 +277,7 @@ private slots:
         QFETCH(QString, expected);
         QFile in(QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public/") + file);
         if (!in.open(QIODevice::ReadOnly))
-            QSKIP("corpus not present");
+            QSKIP("corpus not found");
         const auto document = ReadRtf(in.readAll());
         QString labels = Labels(document->Body());
         // Empty paragraphs between the lists do not matter here.

@@ -85,7 +85,7 @@ private slots:
     {
         QFETCH(QString, path);
         if (!QFileInfo::exists(path))
-            QSKIP("no corpus");
+            QSKIP("corpus not found");
         const QString difference = RoundTripDifference(ReadFile(path));
         QEXPECT_FAIL("rtfpipe__Issue50-1.rtf",
             "rows whose cell boundaries go backwards get narrow filler columns that are not written back",
