@@ -5,9 +5,9 @@
 #include "print/EPrinterError.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
-#include "reports/rtf/DocumentFiles.h"
 #include "printing/TReportPrinter.h"
 #include "reports/render/TReportRules.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
-#include "reports/rtf/DocumentFiles.h"
-#include "reports/render/TPageRenderer.h"
 #include "reports/layout/TPaginator.h"
+#include "reports/render/TPageRenderer.h"
 #include "reports/render/TReportRules.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -3,9 +3,9 @@
 #include "TFormPreview.h"
 #include "common/Exception.h"
 #include "common/Messages.h"
-#include "reports/rtf/DocumentFiles.h"
-#include "reports/render/TPageRenderer.h"
 #include "printing/TReportPrinter.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/rtf/DocumentFiles.h"
 #include "ui/TReportEditingCommands.h"
 
 #include <QApplication>

@@ -1,5 +1,5 @@
-#include "reports/text/CodePages.h"
 #include "reports/rtf/TRTFReader.h"
+#include "reports/text/CodePages.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "TestReports.h"
-#include "reports/model/DocumentProperties.h"
 #include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentProperties.h"
 #include "reports/rtf/TRTFReader.h"
 #include "reports/rtf/TRTFWriter.h"
 

@@ -1,9 +1,9 @@
-#include "reports/rtf/DocumentFiles.h"
-#include "reports/model/DocumentProperties.h"
+#include "reports/layout/TPaginator.h"
 #include "reports/metafile/MetafileBitmaps.h"
 #include "reports/metafile/TMetafile.h"
+#include "reports/model/DocumentProperties.h"
 #include "reports/render/TPageRenderer.h"
-#include "reports/layout/TPaginator.h"
+#include "reports/rtf/DocumentFiles.h"
 #include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>

@@ -1,11 +1,11 @@
 #include "TestImages.h"
 #include "TestReports.h"
+#include "reports/layout/TPaginator.h"
 #include "reports/model/DocumentDump.h"
 #include "reports/render/TPageRenderer.h"
-#include "reports/layout/TPaginator.h"
+#include "reports/render/TReportRules.h"
 #include "reports/rtf/TRTFReader.h"
 #include "reports/rtf/TRTFWriter.h"
-#include "reports/render/TReportRules.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

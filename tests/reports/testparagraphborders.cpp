@@ -1,9 +1,9 @@
 #include "TestReports.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/layout/TParagraphBorders.h"
 #include "reports/model/DocumentDump.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/render/TPageRenderer.h"
-#include "reports/layout/TPaginator.h"
-#include "reports/layout/TParagraphBorders.h"
 #include "reports/rtf/TRTFReader.h"
 #include "reports/rtf/TRTFWriter.h"
 

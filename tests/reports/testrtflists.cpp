@@ -1,7 +1,7 @@
 #include "TestReports.h"
+#include "reports/layout/TPaginator.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/model/TListLabels.h"
-#include "reports/layout/TPaginator.h"
 #include "reports/rtf/TRTFReader.h"
 #include "reports/rtf/TRTFWriter.h"
 

@@ -1,9 +1,9 @@
 #include "TestImages.h"
 #include "reports/model/DocumentDump.h"
-#include "reports/rtf/DocumentFiles.h"
 #include "reports/model/DocumentProperties.h"
-#include "reports/rtf/TRTFReader.h"
 #include "reports/model/TSectionSetup.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/rtf/TRTFReader.h"
 
 #include <QBuffer>
 #include <QDir>

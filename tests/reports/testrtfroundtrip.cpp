@@ -2,8 +2,8 @@
 #include "TestReports.h"
 #include "common/Exception.h"
 #include "reports/model/DocumentDump.h"
-#include "reports/rtf/DocumentFiles.h"
 #include "reports/model/DocumentProperties.h"
+#include "reports/rtf/DocumentFiles.h"
 #include "reports/rtf/TRTFReader.h"
 #include "reports/rtf/TRTFWriter.h"
 

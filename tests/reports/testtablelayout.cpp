@@ -1,7 +1,7 @@
 #include "TestReports.h"
+#include "reports/layout/TPaginator.h"
 #include "reports/model/DocumentDump.h"
 #include "reports/render/TPageRenderer.h"
-#include "reports/layout/TPaginator.h"
 #include "reports/rtf/TRTFWriter.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,7 +1,7 @@
 #include "TFootnoteLayout.h"
 
-#include "reports/model/DocumentProperties.h"
 #include "TPaginator.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>

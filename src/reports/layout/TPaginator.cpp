@@ -1,14 +1,14 @@
 #include "TPaginator.h"
 
-#include "reports/model/DocumentProperties.h"
 #include "ReportFonts.h"
 #include "TFootnoteLayout.h"
-#include "reports/model/TListLabels.h"
 #include "TParagraphBorders.h"
 #include "TPictureObject.h"
-#include "reports/model/TSectionSetup.h"
 #include "TTurnedCellText.h"
 #include "TabStops.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TListLabels.h"
+#include "reports/model/TSectionSetup.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>

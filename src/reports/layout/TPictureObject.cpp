@@ -1,7 +1,7 @@
 #include "TPictureObject.h"
 
-#include "reports/model/DocumentProperties.h"
 #include "reports/metafile/TMetafile.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #include "TMetafilePlayer.h"
 
-#include "reports/text/CodePages.h"
 #include "MetafileBitmaps.h"
 #include "TMetafile.h"
+#include "reports/text/CodePages.h"
 
 #include <QFontMetricsF>
 #include <QPaintEngine>

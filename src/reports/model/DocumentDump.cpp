@@ -1,8 +1,8 @@
 #include "DocumentDump.h"
 
 #include "DocumentProperties.h"
-#include "reports/model/TBorderSides.h"
 #include "TSectionSetup.h"
+#include "reports/model/TBorderSides.h"
 
 #include <QTextBlock>
 #include <QTextFrame>

@@ -1,7 +1,7 @@
 #include "TListLabels.h"
 
-#include "reports/text/CodePages.h"
 #include "reports/model/DocumentProperties.h"
+#include "reports/text/CodePages.h"
 
 #include <QTextDocument>
 #include <QTextList>

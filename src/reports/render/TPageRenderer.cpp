@@ -1,12 +1,12 @@
 #include "TPageRenderer.h"
 
-#include "reports/model/DocumentProperties.h"
 #include "PdfInfo.h"
+#include "common/Exception.h"
 #include "reports/layout/TFootnoteLayout.h"
 #include "reports/layout/TParagraphBorders.h"
 #include "reports/layout/TTurnedCellText.h"
 #include "reports/layout/TabStops.h"
-#include "common/Exception.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

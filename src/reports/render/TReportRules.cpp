@@ -1,11 +1,11 @@
 #include "TReportRules.h"
 
-#include "reports/rtf/DocumentFiles.h"
-#include "reports/model/DocumentProperties.h"
 #include "TPageRenderer.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/TextUtils.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <QTextBlock>
 #include <QTextCursor>

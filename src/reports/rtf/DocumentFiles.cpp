@@ -1,8 +1,8 @@
 #include "DocumentFiles.h"
 
-#include "reports/text/CodePages.h"
-#include "reports/model/DocumentProperties.h"
 #include "common/Exception.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/text/CodePages.h"
 
 #include <QFile>
 #include <QFileInfo>

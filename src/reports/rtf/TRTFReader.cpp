@@ -1,13 +1,13 @@
 #include "TRTFReader.h"
 
-#include "reports/text/CodePages.h"
-#include "reports/model/DocumentProperties.h"
-#include "reports/model/TListLabels.h"
-#include "reports/metafile/TMetafile.h"
-#include "reports/model/TBorderSides.h"
 #include "TRTFBuilder.h"
 #include "TRTFTokenizer.h"
+#include "reports/metafile/TMetafile.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TBorderSides.h"
+#include "reports/model/TListLabels.h"
 #include "reports/model/TSectionSetup.h"
+#include "reports/text/CodePages.h"
 
 #include <QBuffer>
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "TRTFWriter.h"
 
-#include "reports/text/CodePages.h"
-#include "reports/model/DocumentProperties.h"
-#include "reports/model/TListLabels.h"
-#include "reports/model/TBorderSides.h"
-#include "reports/model/TSectionSetup.h"
 #include "common/Exception.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TBorderSides.h"
+#include "reports/model/TListLabels.h"
+#include "reports/model/TSectionSetup.h"
+#include "reports/text/CodePages.h"
 
 #include <QBuffer>
 #include <QHash>
