@@ -1,0 +1,99 @@
+#include "TReaderRun.h"
+
+#include "reports/model/DocumentProperties.h"
+#include "reports/text/CodePages.h"
+
+namespace vmr::reports::reader {
+
+// Colour table, list table and old-style paragraph numbering.
+void TReaderRun::ListWord(const QByteArray&, TWord id, bool, int param)
+{
+    TState& state = Top();
+    TParaProps& p = state.Para;
+    switch (id) {
+    case TWord::Red:
+        FRed = Clamp(param, 0, 255);
+        FColorSet = true;
+        break;
+    case TWord::Green:
+        FGreen = Clamp(param, 0, 255);
+        FColorSet = true;
+        break;
+    case TWord::Blue:
+        FBlue = Clamp(param, 0, 255);
+        FColorSet = true;
+        break;
+    case TWord::LevelNfc:
+    case TWord::LevelNfcN:
+        if (TListLevelDef* level = CurrentLevel())
+            level->Nfc = Clamp(param, 0, 255);
+        break;
+    case TWord::LevelStartAt:
+        if (TListLevelDef* level = CurrentLevel())
+            level->Start = Clamp(param, 0, 32767);
+        else if (state.Dest == TDest::LfoLevel && FOverride.StartAt && FOverride.Levels <= 9)
+            FOverride.Starts[FOverride.Levels - 1] = Clamp(param, 0, 32767);
+        break;
+    case TWord::LevelFollow:
+        if (TListLevelDef* level = CurrentLevel())
+            level->Follow = Clamp(param, 0, 2);
+        break;
+    case TWord::LevelJc:
+        if (TListLevelDef* level = CurrentLevel())
+            level->Align = Clamp(param, 0, 2);
+        break;
+    case TWord::ListOverrideStartAt:
+        if (state.Dest == TDest::LfoLevel)
+            FOverride.StartAt = true;
+        break;
+    case TWord::ListId:
+        if (state.Dest == TDest::ListEntry && !FLists.empty())
+            FLists.back().Id = param;
+        else if (state.Dest == TDest::ListOverride)
+            FOverride.ListId = param;
+        break;
+    case TWord::PnLvlBlt:
+        p.Pn.Style = QTextListFormat::ListDisc;
+        p.Pn.Level = 1;
+        break;
+    case TWord::PnLvlBody:
+        p.Pn.Level = 1;
+        break;
+    case TWord::PnLvlCont:
+        p.Pn.Level = 1;
+        p.Pn.Continue = true;
+        break;
+    case TWord::PnLvl:
+        p.Pn.Level = Clamp(param, 1, 9);
+        break;
+    case TWord::PnDec:
+        p.Pn.Style = QTextListFormat::ListDecimal;
+        break;
+    case TWord::PnUcRm:
+        p.Pn.Style = QTextListFormat::ListUpperRoman;
+        break;
+    case TWord::PnLcRm:
+        p.Pn.Style = QTextListFormat::ListLowerRoman;
+        break;
+    case TWord::PnUcLtr:
+        p.Pn.Style = QTextListFormat::ListUpperAlpha;
+        break;
+    case TWord::PnLcLtr:
+        p.Pn.Style = QTextListFormat::ListLowerAlpha;
+        break;
+    case TWord::PnStart:
+        p.Pn.Start = Clamp(param, 0, 32767);
+        break;
+    case TWord::PnIndent:
+        p.Pn.Indent = Clamp(param, 0, 31680);
+        break;
+    case TWord::PnF:
+        p.Pn.Font = param;
+        break;
+
+    default:
+        break;
+    }
+}
+
+} // namespace vmr::reports::reader
