@@ -276,9 +276,16 @@ void TReaderRun::SkipGroup(const char* note)
 {
     if (note)
         FReport.Note(QString::fromLatin1(note));
+    // Before the first "{" there is no group to skip, and a group nested too deep has no
+    // state of its own: popping one would take an outer group's.
+    if (FStates.size() < 2)
+        return;
     if (!FTokens.SkipGroup())
         FReport.Note(QStringLiteral("input ended inside a group"));
-    FStates.pop_back();
+    if (FOverflowDepth > 0)
+        --FOverflowDepth;
+    else
+        FStates.pop_back();
     FCharDirty = true;
 }
 
@@ -1319,7 +1326,11 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         return;
     }
     if (info.Kind == TWordKind::Destination) {
-        Destination(id);
+        // A group nested too deep shares its parent's state; a destination would change it.
+        if (FOverflowDepth > 0)
+            SkipGroup(nullptr);
+        else
+            Destination(id);
         return;
     }
     if (id == TWord::Bin) {
