@@ -164,10 +164,10 @@ int PageOf(const reports::TPaginator& pages, int position)
 } // namespace
 
 TReportEditingCommands::TReportEditingCommands(TWPRichText& editor, reports::TReportRules& rules)
-    : QObject(&editor), FEditor(editor), FRules(rules)
+    : QObject(&editor), FEditor(editor), FRules(rules), FViewport(editor.viewport())
 {
     FEditor.installEventFilter(this);
-    FEditor.viewport()->installEventFilter(this);
+    FViewport->installEventFilter(this);
 }
 
 int TReportEditingCommands::DefaultTab() const
@@ -346,7 +346,7 @@ bool TReportEditingCommands::eventFilter(QObject* watched, QEvent* event)
             key->accept();
             return true;
         }
-    } else if (watched == FEditor.viewport() && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == FViewport && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && MouseDown(mouse->position().toPoint()))
             return true;

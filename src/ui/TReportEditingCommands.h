@@ -103,6 +103,8 @@ private:
 
     TWPRichText& FEditor;
     reports::TReportRules& FRules;
+    // Kept, not asked for: the editor is no scroll area any more while its children go.
+    QWidget* FViewport;
     int FViewMode = 0;
 };
 
