@@ -10,11 +10,13 @@ mkdir -p "$findings"
 export ASAN_OPTIONS=detect_leaks=0
 export QT_QPA_PLATFORM=offscreen
 status=0
-for seeds in fuzz/corpus/*/; do
-    name=$(basename "$seeds")
-    fuzzer=build-asan/fuzz/fuzz_$name
-    if [ ! -x "$fuzzer" ]; then
-        echo "fuzz_$name: not built"
+ls build-asan/fuzz/fuzz_* >/dev/null 2>&1 || { echo "no fuzzers in build-asan/fuzz"; exit 1; }
+for fuzzer in build-asan/fuzz/fuzz_*; do
+    [ -x "$fuzzer" ] && [ -f "$fuzzer" ] || continue
+    name=${fuzzer##*/fuzz_}
+    seeds=fuzz/corpus/$name
+    if [ ! -d "$seeds" ]; then
+        echo "fuzz_$name: no seed corpus in $seeds"
         status=1
         continue
     fi

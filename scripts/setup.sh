@@ -8,14 +8,18 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libzip-dev libcups2-dev libcurl4-openssl-dev libhunspell-dev libsqlite3-dev
-    # run: dictionaries, fonts the reports ask for
-    hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+    # run: the system's certificate authorities, dictionaries, fonts the reports ask for
+    ca-certificates hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # tests: certificates for the loopback HTTPS server
+    openssl
     # CI gates: the format check, the sanitizer and fuzzer build
     clang-format clang libclang-rt-14-dev
     # the desktop program on a machine without a display
     xvfb xauth
+    # the Debian package: its run-time dependencies, library dependencies, checks
+    qt6-qpa-plugins adduser dpkg-dev desktop-file-utils x11-utils
 )
 
 missing=()

@@ -4,11 +4,14 @@
 #include "common/FileUtils.h"
 #include "common/Messages.h"
 #include "common/TextUtils.h"
+#include "common/UserSettings.h"
 #include "intake/Cipher.h"
+#include "intake/IntakeSettings.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
 #include "ui/TFolderList.h"
+#include "ui/TFormSettings.h"
 #include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmPrintDialog.h"
@@ -81,17 +84,8 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     setWindowTitle(QStringLiteral("Velmora Zudar Ovora Vedezev"));
     setWindowIcon(ProgramIcon());
 
-    FRootPath = AddBackslash(rootPath.isEmpty() ? DefaultRootPath() : rootPath);
-    FReportsPath = FRootPath + QStringLiteral("email/reports/");
-    FInboxPath = FRootPath + QStringLiteral("email/inbox/");
-    FBackupPath = FRootPath + QStringLiteral("email/backup/");
-    FTempPath = FRootPath + QStringLiteral("email/temp/");
-
     CreateControls();
-    CreateFolders();
-    cxShellReports->SetFolder(FReportsPath);
-    cxShellEmail->SetFolder(FInboxPath);
-    CopyProgramImages();
+    SetRootPath(rootPath);
     // A hidden print engine, owned by the window.
     FReportFile = new TVmrRTFFile(this);
     FReportFile->hide();
@@ -104,10 +98,30 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TFormQVPrint::SetRootPath(const QString& rootPath)
+{
+    FRootPath = AddBackslash(rootPath.isEmpty() ? DefaultRootPath() : rootPath);
+    FReportsPath = FRootPath + QStringLiteral("email/reports/");
+    FInboxPath = FRootPath + QStringLiteral("email/inbox/");
+    FBackupPath = FRootPath + QStringLiteral("email/backup/");
+    FTempPath = FRootPath + QStringLiteral("email/temp/");
+    CreateFolders();
+    cxShellReports->SetFolder(FReportsPath);
+    cxShellEmail->SetFolder(FInboxPath);
+    CopyProgramImages();
+}
+
 QString TFormQVPrint::RootFromParameters(const QStringList& parameters)
 {
     QString root;
-    if (!CommandLineValue(QStringLiteral("/Path="), root, parameters) || root.isEmpty())
+    if (!CommandLineValue(QStringLiteral("/Path="), root, parameters) || root.isEmpty()) {
+        try {
+            root = SavedEmailRoot();
+        } catch (const std::exception&) {
+            // Without a settings folder there is no saved root either.
+        }
+    }
+    if (root.isEmpty())
         root = DefaultRootPath();
     return AddBackslash(root);
 }
@@ -215,10 +229,13 @@ void TFormQVPrint::CreateControls()
 
     btnAbout = CommandButton(QStringLiteral("About"), QStringLiteral("btnAbout"),
         ThemeIcon(QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation), central);
+    btnSettings = CommandButton(QStringLiteral("Settings"), QStringLiteral("btnSettings"),
+        ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogDetailedView), central);
     btnClose = CommandButton(QStringLiteral("Exit"), QStringLiteral("btnClose"),
         ThemeIcon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton), central);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
+    bottom->addWidget(btnSettings);
     bottom->addWidget(btnAbout);
     bottom->addWidget(btnClose);
 
@@ -279,6 +296,7 @@ void TFormQVPrint::CreateControls()
     connect(btnReportUnselectAll, &QPushButton::clicked, this, &TFormQVPrint::UnselectAllReports);
     connect(btnReportsNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnReportsNavUpClick);
     connect(btnAbout, &QPushButton::clicked, this, &TFormQVPrint::btnAboutClick);
+    connect(btnSettings, &QPushButton::clicked, this, &TFormQVPrint::btnSettingsClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -364,6 +382,14 @@ void TFormQVPrint::ProcessEmail()
     }
     if (attachment.isEmpty())
         return;
+    if (intake::AttachmentKeySource().isEmpty()) {
+        if (!common::ConfirmYesNo(
+                QStringLiteral("No attachment key is set, so the attachment cannot be decrypted."
+                               "|Enter the key shared with the senders in the Settings "
+                               "window.|Open the Settings window now?"))
+            || !ShowSettings() || intake::AttachmentKeySource().isEmpty())
+            return;
+    }
 
     const QString archive = FTempPath + QStringLiteral("temp.zip");
     intake::DecryptFile(attachment, archive);
@@ -550,6 +576,21 @@ void TFormQVPrint::btnAboutClick()
     if (!FAbout)
         FAbout = new TfrmAbout(this);
     FAbout->exec();
+}
+
+void TFormQVPrint::btnSettingsClick()
+{
+    ShowSettings();
+}
+
+bool TFormQVPrint::ShowSettings()
+{
+    TFormSettings settings(FRootPath, this);
+    if (settings.exec() != QDialog::Accepted)
+        return false;
+    if (settings.EmailRoot() != FRootPath)
+        SetRootPath(settings.EmailRoot());
+    return true;
 }
 
 void TFormQVPrint::CopyIntoInbox(const QStringList& paths)

@@ -32,8 +32,8 @@ public:
     // rootPath: the e-mail root; empty gives DefaultRootPath().
     explicit TFormQVPrint(const QString& rootPath, QWidget* parent = nullptr);
 
-    // The root given by "/Path=" among the parameters, else DefaultRootPath(); always with
-    // a trailing separator.
+    // The root given by "/Path=" among the parameters, else the one saved in the Settings
+    // window, else DefaultRootPath(); always with a trailing separator.
     static QString RootFromParameters(const QStringList& parameters);
     static QString DefaultRootPath();
 
@@ -47,6 +47,10 @@ public:
     TVmrRTFFile& ReportFile() { return *FReportFile; }
 
     const QString& RootPath() const { return FRootPath; }
+    // Works in the e-mail folders under rootPath from now on, creating them when missing.
+    void SetRootPath(const QString& rootPath);
+    // Shows the settings window; true when the user saved.
+    bool ShowSettings();
     const QString& ReportsPath() const { return FReportsPath; }
     const QString& InboxPath() const { return FInboxPath; }
     const QString& BackupPath() const { return FBackupPath; }
@@ -73,6 +77,7 @@ public:
     QPushButton* btnReportSelectAll;
     QPushButton* btnReportUnselectAll;
     QPushButton* btnAbout;
+    QPushButton* btnSettings;
     QPushButton* btnClose;
     QMenu* popEmail;
     QMenu* popReports;
@@ -93,6 +98,7 @@ public slots:
     void btnReportRefreshClick();
     void btnReportsNavUpClick();
     void btnAboutClick();
+    void btnSettingsClick();
 
     // Copies dropped attachment files into the inbox.
     void CopyIntoInbox(const QStringList& paths);

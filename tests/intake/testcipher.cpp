@@ -96,7 +96,12 @@ const TCipherKey& TestKey()
 class TestCipher : public QObject {
     Q_OBJECT
 
+    // The user's own key file is looked for here, not in the home folder.
+    QTemporaryDir FAppData;
+
 private slots:
+    void initTestCase() { qputenv("AppData", QFile::encodeName(FAppData.path())); }
+
     void init()
     {
         SetAttachmentKeyFile(QString());
