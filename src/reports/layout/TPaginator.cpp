@@ -317,7 +317,7 @@ void ApplyRowHeights(QTextDocument& text)
                     if (twips == 0)
                         continue;
                     const qreal wanted
-                        = TwipsToPoints(std::min(std::abs(twips), 31680)) * UnitsPerPoint(text);
+                        = TwipsToPoints(std::min(std::abs(twips), MaxLengthTwips)) * UnitsPerPoint(text);
                     // Qt's rows also take half of each border line between them.
                     const qreal padding = (format.topPadding() + format.bottomPadding()
                                               + format.topBorder() / 2 + format.bottomBorder() / 2)

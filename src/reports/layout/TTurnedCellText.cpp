@@ -78,7 +78,7 @@ void TTurnedCellText::Prepare(QTextDocument& text, QPaintDevice* device)
                 // In layout units.
                 const qreal padding = (format.topPadding() + format.bottomPadding()) * scale;
                 const int height = format.intProperty(Prop::RowHeight);
-                qreal length = TwipsToPoints(std::min(std::abs(height), 31680)) * units - padding;
+                qreal length = TwipsToPoints(std::min(std::abs(height), MaxLengthTwips)) * units - padding;
                 if (height == 0) {
                     turned->setTextWidth(-1);
                     length = turned->idealWidth();

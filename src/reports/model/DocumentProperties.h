@@ -233,6 +233,12 @@ qreal IndentWidthInPoints(const QTextDocument& text);
 // Sets the text's indent width, given in points, in Qt's measure on its layout device.
 void SetQtIndentWidth(QTextDocument& text, qreal points);
 
+// The longest length a report may give, 22 inches (the largest page a word processor makes):
+// margins, indents, spacing, borders, picture sizes. Longer ones are taken as it.
+constexpr int MaxLengthTwips = 31680;
+// Page sizes, columns and table widths may reach four times as far.
+constexpr int MaxSpanTwips = 4 * MaxLengthTwips;
+
 // Twips <-> points of the QTextDocument.
 constexpr double TwipsToPoints(int twips)
 {

@@ -1167,8 +1167,8 @@ void TReaderRun::Destination(TWord word)
             break;
         }
         QTextFrameFormat format;
-        const int width = std::clamp(FShape.Right - FShape.Left, 0, 31680);
-        const int height = std::clamp(FShape.Bottom - FShape.Top, 0, 31680);
+        const int width = std::clamp(FShape.Right - FShape.Left, 0, MaxLengthTwips);
+        const int height = std::clamp(FShape.Bottom - FShape.Top, 0, MaxLengthTwips);
         if (width > 0)
             format.setWidth(TwipsToPoints(width));
         if (height > 0)
@@ -1515,8 +1515,8 @@ void TReaderRun::AddPicture()
             height = FPicture.PicH * 1440 / 2540;
         }
     }
-    width = std::clamp(width * FPicture.ScaleX / 100, 1, 31680);
-    height = std::clamp(height * FPicture.ScaleY / 100, 1, 31680);
+    width = std::clamp(width * FPicture.ScaleX / 100, 1, MaxLengthTwips);
+    height = std::clamp(height * FPicture.ScaleY / 100, 1, MaxLengthTwips);
     if (width <= 1 && height <= 1)
         width = height = 1440;
 
@@ -1567,8 +1567,8 @@ void TReaderRun::AddLinkedPicture(const QString& file)
                 image = DecodeImage(input.readAll());
         }
     }
-    int width = image.isNull() ? 1440 : std::clamp(image.width() * 15, 1, 31680);
-    int height = image.isNull() ? 1440 : std::clamp(image.height() * 15, 1, 31680);
+    int width = image.isNull() ? 1440 : std::clamp(image.width() * 15, 1, MaxLengthTwips);
+    int height = image.isNull() ? 1440 : std::clamp(image.height() * 15, 1, MaxLengthTwips);
     QTextImageFormat format;
     format.setName(AddImageResource(FDocument.Body(), image.isNull() ? Placeholder() : image));
     format.setWidth(TwipsToPoints(width));

@@ -85,7 +85,7 @@ void TReaderRun::ListWord(const QByteArray&, TWord id, bool, int param)
         p.Pn.Start = Clamp(param, 0, 32767);
         break;
     case TWord::PnIndent:
-        p.Pn.Indent = Clamp(param, 0, 31680);
+        p.Pn.Indent = Clamp(param, 0, MaxLengthTwips);
         break;
     case TWord::PnF:
         p.Pn.Font = param;

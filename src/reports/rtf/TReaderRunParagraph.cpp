@@ -42,32 +42,32 @@ void TReaderRun::ParagraphWord(const QByteArray&, TWord id, bool hasParam, int p
     case TWord::Li:
     case TWord::Lin:
         if (TListLevelDef* level = CurrentLevel())
-            level->Left = Clamp(param, -31680, 31680);
+            level->Left = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         else {
-            p.Left = Clamp(param, -31680, 31680);
+            p.Left = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
             p.HasIndents = true;
         }
         break;
     case TWord::Ri:
     case TWord::Rin:
-        p.Right = Clamp(param, -31680, 31680);
+        p.Right = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         break;
     case TWord::Fi:
         if (TListLevelDef* level = CurrentLevel())
-            level->First = Clamp(param, -31680, 31680);
+            level->First = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         else {
-            p.First = Clamp(param, -31680, 31680);
+            p.First = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
             p.HasIndents = true;
         }
         break;
     case TWord::Sb:
-        p.Before = Clamp(param, 0, 31680);
+        p.Before = Clamp(param, 0, MaxLengthTwips);
         break;
     case TWord::Sa:
-        p.After = Clamp(param, 0, 31680);
+        p.After = Clamp(param, 0, MaxLengthTwips);
         break;
     case TWord::Sl:
-        p.Line = Clamp(param, -31680, 31680);
+        p.Line = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         if (p.Line == 1000)
             p.Line = 0; // Word's "auto"
         break;
@@ -125,7 +125,8 @@ void TReaderRun::TabStopWord(const QByteArray&, TWord id, bool, int param)
     case TWord::Tx:
         if (p.Tabs.size() < TRTFReader::MaxTabs) {
             const QChar delimiter = p.TabType == QTextOption::DelimiterTab ? QLatin1Char('.') : QChar();
-            p.Tabs.append(QTextOption::Tab(TwipsToPoints(Clamp(param, 0, 31680)), p.TabType, delimiter));
+            p.Tabs.append(
+                QTextOption::Tab(TwipsToPoints(Clamp(param, 0, MaxLengthTwips)), p.TabType, delimiter));
             p.TabLeaders.append(p.TabLeader);
         }
         p.TabType = QTextOption::LeftTab;

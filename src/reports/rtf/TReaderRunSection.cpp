@@ -31,9 +31,9 @@ void TReaderRun::DocumentWord(const QByteArray&, TWord id, bool, int param)
     case TWord::PaperW:
     case TWord::PgWSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
-            FDocument.Header.PageWidth = Clamp(param, 144, 31680 * 4);
+            FDocument.Header.PageWidth = Clamp(param, 144, MaxSpanTwips);
         if (param > 0)
-            FSection.Page.PageWidth = Clamp(param, 144, 31680 * 4);
+            FSection.Page.PageWidth = Clamp(param, 144, MaxSpanTwips);
         if (id == TWord::PaperW && param > 0)
             FDocumentPage.Page.PageWidth = FSection.Page.PageWidth;
         SectionChanged();
@@ -41,9 +41,9 @@ void TReaderRun::DocumentWord(const QByteArray&, TWord id, bool, int param)
     case TWord::PaperH:
     case TWord::PgHSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
-            FDocument.Header.PageHeight = Clamp(param, 144, 31680 * 4);
+            FDocument.Header.PageHeight = Clamp(param, 144, MaxSpanTwips);
         if (param > 0)
-            FSection.Page.PageHeight = Clamp(param, 144, 31680 * 4);
+            FSection.Page.PageHeight = Clamp(param, 144, MaxSpanTwips);
         if (id == TWord::PaperH && param > 0)
             FDocumentPage.Page.PageHeight = FSection.Page.PageHeight;
         SectionChanged();
@@ -60,8 +60,8 @@ void TReaderRun::DocumentWord(const QByteArray&, TWord id, bool, int param)
     case TWord::MargL:
     case TWord::MargLSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
-            FDocument.Header.LeftMargin = Clamp(param, 0, 31680);
-        FSection.Page.LeftMargin = Clamp(param, 0, 31680);
+            FDocument.Header.LeftMargin = Clamp(param, 0, MaxLengthTwips);
+        FSection.Page.LeftMargin = Clamp(param, 0, MaxLengthTwips);
         if (id == TWord::MargL)
             FDocumentPage.Page.LeftMargin = FSection.Page.LeftMargin;
         SectionChanged();
@@ -69,8 +69,8 @@ void TReaderRun::DocumentWord(const QByteArray&, TWord id, bool, int param)
     case TWord::MargR:
     case TWord::MargRSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
-            FDocument.Header.RightMargin = Clamp(param, 0, 31680);
-        FSection.Page.RightMargin = Clamp(param, 0, 31680);
+            FDocument.Header.RightMargin = Clamp(param, 0, MaxLengthTwips);
+        FSection.Page.RightMargin = Clamp(param, 0, MaxLengthTwips);
         if (id == TWord::MargR)
             FDocumentPage.Page.RightMargin = FSection.Page.RightMargin;
         SectionChanged();
@@ -78,8 +78,8 @@ void TReaderRun::DocumentWord(const QByteArray&, TWord id, bool, int param)
     case TWord::MargT:
     case TWord::MargTSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
-            FDocument.Header.TopMargin = Clamp(param, -31680, 31680);
-        FSection.Page.TopMargin = Clamp(param, -31680, 31680);
+            FDocument.Header.TopMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
+        FSection.Page.TopMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         if (id == TWord::MargT)
             FDocumentPage.Page.TopMargin = FSection.Page.TopMargin;
         SectionChanged();
@@ -87,22 +87,22 @@ void TReaderRun::DocumentWord(const QByteArray&, TWord id, bool, int param)
     case TWord::MargB:
     case TWord::MargBSxn:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
-            FDocument.Header.BottomMargin = Clamp(param, -31680, 31680);
-        FSection.Page.BottomMargin = Clamp(param, -31680, 31680);
+            FDocument.Header.BottomMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
+        FSection.Page.BottomMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         if (id == TWord::MargB)
             FDocumentPage.Page.BottomMargin = FSection.Page.BottomMargin;
         SectionChanged();
         break;
     case TWord::HeaderY:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
-            FDocument.Header.MarginHeader = Clamp(param, 0, 31680);
-        FSection.Page.MarginHeader = Clamp(param, 0, 31680);
+            FDocument.Header.MarginHeader = Clamp(param, 0, MaxLengthTwips);
+        FSection.Page.MarginHeader = Clamp(param, 0, MaxLengthTwips);
         SectionChanged();
         break;
     case TWord::FooterY:
         if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
-            FDocument.Header.MarginFooter = Clamp(param, 0, 31680);
-        FSection.Page.MarginFooter = Clamp(param, 0, 31680);
+            FDocument.Header.MarginFooter = Clamp(param, 0, MaxLengthTwips);
+        FSection.Page.MarginFooter = Clamp(param, 0, MaxLengthTwips);
         SectionChanged();
         break;
     default:
@@ -121,7 +121,7 @@ void TReaderRun::SectionWord(const QByteArray& word, TWord id, bool hasParam, in
         SectionChanged();
         break;
     case TWord::ColsX:
-        FSection.ColumnGap = Clamp(param, 0, 31680);
+        FSection.ColumnGap = Clamp(param, 0, MaxLengthTwips);
         SectionChanged();
         break;
     case TWord::LineBetCol:
@@ -136,13 +136,13 @@ void TReaderRun::SectionWord(const QByteArray& word, TWord id, bool hasParam, in
         QList<int>& values = id == TWord::ColW ? FSection.ColumnWidths : FSection.ColumnSpaces;
         while (values.size() <= FColumnNumber)
             values.append(id == TWord::ColW ? 0 : FSection.ColumnGap);
-        values[FColumnNumber] = Clamp(param, 0, 31680 * 4);
+        values[FColumnNumber] = Clamp(param, 0, MaxSpanTwips);
         SectionChanged();
         break;
     }
     case TWord::DefTab:
         if (!FInsert && !FOptions.IgnoreDefaultTabStop && param > 0)
-            FDocument.Header.DefaultTabstop = Clamp(param, 1, 31680);
+            FDocument.Header.DefaultTabstop = Clamp(param, 1, MaxLengthTwips);
         break;
     case TWord::FacingP:
         if (!FInsert)

@@ -18,10 +18,10 @@ void TReaderRun::TableWord(const QByteArray&, TWord id, bool hasParam, int param
         FParaBorder = -1;
         break;
     case TWord::TrGaph:
-        RowDef().Gap = Clamp(param, 0, 31680);
+        RowDef().Gap = Clamp(param, 0, MaxLengthTwips);
         break;
     case TWord::TrLeft:
-        RowDef().Left = Clamp(param, -31680, 31680);
+        RowDef().Left = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         break;
     case TWord::TrHdr:
         RowDef().IsHeader = on;
@@ -37,7 +37,7 @@ void TReaderRun::TableWord(const QByteArray&, TWord id, bool hasParam, int param
         break;
     case TWord::CellX:
         if (RowDef().Cells.size() < static_cast<size_t>(TRTFBuilder::MaxCellsPerRow)) {
-            FCellDef.Right = Clamp(param, -31680, 31680 * 4);
+            FCellDef.Right = Clamp(param, -MaxLengthTwips, MaxSpanTwips);
             RowDef().Cells.push_back(FCellDef);
         }
         FCellDef = TRTFCellDef();
@@ -160,20 +160,20 @@ void TReaderRun::BorderWord(const QByteArray& word, TWord id, bool, int param)
         if (id == TWord::TrPaddUnit || id == TWord::ClPadUnit)
             units[side] = Clamp(param, 0, 3);
         else
-            values[side] = Clamp(param, 0, 31680);
+            values[side] = Clamp(param, 0, MaxLengthTwips);
         break;
     }
     case TWord::TrRh:
-        RowDef().Height = Clamp(param, -31680, 31680);
+        RowDef().Height = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         break;
     case TWord::TrwWidth:
-        RowDef().Width.Value = Clamp(param, -31680 * 4, 31680 * 4);
+        RowDef().Width.Value = Clamp(param, -MaxSpanTwips, MaxSpanTwips);
         break;
     case TWord::TrftsWidth:
         RowDef().Width.Unit = Clamp(param, 0, 3);
         break;
     case TWord::ClwWidth:
-        FCellDef.Width.Value = Clamp(param, -31680 * 4, 31680 * 4);
+        FCellDef.Width.Value = Clamp(param, -MaxSpanTwips, MaxSpanTwips);
         break;
     case TWord::ClftsWidth:
         FCellDef.Width.Unit = Clamp(param, 0, 3);
