@@ -1003,7 +1003,8 @@ void TReaderRun::OpenHeaderFooter(THeaderFooterKind kind)
     Top().Para = TParaProps();
 }
 
-void TReaderRun::Destination(TWord word)
+// The destinations of font, colour and list tables and list overrides.
+void TReaderRun::ListDestination(TWord word)
 {
     TState& state = Top();
     switch (word) {
@@ -1078,39 +1079,16 @@ void TReaderRun::Destination(TWord word)
         FOverride = TListOverrideDef();
         SetDest(TDest::ListOverride);
         break;
-    case TWord::DHeader:
-    case TWord::DHeaderR:
-        OpenHeaderFooter(THeaderFooterKind::Header);
+    default:
         break;
-    case TWord::DHeaderL:
-        OpenHeaderFooter(THeaderFooterKind::EvenHeader);
-        break;
-    case TWord::DFooter:
-    case TWord::DFooterR:
-        OpenHeaderFooter(THeaderFooterKind::Footer);
-        break;
-    case TWord::DFooterL:
-        OpenHeaderFooter(THeaderFooterKind::EvenFooter);
-        break;
-    case TWord::DHeaderF:
-        OpenHeaderFooter(THeaderFooterKind::FirstHeader);
-        break;
-    case TWord::DFooterF:
-        OpenHeaderFooter(THeaderFooterKind::FirstFooter);
-        break;
-    case TWord::DPict:
-        if (state.Dest != TDest::Text) {
-            SkipGroup(nullptr);
-            return;
-        }
-        FPicture = TPicture();
-        SetDest(TDest::Picture);
-        break;
-    case TWord::DShpPict:
-    case TWord::DNestTableProps:
-    case TWord::DObject:
-    case TWord::DResult:
-        break;
+    }
+}
+
+// The destinations of fields, form fields and document variables.
+void TReaderRun::FieldDestination(TWord word)
+{
+    TState& state = Top();
+    switch (word) {
     case TWord::DField:
         if (state.Dest != TDest::Text) {
             SetDest(TDest::Ignore);
@@ -1138,6 +1116,31 @@ void TReaderRun::Destination(TWord word)
         FDocVarParts = 0;
         SetDest(TDest::DocVar);
         break;
+    case TWord::DFormField:
+        if (state.Dest != TDest::FieldInst || state.Field < 0) {
+            SkipGroup(nullptr);
+            return;
+        }
+        SetDest(TDest::FormField);
+        break;
+    case TWord::DFfl:
+        if (state.Dest != TDest::FormField || FFields[state.Field].Items.size() >= TRTFReader::MaxFormItems) {
+            SkipGroup(nullptr);
+            return;
+        }
+        FFields[state.Field].Items.append(QString());
+        SetDest(TDest::FormFieldItem);
+        break;
+    default:
+        break;
+    }
+}
+
+// The destinations of shapes, their properties and text boxes.
+void TReaderRun::ShapeDestination(TWord word)
+{
+    TState& state = Top();
+    switch (word) {
     case TWord::DShp:
         FShape = TShape();
         SetDest(state.Dest == TDest::Text ? TDest::Shape : TDest::Ignore);
@@ -1183,6 +1186,64 @@ void TReaderRun::Destination(TWord word)
         SetDest(TDest::Text);
         break;
     }
+    default:
+        break;
+    }
+}
+
+// Opens the destination a word names; the words of the tables, fields and shapes have their
+// own handlers.
+void TReaderRun::Destination(const TWordInfo& info)
+{
+    const TWord word = info.Word;
+    switch (info.Group) {
+    case TWordGroup::List:
+        ListDestination(word);
+        return;
+    case TWordGroup::Field:
+        FieldDestination(word);
+        return;
+    case TWordGroup::Picture:
+        ShapeDestination(word);
+        return;
+    default:
+        break;
+    }
+    TState& state = Top();
+    switch (word) {
+    case TWord::DHeader:
+    case TWord::DHeaderR:
+        OpenHeaderFooter(THeaderFooterKind::Header);
+        break;
+    case TWord::DHeaderL:
+        OpenHeaderFooter(THeaderFooterKind::EvenHeader);
+        break;
+    case TWord::DFooter:
+    case TWord::DFooterR:
+        OpenHeaderFooter(THeaderFooterKind::Footer);
+        break;
+    case TWord::DFooterL:
+        OpenHeaderFooter(THeaderFooterKind::EvenFooter);
+        break;
+    case TWord::DHeaderF:
+        OpenHeaderFooter(THeaderFooterKind::FirstHeader);
+        break;
+    case TWord::DFooterF:
+        OpenHeaderFooter(THeaderFooterKind::FirstFooter);
+        break;
+    case TWord::DPict:
+        if (state.Dest != TDest::Text) {
+            SkipGroup(nullptr);
+            return;
+        }
+        FPicture = TPicture();
+        SetDest(TDest::Picture);
+        break;
+    case TWord::DShpPict:
+    case TWord::DNestTableProps:
+    case TWord::DObject:
+    case TWord::DResult:
+        break;
     case TWord::DShpRslt:
     case TWord::DNonShpPict:
     case TWord::DNoNestTables:
@@ -1195,21 +1256,6 @@ void TReaderRun::Destination(TWord word)
     case TWord::DFootnote:
         OpenNote();
         return;
-    case TWord::DFormField:
-        if (state.Dest != TDest::FieldInst || state.Field < 0) {
-            SkipGroup(nullptr);
-            return;
-        }
-        SetDest(TDest::FormField);
-        break;
-    case TWord::DFfl:
-        if (state.Dest != TDest::FormField || FFields[state.Field].Items.size() >= TRTFReader::MaxFormItems) {
-            SkipGroup(nullptr);
-            return;
-        }
-        FFields[state.Field].Items.append(QString());
-        SetDest(TDest::FormFieldItem);
-        break;
     case TWord::DPn:
         if (state.Dest == TDest::Text) {
             state.Para.Pn = TPnProps();
@@ -1330,7 +1376,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
         if (FOverflowDepth > 0)
             SkipGroup(nullptr);
         else
-            Destination(id);
+            Destination(info);
         return;
     }
     if (id == TWord::Bin) {

@@ -586,7 +586,10 @@ private:
     void StoryText(const QString& text);
     void SetDest(TDest dest);
     void SkipGroup(const char* note);
-    void Destination(TWord word);
+    void Destination(const TWordInfo& info);
+    void ListDestination(TWord word);
+    void FieldDestination(TWord word);
+    void ShapeDestination(TWord word);
     void EndParagraph();
     void SectionChanged();
     void StoreFirstColumns();
