@@ -400,39 +400,85 @@ void TRTFBuilder::EmitTextBox(QTextCursor& cursor, bool& fresh, TTextBox& box)
     fresh = true;
 }
 
-void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
-{
-    struct TPlacement {
-        int Row;
-        int Column;
-        int Columns;
-        int Rows;
-        const TRTFCellDef* Def;
-        std::vector<TContent*> Contents;
-        const TRTFRowDef* RowDef;
-        bool FirstInRow;
-        bool LastInRow;
-    };
-    static const TRTFCellDef plainCell;
+namespace {
 
-    // Columns: the union of every row's cell boundaries.
-    std::vector<int> bounds;
-    std::vector<std::vector<std::pair<int, int>>> edges(table.Rows.size());
-    for (size_t r = 0; r < table.Rows.size(); ++r) {
-        auto& row = table.Rows[r];
-        if (row.Cells.size() > static_cast<size_t>(MaxCellsPerRow)) {
-            // The content of cells beyond the limit goes into the last cell kept.
-            TContent& last = row.Cells[MaxCellsPerRow - 1].Content;
-            for (size_t i = MaxCellsPerRow; i < row.Cells.size(); ++i) {
-                TContent& extra = row.Cells[i].Content;
-                for (auto& p : extra.Paragraphs)
-                    last.Paragraphs.push_back(std::move(p));
-                for (auto& t : extra.Tables)
-                    last.Tables.push_back(std::move(t));
-                last.IsTable.insert(last.IsTable.end(), extra.IsTable.begin(), extra.IsTable.end());
-            }
-            row.Cells.resize(MaxCellsPerRow);
+const TRTFCellDef gPlainCell;
+
+// A word processor gives every cell of a row the largest top and bottom padding of the row.
+int OwnPadding(const TRTFRowDef& row, const TRTFCellDef& cell, int side)
+{
+    if (cell.PaddingUnit[side] == 3)
+        return cell.Padding[side];
+    return row.PaddingUnit[side] == 3 ? row.Padding[side] : 0;
+}
+
+// The row's top and bottom padding for every cell of it.
+std::pair<int, int> RowPadding(const TRTFRowDef& def)
+{
+    std::pair<int, int> padding{
+        OwnPadding(def, gPlainCell, SideTop), OwnPadding(def, gPlainCell, SideBottom)};
+    for (const TRTFCellDef& cell : def.Cells) {
+        padding.first = std::max(padding.first, OwnPadding(def, cell, SideTop));
+        padding.second = std::max(padding.second, OwnPadding(def, cell, SideBottom));
+    }
+    return padding;
+}
+
+} // namespace
+
+// The columns of a table: the union of every row's cell boundaries, or, for tables with more
+// boundaries than cells allow, one column per cell.
+struct TRTFBuilder::TTableGrid {
+    std::vector<int> Bounds;
+    std::vector<std::vector<std::pair<int, int>>> Edges; // each row's cells, left and right
+    bool Grid = false;
+    int Columns = 0;
+
+    int ColumnOf(int position) const
+    {
+        return static_cast<int>(std::lower_bound(Bounds.begin(), Bounds.end(), position) - Bounds.begin());
+    }
+};
+
+// Where a cell of the table goes: its first row and column, the rows and columns it spans,
+// and what it holds (merged cells add their content).
+struct TRTFBuilder::TPlacement {
+    int Row;
+    int Column;
+    int Columns;
+    int Rows;
+    const TRTFCellDef* Def;
+    std::vector<TContent*> Contents;
+    const TRTFRowDef* RowDef;
+    bool FirstInRow;
+    bool LastInRow;
+};
+
+void TRTFBuilder::CapCells(TTable& table)
+{
+    for (auto& row : table.Rows) {
+        if (row.Cells.size() <= static_cast<size_t>(MaxCellsPerRow))
+            continue;
+        // The content of cells beyond the limit goes into the last cell kept.
+        TContent& last = row.Cells[MaxCellsPerRow - 1].Content;
+        for (size_t i = MaxCellsPerRow; i < row.Cells.size(); ++i) {
+            TContent& extra = row.Cells[i].Content;
+            for (auto& p : extra.Paragraphs)
+                last.Paragraphs.push_back(std::move(p));
+            for (auto& t : extra.Tables)
+                last.Tables.push_back(std::move(t));
+            last.IsTable.insert(last.IsTable.end(), extra.IsTable.begin(), extra.IsTable.end());
         }
+        row.Cells.resize(MaxCellsPerRow);
+    }
+}
+
+TRTFBuilder::TTableGrid TRTFBuilder::ColumnGrid(const TTable& table)
+{
+    TTableGrid grid;
+    grid.Edges.resize(table.Rows.size());
+    for (size_t r = 0; r < table.Rows.size(); ++r) {
+        const auto& row = table.Rows[r];
         const size_t count = std::max<size_t>(1, row.Cells.size());
         int left = row.Def.Left;
         for (size_t i = 0; i < count; ++i) {
@@ -440,51 +486,53 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
             // A cell of no width (a merged cell's stand-in, often) joins the cell before it
             // rather than making a column of its own.
             if (right <= left && i > 0) {
-                edges[r].push_back({left, left});
+                grid.Edges[r].push_back({left, left});
                 continue;
             }
             right = std::max(right, left + 20);
-            edges[r].push_back({left, right});
-            bounds.push_back(left);
-            bounds.push_back(right);
+            grid.Edges[r].push_back({left, right});
+            grid.Bounds.push_back(left);
+            grid.Bounds.push_back(right);
             left = right;
         }
     }
-    std::sort(bounds.begin(), bounds.end());
-    bounds.erase(std::unique(bounds.begin(), bounds.end()), bounds.end());
-    const bool grid = bounds.size() > 2u * MaxCellsPerRow + 1;
-    int columns = 0;
-    if (grid) {
-        for (const auto& rowEdges : edges)
-            columns = std::max(columns, static_cast<int>(rowEdges.size()));
+    std::sort(grid.Bounds.begin(), grid.Bounds.end());
+    grid.Bounds.erase(std::unique(grid.Bounds.begin(), grid.Bounds.end()), grid.Bounds.end());
+    grid.Grid = grid.Bounds.size() > 2u * MaxCellsPerRow + 1;
+    if (grid.Grid) {
+        for (const auto& rowEdges : grid.Edges)
+            grid.Columns = std::max(grid.Columns, static_cast<int>(rowEdges.size()));
     } else {
-        columns = static_cast<int>(bounds.size()) - 1;
+        grid.Columns = static_cast<int>(grid.Bounds.size()) - 1;
     }
-    const auto columnOf = [&](int position) {
-        return static_cast<int>(std::lower_bound(bounds.begin(), bounds.end(), position) - bounds.begin());
-    };
+    return grid;
+}
 
+std::vector<TRTFBuilder::TPlacement> TRTFBuilder::PlaceCells(TTable& table, const TTableGrid& grid)
+{
     // Merged-away cells usually hold one empty paragraph; only real content joins the cell.
     const auto blank = [](const TContent* content) {
         return !content || content->IsTable.empty()
             || (content->IsTable.size() == 1 && !content->IsTable[0] && content->Paragraphs[0]->Runs.empty()
                 && content->Paragraphs[0]->Boxes.empty());
     };
+    const int columns = grid.Columns;
     std::vector<TPlacement> placements;
     std::vector<int> verticalOrigin(columns, -1);
     for (size_t r = 0; r < table.Rows.size(); ++r) {
         auto& row = table.Rows[r];
+        const auto& edges = grid.Edges[r];
         TPlacement* previous = nullptr;
         std::vector<bool> continued(columns, false);
-        for (size_t i = 0; i < edges[r].size(); ++i) {
-            const TRTFCellDef& def = i < row.Def.Cells.size() ? row.Def.Cells[i] : plainCell;
+        for (size_t i = 0; i < edges.size(); ++i) {
+            const TRTFCellDef& def = i < row.Def.Cells.size() ? row.Def.Cells[i] : gPlainCell;
             TContent* content = i < row.Cells.size() ? &row.Cells[i].Content : nullptr;
-            int column = grid ? static_cast<int>(i) : columnOf(edges[r][i].first);
-            int span = grid ? 1 : std::max(1, columnOf(edges[r][i].second) - column);
+            int column = grid.Grid ? static_cast<int>(i) : grid.ColumnOf(edges[i].first);
+            int span = grid.Grid ? 1 : std::max(1, grid.ColumnOf(edges[i].second) - column);
             column = std::min(column, columns - 1);
             span = std::min(span, columns - column);
-            const bool lastInRow = i + 1 == edges[r].size();
-            if (edges[r][i].second == edges[r][i].first && !placements.empty()) {
+            const bool lastInRow = i + 1 == edges.size();
+            if (edges[i].second == edges[i].first && !placements.empty()) {
                 // After a continued vertical merge the cell placed last keeps the content.
                 TPlacement& host = previous ? *previous : placements.back();
                 host.LastInRow = host.LastInRow || (previous && lastInRow);
@@ -522,15 +570,19 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
             if (!continued[c])
                 verticalOrigin[c] = -1;
     }
+    return placements;
+}
 
+QTextTableFormat TRTFBuilder::TableFormat(const TTable& table, const TTableGrid& grid)
+{
     QTextTableFormat format;
     QList<QTextLength> widths;
-    for (int c = 0; c < columns; ++c) {
-        const int width = grid ? 1440 : bounds[c + 1] - bounds[c];
+    for (int c = 0; c < grid.Columns; ++c) {
+        const int width = grid.Grid ? 1440 : grid.Bounds[c + 1] - grid.Bounds[c];
         widths.append(QTextLength(QTextLength::FixedLength, TwipsToPoints(width)));
     }
     format.setColumnWidthConstraints(widths);
-    format.setColumns(columns);
+    format.setColumns(grid.Columns);
     format.setBorder(0);
     format.setBorderCollapse(true);
     format.setCellSpacing(0);
@@ -553,90 +605,91 @@ void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
     if (table.PageBreak)
         format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
     AddProperties(format, table.Properties);
+    return format;
+}
 
-    // A word processor gives every cell of a row the largest top and bottom padding of the row.
-    const auto ownPadding = [](const TRTFRowDef& row, const TRTFCellDef& cell, int side) {
-        if (cell.PaddingUnit[side] == 3)
-            return cell.Padding[side];
-        return row.PaddingUnit[side] == 3 ? row.Padding[side] : 0;
-    };
-    std::vector<std::pair<int, int>> rowPadding(table.Rows.size());
-    for (size_t r = 0; r < table.Rows.size(); ++r) {
-        const TRTFRowDef& def = table.Rows[r].Def;
-        rowPadding[r] = {ownPadding(def, plainCell, SideTop), ownPadding(def, plainCell, SideBottom)};
-        for (const TRTFCellDef& cell : def.Cells) {
-            rowPadding[r].first = std::max(rowPadding[r].first, ownPadding(def, cell, SideTop));
-            rowPadding[r].second = std::max(rowPadding[r].second, ownPadding(def, cell, SideBottom));
-        }
+void TRTFBuilder::FormatCell(QTextTableCellFormat& cellFormat, const TPlacement& place, int rows,
+    const std::vector<std::pair<int, int>>& rowPadding)
+{
+    const TRTFRowDef& rowDef = *place.RowDef;
+    // Where a cell names no border of its own the row's border is used: the outer one at
+    // the table's edge, the inside one between cells.
+    const bool edge[4] = {place.Row == 0, place.FirstInRow, place.Row + place.Rows == rows, place.LastInRow};
+    TRTFBorder borders[4];
+    for (int b = 0; b < 4; ++b) {
+        if (place.Def->HasBorder[b])
+            borders[b] = place.Def->Borders[b];
+        else
+            borders[b] = rowDef.Borders[edge[b] ? b : (b == SideTop || b == SideBottom ? 4 : 5)];
+        // A border without a style is no border.
+        if (borders[b].Style == QTextFrameFormat::BorderStyle_None)
+            borders[b].Width = 0;
     }
+    // Paddings: the cell's own, else the row's, else the gap at the sides and none above
+    // and below.
+    double padding[4];
+    for (int b = 0; b < 4; ++b) {
+        int twips = rowDef.Gap;
+        if (b == SideTop)
+            twips = rowPadding[place.Row].first;
+        else if (b == SideBottom)
+            twips = rowPadding[place.Row + place.Rows - 1].second;
+        else if (place.Def->PaddingUnit[b] == 3 || rowDef.PaddingUnit[b] == 3)
+            twips = OwnPadding(rowDef, *place.Def, b);
+        padding[b] = TwipsToPoints(std::clamp(twips, 0, 1440));
+    }
+    cellFormat.setTopPadding(padding[SideTop]);
+    cellFormat.setLeftPadding(padding[SideLeft]);
+    cellFormat.setBottomPadding(padding[SideBottom]);
+    cellFormat.setRightPadding(padding[SideRight]);
+    if (rowDef.Height != 0)
+        cellFormat.setProperty(Prop::RowHeight, rowDef.Height);
+    if (place.Def->TextFlow != 0)
+        cellFormat.setProperty(Prop::CellTextFlow, place.Def->TextFlow);
+    if (place.Def->Width.Unit != 0) {
+        cellFormat.setProperty(Prop::CellWidth, place.Def->Width.Value);
+        cellFormat.setProperty(Prop::CellWidthUnit, place.Def->Width.Unit);
+    }
+    cellFormat.setTopBorder(TwipsToPoints(borders[0].Width));
+    cellFormat.setLeftBorder(TwipsToPoints(borders[1].Width));
+    cellFormat.setBottomBorder(TwipsToPoints(borders[2].Width));
+    cellFormat.setRightBorder(TwipsToPoints(borders[3].Width));
+    cellFormat.setTopBorderStyle(borders[0].Style);
+    cellFormat.setLeftBorderStyle(borders[1].Style);
+    cellFormat.setBottomBorderStyle(borders[2].Style);
+    cellFormat.setRightBorderStyle(borders[3].Style);
+    const auto brush
+        = [](const QColor& color) { return QBrush(color.isValid() ? color : QColor(Qt::black)); };
+    cellFormat.setTopBorderBrush(brush(borders[0].Color));
+    cellFormat.setLeftBorderBrush(brush(borders[1].Color));
+    cellFormat.setBottomBorderBrush(brush(borders[2].Color));
+    cellFormat.setRightBorderBrush(brush(borders[3].Color));
+    if (place.Def->Shading.isValid())
+        cellFormat.setBackground(place.Def->Shading);
+    if (place.Def->VAlign & Qt::AlignVCenter)
+        cellFormat.setVerticalAlignment(QTextCharFormat::AlignMiddle);
+    else if (place.Def->VAlign & Qt::AlignBottom)
+        cellFormat.setVerticalAlignment(QTextCharFormat::AlignBottom);
+}
 
-    QTextTable* qtable = cursor.insertTable(static_cast<int>(table.Rows.size()), columns, format);
+void TRTFBuilder::EmitTable(QTextCursor& cursor, bool& fresh, TTable& table)
+{
+    CapCells(table);
+    const TTableGrid grid = ColumnGrid(table);
+    const std::vector<TPlacement> placements = PlaceCells(table, grid);
+    const int rows = static_cast<int>(table.Rows.size());
+    std::vector<std::pair<int, int>> rowPadding;
+    for (const auto& row : table.Rows)
+        rowPadding.push_back(RowPadding(row.Def));
+
+    QTextTable* qtable = cursor.insertTable(rows, grid.Columns, TableFormat(table, grid));
     for (const TPlacement& place : placements)
         if (place.Rows > 1 || place.Columns > 1)
             qtable->mergeCells(place.Row, place.Column, place.Rows, place.Columns);
     for (const TPlacement& place : placements) {
         QTextTableCell cell = qtable->cellAt(place.Row, place.Column);
         QTextTableCellFormat cellFormat = cell.format().toTableCellFormat();
-        const TRTFRowDef& rowDef = *place.RowDef;
-        // Where a cell names no border of its own the row's border is used: the outer one at
-        // the table's edge, the inside one between cells.
-        const bool edge[4] = {place.Row == 0, place.FirstInRow,
-            place.Row + place.Rows == static_cast<int>(table.Rows.size()), place.LastInRow};
-        TRTFBorder borders[4];
-        for (int b = 0; b < 4; ++b) {
-            if (place.Def->HasBorder[b])
-                borders[b] = place.Def->Borders[b];
-            else
-                borders[b] = rowDef.Borders[edge[b] ? b : (b == SideTop || b == SideBottom ? 4 : 5)];
-            // A border without a style is no border.
-            if (borders[b].Style == QTextFrameFormat::BorderStyle_None)
-                borders[b].Width = 0;
-        }
-        // Paddings: the cell's own, else the row's, else the gap at the sides and none above
-        // and below.
-        double padding[4];
-        for (int b = 0; b < 4; ++b) {
-            int twips = rowDef.Gap;
-            if (b == SideTop)
-                twips = rowPadding[place.Row].first;
-            else if (b == SideBottom)
-                twips = rowPadding[place.Row + place.Rows - 1].second;
-            else if (place.Def->PaddingUnit[b] == 3 || rowDef.PaddingUnit[b] == 3)
-                twips = ownPadding(rowDef, *place.Def, b);
-            padding[b] = TwipsToPoints(std::clamp(twips, 0, 1440));
-        }
-        cellFormat.setTopPadding(padding[SideTop]);
-        cellFormat.setLeftPadding(padding[SideLeft]);
-        cellFormat.setBottomPadding(padding[SideBottom]);
-        cellFormat.setRightPadding(padding[SideRight]);
-        if (rowDef.Height != 0)
-            cellFormat.setProperty(Prop::RowHeight, rowDef.Height);
-        if (place.Def->TextFlow != 0)
-            cellFormat.setProperty(Prop::CellTextFlow, place.Def->TextFlow);
-        if (place.Def->Width.Unit != 0) {
-            cellFormat.setProperty(Prop::CellWidth, place.Def->Width.Value);
-            cellFormat.setProperty(Prop::CellWidthUnit, place.Def->Width.Unit);
-        }
-        cellFormat.setTopBorder(TwipsToPoints(borders[0].Width));
-        cellFormat.setLeftBorder(TwipsToPoints(borders[1].Width));
-        cellFormat.setBottomBorder(TwipsToPoints(borders[2].Width));
-        cellFormat.setRightBorder(TwipsToPoints(borders[3].Width));
-        cellFormat.setTopBorderStyle(borders[0].Style);
-        cellFormat.setLeftBorderStyle(borders[1].Style);
-        cellFormat.setBottomBorderStyle(borders[2].Style);
-        cellFormat.setRightBorderStyle(borders[3].Style);
-        const auto brush
-            = [](const QColor& color) { return QBrush(color.isValid() ? color : QColor(Qt::black)); };
-        cellFormat.setTopBorderBrush(brush(borders[0].Color));
-        cellFormat.setLeftBorderBrush(brush(borders[1].Color));
-        cellFormat.setBottomBorderBrush(brush(borders[2].Color));
-        cellFormat.setRightBorderBrush(brush(borders[3].Color));
-        if (place.Def->Shading.isValid())
-            cellFormat.setBackground(place.Def->Shading);
-        if (place.Def->VAlign & Qt::AlignVCenter)
-            cellFormat.setVerticalAlignment(QTextCharFormat::AlignMiddle);
-        else if (place.Def->VAlign & Qt::AlignBottom)
-            cellFormat.setVerticalAlignment(QTextCharFormat::AlignBottom);
+        FormatCell(cellFormat, place, rows, rowPadding);
         cell.setFormat(cellFormat);
         QTextCursor inside = cell.firstCursorPosition();
         bool insideFresh = true;

@@ -114,6 +114,8 @@ private:
     struct TTable;
     struct TOpenTable;
     struct TStory;
+    struct TTableGrid;
+    struct TPlacement;
 
     void EndParagraphAt(TStory& story, std::unique_ptr<TParagraph> paragraph, int level);
     void SetTableDepth(TStory& story, int depth);
@@ -125,6 +127,13 @@ private:
     void EmitContent(QTextCursor& cursor, bool& fresh, TContent& content);
     void EmitParagraph(QTextCursor& cursor, bool& fresh, TParagraph& paragraph);
     void EmitTable(QTextCursor& cursor, bool& fresh, TTable& table);
+    // The steps of EmitTable.
+    static void CapCells(TTable& table);
+    static TTableGrid ColumnGrid(const TTable& table);
+    static std::vector<TPlacement> PlaceCells(TTable& table, const TTableGrid& grid);
+    static QTextTableFormat TableFormat(const TTable& table, const TTableGrid& grid);
+    static void FormatCell(QTextTableCellFormat& cellFormat, const TPlacement& place, int rows,
+        const std::vector<std::pair<int, int>>& rowPadding);
     void EmitTextBox(QTextCursor& cursor, bool& fresh, TTextBox& box);
 
     std::vector<std::unique_ptr<TStory>> FStories;
