@@ -1119,218 +1119,318 @@ const QTextDocument* TPaginator::Keep(std::unique_ptr<QTextDocument> text)
     return FTexts.back().get();
 }
 
+// Breaks a body into pages. The page frame (margins, page size, header and footer, the
+// section in force) says where each page's text area lies; the body cursor (the laid-out
+// text, its items and notes, the first item not placed yet) says how far the body has got.
+class TPaginator::TBodyBreaker {
+public:
+    TBodyBreaker(TPaginator& owner, const TReportDocument& document, const TLayoutOptions& options,
+        std::unique_ptr<QTextDocument> body);
+
+    std::vector<TBodyPage> Pages();
+
+private:
+    // A page with its margins, size, header and footer, and where its text area lies.
+    struct TFrame {
+        TBodyPage Page{};
+        qreal Left = 0;
+        qreal Width = 0;
+        qreal Top = 0;
+        qreal Bottom = 0;
+        qreal Height = 0;
+    };
+
+    // The page frame.
+    TFrame Frame(int number);
+    bool ShowsHeaderFooter(int page) const;
+    qreal HeightOf(const QTextDocument* source, qreal width);
+    // The page an odd or even section leaves empty before it: an empty slice.
+    void EmptySlice(TFrame& frame) const;
+    // A section that starts on a new page takes over after the page number.
+    void StartSection(int number, size_t next);
+
+    // The body cursor.
+    // A page or column of another width continues the body in a new layout from where it
+    // was cut.
+    void UseWidth(TFrame& frame, qreal filled, qreal columnWidth);
+    // The room the notes of the items up to last take.
+    qreal NotesReserve(size_t last) const;
+    // The page's sections one below the other; returns the first item not placed, filled the
+    // bottom of what was placed.
+    size_t FillSections(TFrame& frame, qreal& filled);
+    // One section's columns from y down.
+    size_t FillColumns(TFrame& frame, qreal y, qreal& filled);
+
+    TPaginator& FOwner;
+    const TReportDocument& FDocument;
+    const TLayoutOptions& FOptions;
+
+    TPageMargins FMargins;
+    // The section in force; until the first later section, the page header record's set-up.
+    TSectionSetup FSection;
+    bool FLaterSection = false;
+    int FSectionFirstPage = 1;
+    bool FBlank = false;
+    std::map<std::pair<const QTextDocument*, qint64>, qreal> FHeights;
+
+    const QTextDocument* FCurrent = nullptr;
+    qreal FCurrentWidth = 0;
+    std::vector<TItem> FItems;
+    TNotesState FNotes;
+    bool FCollected = false;
+    size_t FFirst = 0;
+    qreal FPageStart = 0;
+    qint64 FRelayoutBlocks = 0;
+    qint64 FBudget = 0;
+};
+
+TPaginator::TBodyBreaker::TBodyBreaker(TPaginator& owner, const TReportDocument& document,
+    const TLayoutOptions& options, std::unique_ptr<QTextDocument> body)
+    : FOwner(owner), FDocument(document), FOptions(options)
+{
+    const TPageHeader& header = document.Header;
+    FMargins = {header.LeftMargin, header.RightMargin, header.TopMargin, header.BottomMargin};
+    FSection.Page = header;
+    if (const auto start = body->rootFrame()->begin(); !start.atEnd()) {
+        if (const QTextFrame* frame = start.currentFrame())
+            FSection.ReadColumns(frame->frameFormat());
+        else
+            FSection.ReadColumns(start.currentBlock().blockFormat());
+    }
+    FCurrent = owner.Keep(std::move(body));
+    FCurrentWidth = FCurrent->textWidth();
+    FBudget = qint64(RelayoutBudget) * FCurrent->blockCount();
+}
+
+std::vector<TPaginator::TBodyPage> TPaginator::TBodyBreaker::Pages()
+{
+    std::vector<TBodyPage> pages;
+    for (int number = 1;; ++number) {
+        TFrame frame = Frame(number);
+        if (FBlank) {
+            FBlank = false;
+            EmptySlice(frame);
+            pages.push_back(frame.Page);
+            continue;
+        }
+        qreal filled = frame.Top;
+        const size_t next = FillSections(frame, filled);
+        TBodyPage& page = frame.Page;
+        if (!page.Slices.empty())
+            FOwner.PlaceNotes(FNotes, page, page.Slices.back().Bottom, filled - frame.Top, frame.Height);
+        pages.push_back(page);
+        if (next >= FItems.size() && !FNotes.Remain())
+            break;
+        StartSection(number, next);
+    }
+    return pages;
+}
+
+bool TPaginator::TBodyBreaker::ShowsHeaderFooter(int page) const
+{
+    switch (FDocument.PrintParameter.PrintHeaderFooter) {
+    case TPrintHeaderFooter::wprOnAllPages:
+        return true;
+    case TPrintHeaderFooter::wprNotOnFirstPage:
+        return page > 1;
+    case TPrintHeaderFooter::wprOnlyOnFirstPage:
+        return page == 1;
+    case TPrintHeaderFooter::wprNever:
+        break;
+    }
+    return false;
+}
+
+qreal TPaginator::TBodyBreaker::HeightOf(const QTextDocument* source, qreal width)
+{
+    const auto key = std::make_pair(source, qRound64(width * 100));
+    auto found = FHeights.find(key);
+    if (found == FHeights.end())
+        found = FHeights
+                    .emplace(key,
+                        TextHeight(*PrepareText(
+                            *source, width / Units, FOwner.FLeaveOutHidden, 1, 1, FOwner.FDefaultTab)))
+                    .first;
+    return found->second;
+}
+
+TPaginator::TBodyBreaker::TFrame TPaginator::TBodyBreaker::Frame(int number)
+{
+    const TPageHeader& header = FDocument.Header;
+    if (FOptions.PageMeasure)
+        FOptions.PageMeasure(number, FMargins);
+    if (FLaterSection)
+        FMargins = {FSection.Page.LeftMargin, FSection.Page.RightMargin, FSection.Page.TopMargin,
+            FSection.Page.BottomMargin};
+    TFrame frame;
+    TBodyPage& page = frame.Page;
+    page.Margins = FMargins;
+    page.Size = FLaterSection ? PageSizeOf(FSection) : FOwner.FPageSize;
+    page.HeaderY = TwipsToUnits(FLaterSection ? FSection.Page.MarginHeader : header.MarginHeader);
+    page.FooterY = TwipsToUnits(FLaterSection ? FSection.Page.MarginFooter : header.MarginFooter);
+    const QSizeF size = page.Size * Units;
+    frame.Left = TwipsToUnits(std::max(FMargins.Left, 0));
+    frame.Width = std::max(
+        size.width() - frame.Left - TwipsToUnits(std::max(FMargins.Right, 0)), MinimumExtent * Units);
+    frame.Top = TwipsToUnits(std::max(FMargins.Top, 0));
+    frame.Bottom = size.height() - TwipsToUnits(std::max(FMargins.Bottom, 0));
+    if (ShowsHeaderFooter(number)) {
+        const bool titlePage = FLaterSection ? FSection.TitlePage && number == FSectionFirstPage
+                                             : number == 1 && FDocument.TitlePage();
+        page.HeaderSource = FDocument.SectionHeaderForPage(FSection.Number, number, titlePage);
+        page.FooterSource = FDocument.SectionFooterForPage(FSection.Number, number, titlePage);
+    }
+    if (page.HeaderSource)
+        frame.Top = std::max(frame.Top, page.HeaderY + HeightOf(page.HeaderSource, frame.Width));
+    if (page.FooterSource)
+        frame.Bottom
+            = std::min(frame.Bottom, size.height() - page.FooterY - HeightOf(page.FooterSource, frame.Width));
+    frame.Height = std::max(frame.Bottom - frame.Top, MinimumExtent * Units);
+    page.AreaTop = frame.Top;
+    page.AreaBottom = frame.Bottom;
+    return frame;
+}
+
+void TPaginator::TBodyBreaker::EmptySlice(TFrame& frame) const
+{
+    TBodySlice slice;
+    slice.Text = FCurrent;
+    slice.Top = FPageStart;
+    slice.Bottom = FPageStart;
+    slice.Origin = QPointF(frame.Left, frame.Top);
+    slice.RepeatOrigin = slice.Origin;
+    frame.Page.Slices.push_back(slice);
+}
+
+void TPaginator::TBodyBreaker::StartSection(int number, size_t next)
+{
+    if (next >= FItems.size() || !FItems[next].Section
+        || FItems[next].Section->Break == TSectionBreak::Continuous
+        || FItems[next].Section->Break == TSectionBreak::Column)
+        return;
+    FSection = *FItems[next].Section;
+    FLaterSection = true;
+    FSectionFirstPage = number + 1;
+    if ((FSection.Break == TSectionBreak::Odd && FSectionFirstPage % 2 == 0)
+        || (FSection.Break == TSectionBreak::Even && FSectionFirstPage % 2 == 1)) {
+        FBlank = true;
+        ++FSectionFirstPage;
+    }
+}
+
+void TPaginator::TBodyBreaker::UseWidth(TFrame& frame, qreal filled, qreal columnWidth)
+{
+    if (FCollected && std::abs(columnWidth - FCurrentWidth) > 0.01 && FFirst < FItems.size()
+        && FItems[FFirst].Position >= 0 && FRelayoutBlocks < FBudget) {
+        TBodyPage& page = frame.Page;
+        if (!page.Slices.empty())
+            FOwner.PlaceNotes(FNotes, page, page.Slices.back().Bottom, filled - frame.Top, frame.Height);
+        std::unique_ptr<QTextDocument> rest = CopyText(*FCurrent, true);
+        QTextCursor cursor(rest.get());
+        cursor.setPosition(FItems[FFirst].Position, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+        QTextBlockFormat format = cursor.blockFormat();
+        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+        if (FItems[FFirst].Position != FCurrent->findBlock(FItems[FFirst].Position).position())
+            format.setTextIndent(0);
+        cursor.setBlockFormat(format);
+        UseLayoutDevice(*rest);
+        rest->setTextWidth(columnWidth);
+        FRelayoutBlocks += rest->blockCount();
+        FCurrent = FOwner.Keep(std::move(rest));
+        FCurrentWidth = columnWidth;
+        FCollected = false;
+    }
+    if (!FCollected) {
+        FItems = CollectItems(*FCurrent, frame.Height);
+        FCollected = true;
+        FFirst = 0;
+        FPageStart = 0;
+        FOwner.StartNotes(FNotes, FDocument, *FCurrent);
+    }
+}
+
+qreal TPaginator::TBodyBreaker::NotesReserve(size_t last) const
+{
+    return FNotes.Layout
+        ? TFootnoteLayout::AreaHeight(FNotes.From, FNotes.Layout->NotesEnd(FItems[last].Bottom, FNotes.From))
+        : 0;
+}
+
+size_t TPaginator::TBodyBreaker::FillSections(TFrame& frame, qreal& filled)
+{
+    qreal y = frame.Top;
+    size_t next = FFirst;
+    for (;;) {
+        next = FillColumns(frame, y, filled);
+        // A continuous section goes on below the columns, if a line of it fits.
+        if (next < FItems.size() && FItems[next].Section
+            && (FItems[next].Section->Break == TSectionBreak::Continuous
+                || FItems[next].Section->Break == TSectionBreak::Column)) {
+            FSection = *FItems[next].Section;
+            FLaterSection = true;
+            y = filled;
+            if (FItems[next].Bottom - FItems[next].Top > frame.Bottom - y)
+                break;
+            continue;
+        }
+        break;
+    }
+    return next;
+}
+
+size_t TPaginator::TBodyBreaker::FillColumns(TFrame& frame, qreal y, qreal& filled)
+{
+    const TColumns layout = ColumnsOf(frame.Width, FSection);
+    const int columns = std::max(FSection.Columns, 1);
+    UseWidth(frame, filled, layout.Widths.front());
+    // A new layout for another column may bring notes or leave them behind.
+    const std::function<qreal(size_t)> reserveFor = [this](size_t last) { return NotesReserve(last); };
+    qreal columnHeight = std::max(frame.Bottom - y, MinimumExtent * Units);
+    if (columns > 1 && layout.Equal)
+        columnHeight = BalancedHeight(FItems, FFirst, FPageStart, columns, columnHeight);
+    TBodyPage& page = frame.Page;
+    qreal blockBottom = y;
+    const size_t blockStart = page.Slices.size();
+    size_t next = FFirst;
+    for (int column = 0; column < columns; ++column) {
+        if (column > 0)
+            UseWidth(frame, filled, layout.Widths[static_cast<size_t>(column)]);
+        next = FillPage(FItems, FFirst, FPageStart, columnHeight, reserveFor);
+        TBodySlice slice;
+        slice.Text = FCurrent;
+        slice.Top = FPageStart;
+        if (FFirst < FItems.size()) {
+            slice.RepeatTop = FItems[FFirst].RepeatTop;
+            slice.RepeatBottom = FItems[FFirst].RepeatBottom;
+        }
+        slice.Bottom = next < FItems.size() ? FItems[next].Top : std::max(TextHeight(*FCurrent), FPageStart);
+        const qreal x = frame.Left + layout.Lefts[static_cast<size_t>(column)];
+        slice.RepeatOrigin = QPointF(x, y);
+        slice.Origin = QPointF(x, y + slice.RepeatBottom - slice.RepeatTop);
+        blockBottom = std::max(blockBottom, slice.Origin.y() + slice.Bottom - slice.Top);
+        page.Slices.push_back(slice);
+        FFirst = next;
+        FPageStart = slice.Bottom;
+        if (next >= FItems.size() || FItems[next].Section
+            || (FItems[next].ForceBreakBefore && !FItems[next].ColumnBreak))
+            break;
+    }
+    filled = blockBottom;
+    if (FSection.LineBetween)
+        for (size_t i = blockStart + 1; i < page.Slices.size(); ++i) {
+            const qreal x = (page.Slices[i - 1].Origin.x() + page.Slices[i - 1].Text->textWidth()
+                                + page.Slices[i].Origin.x())
+                / 2;
+            page.Lines.emplace_back(x, y, x, blockBottom);
+        }
+    return next;
+}
+
 std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
     const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body)
 {
-    const TPageHeader& header = document.Header;
-    const auto showOn = [&](int page) {
-        switch (document.PrintParameter.PrintHeaderFooter) {
-        case TPrintHeaderFooter::wprOnAllPages:
-            return true;
-        case TPrintHeaderFooter::wprNotOnFirstPage:
-            return page > 1;
-        case TPrintHeaderFooter::wprOnlyOnFirstPage:
-            return page == 1;
-        case TPrintHeaderFooter::wprNever:
-            break;
-        }
-        return false;
-    };
-    std::map<std::pair<const QTextDocument*, qint64>, qreal> heights;
-    const auto heightOf = [&](const QTextDocument* source, qreal width) {
-        const auto key = std::make_pair(source, qRound64(width * 100));
-        auto found = heights.find(key);
-        if (found == heights.end())
-            found = heights
-                        .emplace(key,
-                            TextHeight(
-                                *PrepareText(*source, width / Units, FLeaveOutHidden, 1, 1, FDefaultTab)))
-                        .first;
-        return found->second;
-    };
-
-    std::vector<TBodyPage> pages;
-    TPageMargins margins{header.LeftMargin, header.RightMargin, header.TopMargin, header.BottomMargin};
-    // The section in force; until the first later section, the page header record's set-up.
-    TSectionSetup section;
-    section.Page = header;
-    if (const auto start = body->rootFrame()->begin(); !start.atEnd()) {
-        if (const QTextFrame* frame = start.currentFrame())
-            section.ReadColumns(frame->frameFormat());
-        else
-            section.ReadColumns(start.currentBlock().blockFormat());
-    }
-    bool laterSection = false;
-    int sectionFirstPage = 1;
-    const QTextDocument* current = Keep(std::move(body));
-    qreal currentWidth = current->textWidth();
-    std::vector<TItem> items;
-    TNotesState notes;
-    bool collected = false;
-    size_t first = 0;
-    qreal pageStart = 0;
-    bool blank = false;
-    qint64 relayoutBlocks = 0;
-    const qint64 budget = qint64(RelayoutBudget) * current->blockCount();
-    for (int number = 1;; ++number) {
-        if (options.PageMeasure)
-            options.PageMeasure(number, margins);
-        if (laterSection)
-            margins = {section.Page.LeftMargin, section.Page.RightMargin, section.Page.TopMargin,
-                section.Page.BottomMargin};
-        TBodyPage page{};
-        page.Margins = margins;
-        page.Size = laterSection ? PageSizeOf(section) : FPageSize;
-        page.HeaderY = TwipsToUnits(laterSection ? section.Page.MarginHeader : header.MarginHeader);
-        page.FooterY = TwipsToUnits(laterSection ? section.Page.MarginFooter : header.MarginFooter);
-        const QSizeF size = page.Size * Units;
-        const qreal left = TwipsToUnits(std::max(margins.Left, 0));
-        const qreal width
-            = std::max(size.width() - left - TwipsToUnits(std::max(margins.Right, 0)), MinimumExtent * Units);
-        qreal top = TwipsToUnits(std::max(margins.Top, 0));
-        qreal bottom = size.height() - TwipsToUnits(std::max(margins.Bottom, 0));
-        if (showOn(number)) {
-            const bool titlePage = laterSection ? section.TitlePage && number == sectionFirstPage
-                                                : number == 1 && document.TitlePage();
-            page.HeaderSource = document.SectionHeaderForPage(section.Number, number, titlePage);
-            page.FooterSource = document.SectionFooterForPage(section.Number, number, titlePage);
-        }
-        if (page.HeaderSource)
-            top = std::max(top, page.HeaderY + heightOf(page.HeaderSource, width));
-        if (page.FooterSource)
-            bottom = std::min(bottom, size.height() - page.FooterY - heightOf(page.FooterSource, width));
-        const qreal height = std::max(bottom - top, MinimumExtent * Units);
-        page.AreaTop = top;
-        page.AreaBottom = bottom;
-        if (blank) {
-            // The page an odd or even section leaves empty before it: an empty slice.
-            blank = false;
-            TBodySlice slice;
-            slice.Text = current;
-            slice.Top = pageStart;
-            slice.Bottom = pageStart;
-            slice.Origin = QPointF(left, top);
-            slice.RepeatOrigin = slice.Origin;
-            page.Slices.push_back(slice);
-            pages.push_back(page);
-            continue;
-        }
-
-        // The page's sections one below the other, each in its columns.
-        qreal y = top;
-        qreal filled = top;
-        size_t next = first;
-        for (;;) {
-            const TColumns layout = ColumnsOf(width, section);
-            const int columns = std::max(section.Columns, 1);
-            // A page or column of another width continues the body in a new layout from
-            // where it was cut.
-            const auto useWidth = [&](qreal columnWidth) {
-                if (collected && std::abs(columnWidth - currentWidth) > 0.01 && first < items.size()
-                    && items[first].Position >= 0 && relayoutBlocks < budget) {
-                    if (!page.Slices.empty())
-                        PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
-                    std::unique_ptr<QTextDocument> rest = CopyText(*current, true);
-                    QTextCursor cursor(rest.get());
-                    cursor.setPosition(items[first].Position, QTextCursor::KeepAnchor);
-                    cursor.removeSelectedText();
-                    QTextBlockFormat format = cursor.blockFormat();
-                    format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-                    if (items[first].Position != current->findBlock(items[first].Position).position())
-                        format.setTextIndent(0);
-                    cursor.setBlockFormat(format);
-                    UseLayoutDevice(*rest);
-                    rest->setTextWidth(columnWidth);
-                    relayoutBlocks += rest->blockCount();
-                    current = Keep(std::move(rest));
-                    currentWidth = columnWidth;
-                    collected = false;
-                }
-                if (!collected) {
-                    items = CollectItems(*current, height);
-                    collected = true;
-                    first = 0;
-                    pageStart = 0;
-                    StartNotes(notes, document, *current);
-                }
-            };
-            useWidth(layout.Widths.front());
-            // A new layout for another column may bring notes or leave them behind.
-            const std::function<qreal(size_t)> reserveFor = [&](size_t last) {
-                return notes.Layout ? TFootnoteLayout::AreaHeight(
-                           notes.From, notes.Layout->NotesEnd(items[last].Bottom, notes.From))
-                                    : 0;
-            };
-            qreal columnHeight = std::max(bottom - y, MinimumExtent * Units);
-            if (columns > 1 && layout.Equal)
-                columnHeight = BalancedHeight(items, first, pageStart, columns, columnHeight);
-            qreal blockBottom = y;
-            const size_t blockStart = page.Slices.size();
-            next = first;
-            for (int column = 0; column < columns; ++column) {
-                if (column > 0)
-                    useWidth(layout.Widths[static_cast<size_t>(column)]);
-                next = FillPage(items, first, pageStart, columnHeight, reserveFor);
-                TBodySlice slice;
-                slice.Text = current;
-                slice.Top = pageStart;
-                if (first < items.size()) {
-                    slice.RepeatTop = items[first].RepeatTop;
-                    slice.RepeatBottom = items[first].RepeatBottom;
-                }
-                slice.Bottom
-                    = next < items.size() ? items[next].Top : std::max(TextHeight(*current), pageStart);
-                const qreal x = left + layout.Lefts[static_cast<size_t>(column)];
-                slice.RepeatOrigin = QPointF(x, y);
-                slice.Origin = QPointF(x, y + slice.RepeatBottom - slice.RepeatTop);
-                blockBottom = std::max(blockBottom, slice.Origin.y() + slice.Bottom - slice.Top);
-                page.Slices.push_back(slice);
-                first = next;
-                pageStart = slice.Bottom;
-                if (next >= items.size() || items[next].Section
-                    || (items[next].ForceBreakBefore && !items[next].ColumnBreak))
-                    break;
-            }
-            filled = blockBottom;
-            if (section.LineBetween)
-                for (size_t i = blockStart + 1; i < page.Slices.size(); ++i) {
-                    const qreal x = (page.Slices[i - 1].Origin.x() + page.Slices[i - 1].Text->textWidth()
-                                        + page.Slices[i].Origin.x())
-                        / 2;
-                    page.Lines.emplace_back(x, y, x, blockBottom);
-                }
-            // A continuous section goes on below the columns, if a line of it fits.
-            if (next < items.size() && items[next].Section
-                && (items[next].Section->Break == TSectionBreak::Continuous
-                    || items[next].Section->Break == TSectionBreak::Column)) {
-                section = *items[next].Section;
-                laterSection = true;
-                y = blockBottom;
-                if (items[next].Bottom - items[next].Top > bottom - y)
-                    break;
-                continue;
-            }
-            break;
-        }
-        if (!page.Slices.empty())
-            PlaceNotes(notes, page, page.Slices.back().Bottom, filled - top, height);
-        pages.push_back(page);
-        if (next >= items.size() && !notes.Remain())
-            break;
-        if (next < items.size() && items[next].Section
-            && items[next].Section->Break != TSectionBreak::Continuous
-            && items[next].Section->Break != TSectionBreak::Column) {
-            section = *items[next].Section;
-            laterSection = true;
-            sectionFirstPage = number + 1;
-            if ((section.Break == TSectionBreak::Odd && sectionFirstPage % 2 == 0)
-                || (section.Break == TSectionBreak::Even && sectionFirstPage % 2 == 1)) {
-                blank = true;
-                ++sectionFirstPage;
-            }
-        }
-    }
-    return pages;
+    return TBodyBreaker(*this, document, options, std::move(body)).Pages();
 }
 
 } // namespace vmr::reports

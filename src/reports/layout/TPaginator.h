@@ -101,6 +101,7 @@ public:
 private:
     struct TBodyPage;
     struct TNotesState;
+    class TBodyBreaker;
 
     void StartNotes(TNotesState& notes, const TReportDocument& document, const QTextDocument& body);
     void PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, qreal used, qreal height);
