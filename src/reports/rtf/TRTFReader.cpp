@@ -109,7 +109,7 @@ QString FirstArgument(const QString& instruction)
 void TReaderRun::Run(QTextCursor cursor, bool insert)
 {
     FInsert = insert;
-    FColors.reserve(16);
+    FColorTable.Colors.reserve(16);
     FBodyStory = FBuilder.OpenStory(cursor, insert);
     TState root;
     root.Dest = TDest::Ignore; // nothing before the first "{"
@@ -184,7 +184,7 @@ void TReaderRun::Run(QTextCursor cursor, bool insert)
     if (FBuilder.HasPendingText(FBodyStory))
         EndParagraph();
     FBuilder.Finish();
-    if (FFirstSection)
+    if (FSectionsRead.First)
         StoreFirstColumns();
     if (FTokens.RefusedWords() > 0)
         FReport.Note(QStringLiteral("control words longer than %1 letters refused: %2")
@@ -197,13 +197,13 @@ void TReaderRun::Run(QTextCursor cursor, bool insert)
 // A later section's set-up, given to its first paragraph or table until that is read.
 void TReaderRun::SectionChanged()
 {
-    if (!FSectionPending)
+    if (!FSectionsRead.Pending)
         return;
     if (!FBuilder.HasPendingProperties(FBodyStory)) {
-        FSectionPending = false;
+        FSectionsRead.Pending = false;
         return;
     }
-    TSectionSetup setup = FSection;
+    TSectionSetup setup = FSectionsRead.Setup;
     if (FOptions.IgnorePageSize) {
         setup.Page.PageWidth = FDocument.Header.PageWidth;
         setup.Page.PageHeight = FDocument.Header.PageHeight;
@@ -228,7 +228,7 @@ void TReaderRun::SectionChanged()
 // The first section's columns go to the body's first paragraph or table.
 void TReaderRun::StoreFirstColumns()
 {
-    if (FInsert || !FSection.HasColumns())
+    if (FInsert || !FSectionsRead.Setup.HasColumns())
         return;
     QTextDocument& body = FDocument.Body();
     const auto first = body.rootFrame()->begin();
@@ -236,12 +236,12 @@ void TReaderRun::StoreFirstColumns()
         return;
     if (auto* table = qobject_cast<QTextTable*>(first.currentFrame())) {
         QTextTableFormat format = table->format();
-        FSection.StoreColumns(format);
+        FSectionsRead.Setup.StoreColumns(format);
         table->setFormat(format);
     } else if (!first.currentFrame()) {
         QTextCursor cursor(first.currentBlock());
         QTextBlockFormat format = cursor.blockFormat();
-        FSection.StoreColumns(format);
+        FSectionsRead.Setup.StoreColumns(format);
         cursor.setBlockFormat(format);
     }
 }
@@ -260,12 +260,12 @@ void TReaderRun::PushGroup()
     switch (state.Dest) {
     case TDest::DocVar:
         state.Dest = TDest::DocVarPart;
-        ++FDocVarParts;
+        ++FFieldsRead.DocVarParts;
         break;
     case TDest::FontTable:
         state.Dest = TDest::FontEntry;
-        FFontNumber = -1;
-        FFontEntry = TFontEntry();
+        FFontTable.Number = -1;
+        FFontTable.Entry = TFontEntry();
         break;
     default:
         break;
@@ -305,36 +305,37 @@ void TReaderRun::EndDestination(const TState& ended)
 {
     switch (ended.Dest) {
     case TDest::FontEntry:
-        FFontEntry.Name = FFontEntry.Name.trimmed();
-        if (FFontNumber >= 0 && !FFonts.contains(FFontNumber) && FFonts.size() < TRTFReader::MaxFonts)
-            FFonts.insert(FFontNumber, FFontEntry);
-        FFontNumber = -1;
+        FFontTable.Entry.Name = FFontTable.Entry.Name.trimmed();
+        if (FFontTable.Number >= 0 && !FFontTable.Fonts.contains(FFontTable.Number)
+            && FFontTable.Fonts.size() < TRTFReader::MaxFonts)
+            FFontTable.Fonts.insert(FFontTable.Number, FFontTable.Entry);
+        FFontTable.Number = -1;
         break;
     case TDest::ListLevel:
-        if (FLevel && ended.Char.Font >= 0)
-            FLevel->Font = ended.Char.Font;
-        FLevel = nullptr;
+        if (FListTable.Level && ended.Char.Font >= 0)
+            FListTable.Level->Font = ended.Char.Font;
+        FListTable.Level = nullptr;
         break;
     case TDest::LevelText:
     case TDest::LevelNumbers:
     case TDest::ListEntry:
         break;
     case TDest::LfoLevel:
-        FOverride.StartAt = false;
+        FListTable.Override.StartAt = false;
         break;
     case TDest::ListOverride:
-        if (FOverrides.size() < TRTFReader::MaxLists && FOverride.Ls > 0)
-            FOverrides.insert(FOverride.Ls, FOverride);
-        FOverride = TListOverrideDef();
+        if (FListTable.Overrides.size() < TRTFReader::MaxLists && FListTable.Override.Ls > 0)
+            FListTable.Overrides.insert(FListTable.Override.Ls, FListTable.Override);
+        FListTable.Override = TListOverrideDef();
         break;
     case TDest::Picture:
         AddPicture();
         break;
     case TDest::DocVar:
-        if (!FInsert && !FDocVarName.isEmpty()
+        if (!FInsert && !FFieldsRead.DocVarName.isEmpty()
             && (FDocument.RTFVariables.Count() < TRTFReader::MaxVariables
-                || FDocument.RTFVariables.Contains(FDocVarName)))
-            FDocument.RTFVariables.Set(FDocVarName, FDocVarValue);
+                || FDocument.RTFVariables.Contains(FFieldsRead.DocVarName)))
+            FDocument.RTFVariables.Set(FFieldsRead.DocVarName, FFieldsRead.DocVarValue);
         break;
     case TDest::ShapeProp:
         break;
@@ -385,16 +386,16 @@ void TReaderRun::OpenNote()
     TNoteRead note;
     note.Index = FDocument.AddNote(TNoteKind::Footnote);
     note.Story = state.Story;
-    note.AutoNumber = FPendingNoteNumber && FPendingNoteStory == state.Story;
+    note.AutoNumber = FNotesRead.PendingNumber && FNotesRead.PendingStory == state.Story;
     if (note.AutoNumber) {
-        note.Mark = FPendingNoteFormat;
-        FPendingNoteNumber = false;
+        note.Mark = FNotesRead.PendingFormat;
+        FNotesRead.PendingNumber = false;
     } else {
         FlushNoteNumber();
         note.Mark = CharFormat();
     }
-    FNotes.push_back(note);
-    state.Note = static_cast<int>(FNotes.size()) - 1;
+    FNotesRead.Notes.push_back(note);
+    state.Note = static_cast<int>(FNotesRead.Notes.size()) - 1;
     state.Story = FBuilder.OpenStory(QTextCursor(&FDocument.Note(note.Index)), false);
     state.Para = TParaProps();
     FCharDirty = true;
@@ -402,10 +403,10 @@ void TReaderRun::OpenNote()
 
 QString TReaderRun::NoteNumber(int note)
 {
-    TNoteRead& read = FNotes[static_cast<size_t>(note)];
+    TNoteRead& read = FNotesRead.Notes[static_cast<size_t>(note)];
     const bool end = FDocument.NoteKind(read.Index) == TNoteKind::Endnote;
     if (read.Number == 0)
-        read.Number = ++FNoteCounts[end ? 1 : 0];
+        read.Number = ++FNotesRead.Counts[end ? 1 : 0];
     const TNoteNumbering& numbering = end ? FDocument.EndnoteNumbering : FDocument.FootnoteNumbering;
     return TListLabels::NumberText(read.Number + numbering.Start - 1, numbering.Format);
 }
@@ -415,34 +416,34 @@ void TReaderRun::NoteNumberMark()
     TState& state = Top();
     if (state.Dest != TDest::Text)
         return;
-    if (state.Note >= 0 && FNotes[static_cast<size_t>(state.Note)].Story != state.Story) {
+    if (state.Note >= 0 && FNotesRead.Notes[static_cast<size_t>(state.Note)].Story != state.Story) {
         QTextCharFormat format = CharFormat();
         format.setProperty(Prop::NoteAutoNumber, true);
         FBuilder.AddText(state.Story, NoteNumber(state.Note), format);
         return;
     }
     FlushNoteNumber();
-    FPendingNoteNumber = true;
-    FPendingNoteStory = state.Story;
-    FPendingNoteFormat = CharFormat();
+    FNotesRead.PendingNumber = true;
+    FNotesRead.PendingStory = state.Story;
+    FNotesRead.PendingFormat = CharFormat();
 }
 
 void TReaderRun::FlushNoteNumber()
 {
     // A \chftn no note follows shows the number the next footnote would get.
-    if (!FPendingNoteNumber)
+    if (!FNotesRead.PendingNumber)
         return;
-    FPendingNoteNumber = false;
-    QTextCharFormat format = FPendingNoteFormat;
+    FNotesRead.PendingNumber = false;
+    QTextCharFormat format = FNotesRead.PendingFormat;
     format.setProperty(Prop::NoteAutoNumber, true);
     const TNoteNumbering& numbering = FDocument.FootnoteNumbering;
-    FBuilder.AddText(FPendingNoteStory,
-        TListLabels::NumberText(FNoteCounts[0] + numbering.Start, numbering.Format), format);
+    FBuilder.AddText(FNotesRead.PendingStory,
+        TListLabels::NumberText(FNotesRead.Counts[0] + numbering.Start, numbering.Format), format);
 }
 
 void TReaderRun::EndNote(const TState& ended)
 {
-    TNoteRead& note = FNotes[static_cast<size_t>(ended.Note)];
+    TNoteRead& note = FNotesRead.Notes[static_cast<size_t>(ended.Note)];
     QTextCharFormat format = note.Mark;
     format.setProperty(Prop::NoteRef, note.Index);
     QString mark(QChar(0x2060));
@@ -455,7 +456,7 @@ void TReaderRun::EndNote(const TState& ended)
 
 void TReaderRun::EndField(const TState& ended)
 {
-    TField& field = FFields[ended.Field];
+    TField& field = FFieldsRead.Fields[ended.Field];
     const TFieldKind kind = FieldKindOf(field.Instruction);
     const QString formText = field.FormText();
     if (kind == TFieldKind::IncludePicture) {
@@ -475,7 +476,7 @@ void TReaderRun::EndField(const TState& ended)
         format.setProperty(Prop::FieldPlaceholder, true);
         FBuilder.AddText(ended.Story, QString(QChar(0x2060)), format);
     }
-    FFields.resize(ended.Field);
+    FFieldsRead.Fields.resize(ended.Field);
 }
 
 void TReaderRun::SetDest(TDest dest)
@@ -487,11 +488,11 @@ int TReaderRun::CurrentCodePage()
 {
     const TState& state = Top();
     if (state.Char.Font >= 0) {
-        const auto it = FFonts.constFind(state.Char.Font);
-        if (it != FFonts.cend() && it->CodePage != 0)
+        const auto it = FFontTable.Fonts.constFind(state.Char.Font);
+        if (it != FFontTable.Fonts.cend() && it->CodePage != 0)
             return it->CodePage;
     }
-    return FAnsiCodePage;
+    return FFontTable.AnsiCodePage;
 }
 
 void TReaderRun::Bytes(const QByteArray& bytes)
@@ -513,11 +514,12 @@ void TReaderRun::Bytes(const QByteArray& bytes)
                 FReport.Note(QStringLiteral("bad hexadecimal picture data skipped"));
                 continue;
             }
-            if (FPicture.Nibble < 0) {
-                FPicture.Nibble = value;
+            if (FPicturesRead.Picture.Nibble < 0) {
+                FPicturesRead.Picture.Nibble = value;
             } else {
-                FPicture.Data.append(static_cast<char>(FPicture.Nibble * 16 + value));
-                FPicture.Nibble = -1;
+                FPicturesRead.Picture.Data.append(
+                    static_cast<char>(FPicturesRead.Picture.Nibble * 16 + value));
+                FPicturesRead.Picture.Nibble = -1;
             }
         }
         return;
@@ -552,14 +554,15 @@ void TReaderRun::Text(const QString& text)
     case TDest::FontEntry: {
         for (const QChar c : text) {
             if (c == QLatin1Char(';')) {
-                FFontEntry.Name = FFontEntry.Name.trimmed();
-                if (FFontNumber >= 0 && !FFonts.contains(FFontNumber) && FFonts.size() < TRTFReader::MaxFonts)
-                    FFonts.insert(FFontNumber, FFontEntry);
+                FFontTable.Entry.Name = FFontTable.Entry.Name.trimmed();
+                if (FFontTable.Number >= 0 && !FFontTable.Fonts.contains(FFontTable.Number)
+                    && FFontTable.Fonts.size() < TRTFReader::MaxFonts)
+                    FFontTable.Fonts.insert(FFontTable.Number, FFontTable.Entry);
                 // Fonts listed without groups of their own: the next one starts afresh.
-                FFontEntry = TFontEntry();
-                FFontNumber = -1;
-            } else if (FFontEntry.Name.size() < 256) {
-                FFontEntry.Name.append(c);
+                FFontTable.Entry = TFontEntry();
+                FFontTable.Number = -1;
+            } else if (FFontTable.Entry.Name.size() < 256) {
+                FFontTable.Entry.Name.append(c);
             }
         }
         break;
@@ -568,10 +571,12 @@ void TReaderRun::Text(const QString& text)
         for (const QChar c : text) {
             if (c != QLatin1Char(';'))
                 continue;
-            if (static_cast<int>(FColors.size()) < TRTFReader::MaxColors)
-                FColors.push_back(FColorSet ? QColor(FRed, FGreen, FBlue) : QColor());
-            FRed = FGreen = FBlue = 0;
-            FColorSet = false;
+            if (static_cast<int>(FColorTable.Colors.size()) < TRTFReader::MaxColors)
+                FColorTable.Colors.push_back(FColorTable.Set
+                        ? QColor(FColorTable.Red, FColorTable.Green, FColorTable.Blue)
+                        : QColor());
+            FColorTable.Red = FColorTable.Green = FColorTable.Blue = 0;
+            FColorTable.Set = false;
         }
         break;
     case TDest::LevelText:
@@ -583,30 +588,30 @@ void TReaderRun::Text(const QString& text)
             level->Numbers += text;
         break;
     case TDest::FieldInst:
-        if (state.Field >= 0 && FFields[state.Field].Instruction.size() < 4096)
-            FFields[state.Field].Instruction += text;
+        if (state.Field >= 0 && FFieldsRead.Fields[state.Field].Instruction.size() < 4096)
+            FFieldsRead.Fields[state.Field].Instruction += text;
         break;
     case TDest::FormFieldItem:
-        if (QString& item = FFields[state.Field].Items.last(); item.size() < 256)
+        if (QString& item = FFieldsRead.Fields[state.Field].Items.last(); item.size() < 256)
             item += text;
         break;
     case TDest::DocVarPart:
-        if (FDocVarParts == 1 && FDocVarName.size() < 1024)
-            FDocVarName += text;
-        else if (FDocVarParts >= 2)
-            FDocVarValue += text;
+        if (FFieldsRead.DocVarParts == 1 && FFieldsRead.DocVarName.size() < 1024)
+            FFieldsRead.DocVarName += text;
+        else if (FFieldsRead.DocVarParts >= 2)
+            FFieldsRead.DocVarValue += text;
         break;
     case TDest::DocVar:
-        if (!FDocVarName.isEmpty())
-            FDocVarValue += text;
+        if (!FFieldsRead.DocVarName.isEmpty())
+            FFieldsRead.DocVarValue += text;
         break;
     case TDest::ShapePropName:
-        if (FShape.PropName.size() < 256)
-            FShape.PropName += text;
+        if (FPicturesRead.Shape.PropName.size() < 256)
+            FPicturesRead.Shape.PropName += text;
         break;
     case TDest::ShapePropValue:
-        if (FShape.PropValue.size() < 256)
-            FShape.PropValue += text;
+        if (FPicturesRead.Shape.PropValue.size() < 256)
+            FPicturesRead.Shape.PropValue += text;
         break;
     case TDest::PnTextBefore:
         if (state.Para.Pn.Before.size() < 32)
@@ -623,9 +628,9 @@ void TReaderRun::Text(const QString& text)
 
 QColor TReaderRun::ColorAt(int index) const
 {
-    if (index <= 0 || index >= static_cast<int>(FColors.size()))
+    if (index <= 0 || index >= static_cast<int>(FColorTable.Colors.size()))
         return QColor();
-    return FColors[index];
+    return FColorTable.Colors[index];
 }
 
 QTextCharFormat TReaderRun::CharFormat()
@@ -637,10 +642,10 @@ QTextCharFormat TReaderRun::CharFormat()
     QTextCharFormat format;
     if (!FOptions.IgnoreFonts) {
         // Text always names its font: the one asked for, else the default one.
-        auto it = FFonts.constFind(c.Font >= 0 ? c.Font : FDefaultFont);
-        if (it == FFonts.cend() || it->Name.isEmpty())
-            it = FFonts.constFind(FDefaultFont);
-        if (it != FFonts.cend() && !it->Name.isEmpty())
+        auto it = FFontTable.Fonts.constFind(c.Font >= 0 ? c.Font : FFontTable.DefaultFont);
+        if (it == FFontTable.Fonts.cend() || it->Name.isEmpty())
+            it = FFontTable.Fonts.constFind(FFontTable.DefaultFont);
+        if (it != FFontTable.Fonts.cend() && !it->Name.isEmpty())
             format.setFontFamilies({it->Name});
         else
             format.setFontFamilies({FDocument.DefaultFont().family()});
@@ -677,7 +682,7 @@ QTextCharFormat TReaderRun::CharFormat()
         format.setProperty(Prop::Protected, true);
     if (state.Field >= 0) {
         // Characters of the innermost field's result.
-        const TField& field = FFields[state.Field];
+        const TField& field = FFieldsRead.Fields[state.Field];
         const QString instruction = field.Instruction.trimmed();
         const TFieldKind kind = FieldKindOf(instruction);
         if (kind != TFieldKind::IncludePicture) {
@@ -700,15 +705,16 @@ void TReaderRun::StoryText(const QString& text)
     FlushNoteNumber();
     TState& state = Top();
     if (state.Field >= 0)
-        FFields[state.Field].HadResult = true;
-    const QString fontName = FFonts.value(state.Char.Font >= 0 ? state.Char.Font : FDefaultFont).Name;
+        FFieldsRead.Fields[state.Field].HadResult = true;
+    const QString fontName
+        = FFontTable.Fonts.value(state.Char.Font >= 0 ? state.Char.Font : FFontTable.DefaultFont).Name;
     if (IsSymbolFont(fontName)) {
         if (const QString drawn = SymbolFontText(text, fontName); drawn != text) {
             // A symbol font finds its glyphs by its own codes, not by Unicode: another font
             // draws them.
             QTextCharFormat format = CharFormat();
             if (!FOptions.IgnoreFonts) {
-                const QString normal = FFonts.value(FDefaultFont).Name;
+                const QString normal = FFontTable.Fonts.value(FFontTable.DefaultFont).Name;
                 format.setFontFamilies(
                     {normal.isEmpty() || IsSymbolFont(normal) ? FDocument.DefaultFont().family() : normal});
             }
@@ -770,7 +776,7 @@ TListLevelDef* TReaderRun::CurrentLevel()
 {
     const TDest dest = Top().Dest;
     if (dest == TDest::ListLevel || dest == TDest::LevelText || dest == TDest::LevelNumbers)
-        return FLevel;
+        return FListTable.Level;
     return nullptr;
 }
 
@@ -848,10 +854,11 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
     TParaProps& p = Top().Para;
     TRTFListRef ref;
     indents.reset();
-    const auto found = p.ListOverride > 0 ? FOverrides.constFind(p.ListOverride) : FOverrides.cend();
+    const auto found
+        = p.ListOverride > 0 ? FListTable.Overrides.constFind(p.ListOverride) : FListTable.Overrides.cend();
     const TListDef* def = nullptr;
-    if (found != FOverrides.cend())
-        for (const TListDef& list : FLists)
+    if (found != FListTable.Overrides.cend())
+        for (const TListDef& list : FListTable.Lists)
             if (list.Id == found->ListId)
                 def = &list;
     if (def) {
@@ -874,7 +881,7 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
             formats.append(levels[i].Nfc);
             starts.append(levels[i].Start);
         }
-        const QString fontName = FFonts.value(current.Font).Name;
+        const QString fontName = FFontTable.Fonts.value(current.Font).Name;
         ref.Key = p.ListOverride * 16 + level;
         ref.Format.setStyle(StyleOfNfc(current.Nfc));
         ref.Format.setIndent(0);
@@ -908,7 +915,7 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
     const TPnProps& pn = p.Pn;
     // A list override, even one the list table lacks, wins over the old form.
     if (pn.Style == 0 || p.ListOverride > 0) {
-        FLastWasPn = false;
+        FListTable.LastWasPn = false;
         return ref;
     }
     if (pn.Continue) {
@@ -918,16 +925,17 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         return ref;
     }
     // Old-style numbered paragraphs count on while they follow one another alike.
-    if (!FLastWasPn || pn.Style != FLastPn.Style || pn.Level != FLastPn.Level || pn.Start != FLastPn.Start)
-        FPnList = (FPnList + 1) % 0x1000000;
-    FLastWasPn = true;
-    FLastPn = pn;
+    if (!FListTable.LastWasPn || pn.Style != FListTable.LastPn.Style || pn.Level != FListTable.LastPn.Level
+        || pn.Start != FListTable.LastPn.Start)
+        FListTable.PnList = (FListTable.PnList + 1) % 0x1000000;
+    FListTable.LastWasPn = true;
+    FListTable.LastPn = pn;
     const int level = std::clamp(pn.Level - 1, 0, 8);
     const bool bullet = pn.Style == QTextListFormat::ListDisc;
     QString text;
     int nfc = 23;
     if (bullet) {
-        text = TListLabels::BulletText(pn.Before, FFonts.value(pn.Font).Name);
+        text = TListLabels::BulletText(pn.Before, FFontTable.Fonts.value(pn.Font).Name);
         if (text.isEmpty())
             text = QString(QChar(0x2022));
     } else {
@@ -936,12 +944,12 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         nfc = TListLabels::NumberFormat(numbered);
         text = pn.Before + QChar(static_cast<char16_t>(level)) + pn.After;
     }
-    ref.Key = 0x40000000 + FPnList * 16 + level;
+    ref.Key = 0x40000000 + FListTable.PnList * 16 + level;
     ref.Format.setStyle(static_cast<QTextListFormat::Style>(pn.Style));
     ref.Format.setIndent(0);
     ref.Format.setProperty(Prop::ListStart, pn.Start);
     ref.Format.setProperty(Prop::ListLevel, level);
-    ref.Format.setProperty(Prop::ListId, -FPnList);
+    ref.Format.setProperty(Prop::ListId, -FListTable.PnList);
     ref.Format.setProperty(Prop::ListNumberFormat, nfc);
     ref.Format.setProperty(Prop::ListLevelText, text);
     if (bullet) {
@@ -984,12 +992,12 @@ void TReaderRun::OpenHeaderFooter(THeaderFooterKind kind)
         SkipGroup(FInsert ? nullptr : "header or footer inside another text");
         return;
     }
-    const int section = FSection.Number;
+    const int section = FSectionsRead.Setup.Number;
     if (section > TRTFReader::MaxSections) {
         SkipGroup("headers and footers of sections beyond the limit left out");
         return;
     }
-    bool& seen = FSectionHeaderFooter[static_cast<size_t>(kind)];
+    bool& seen = FSectionsRead.HeaderFooter[static_cast<size_t>(kind)];
     if (seen) {
         SkipGroup("a second header or footer of one kind in a section");
         return;
@@ -1020,43 +1028,43 @@ void TReaderRun::ListDestination(TWord word)
     case TWord::DList:
         if (state.Dest != TDest::ListTable)
             break;
-        if (static_cast<int>(FLists.size()) >= TRTFReader::MaxLists) {
+        if (static_cast<int>(FListTable.Lists.size()) >= TRTFReader::MaxLists) {
             SkipGroup("lists beyond the table's limit");
             return;
         }
-        FLists.emplace_back();
+        FListTable.Lists.emplace_back();
         SetDest(TDest::ListEntry);
         break;
     case TWord::DListLevel:
         if (state.Dest == TDest::LfoLevel) {
             // A level the override formats anew.
-            const int at = FOverride.Levels - 1;
+            const int at = FListTable.Override.Levels - 1;
             if (at < 0 || at >= 9) {
                 SkipGroup(nullptr);
                 return;
             }
-            FOverride.Replaced[at] = true;
-            FOverride.Formats[at] = TListLevelDef();
-            FLevel = &FOverride.Formats[at];
+            FListTable.Override.Replaced[at] = true;
+            FListTable.Override.Formats[at] = TListLevelDef();
+            FListTable.Level = &FListTable.Override.Formats[at];
             SetDest(TDest::ListLevel);
             break;
         }
         if (state.Dest != TDest::ListEntry)
             break;
-        if (FLists.back().Levels.size() >= 9) {
+        if (FListTable.Lists.back().Levels.size() >= 9) {
             SkipGroup(nullptr);
             return;
         }
-        FLists.back().Levels.emplace_back();
-        FLevel = &FLists.back().Levels.back();
+        FListTable.Lists.back().Levels.emplace_back();
+        FListTable.Level = &FListTable.Lists.back().Levels.back();
         SetDest(TDest::ListLevel);
         break;
     case TWord::DLevelText:
     case TWord::DLevelNumbers:
         if (state.Dest == TDest::ListLevel) {
             SetDest(word == TWord::DLevelText ? TDest::LevelText : TDest::LevelNumbers);
-            if (word == TWord::DLevelNumbers && FLevel)
-                FLevel->HasNumbers = true;
+            if (word == TWord::DLevelNumbers && FListTable.Level)
+                FListTable.Level->HasNumbers = true;
         } else {
             SkipGroup(nullptr);
         }
@@ -1066,8 +1074,8 @@ void TReaderRun::ListDestination(TWord word)
             SkipGroup(nullptr);
             return;
         }
-        ++FOverride.Levels;
-        FOverride.StartAt = false;
+        ++FListTable.Override.Levels;
+        FListTable.Override.StartAt = false;
         SetDest(TDest::LfoLevel);
         break;
     case TWord::DListOverrideTable:
@@ -1076,7 +1084,7 @@ void TReaderRun::ListDestination(TWord word)
     case TWord::DListOverride:
         if (state.Dest != TDest::ListOverrideTable)
             break;
-        FOverride = TListOverrideDef();
+        FListTable.Override = TListOverrideDef();
         SetDest(TDest::ListOverride);
         break;
     default:
@@ -1094,9 +1102,9 @@ void TReaderRun::FieldDestination(TWord word)
             SetDest(TDest::Ignore);
             break;
         }
-        FFields.emplace_back();
-        FFields.back().Id = ++gNextFieldId;
-        state.Field = static_cast<int>(FFields.size()) - 1;
+        FFieldsRead.Fields.emplace_back();
+        FFieldsRead.Fields.back().Id = ++gNextFieldId;
+        state.Field = static_cast<int>(FFieldsRead.Fields.size()) - 1;
         SetDest(TDest::Field);
         break;
     case TWord::DFldInst:
@@ -1104,16 +1112,16 @@ void TReaderRun::FieldDestination(TWord word)
         break;
     case TWord::DFldRslt:
         // A check box's or list's own state decides what it shows, not a stale result.
-        if (state.Dest == TDest::Field && FFields[state.Field].FormText().isEmpty())
+        if (state.Dest == TDest::Field && FFieldsRead.Fields[state.Field].FormText().isEmpty())
             SetDest(TDest::Text);
         else
             SetDest(TDest::Ignore);
         FCharDirty = true;
         break;
     case TWord::DDocVar:
-        FDocVarName.clear();
-        FDocVarValue.clear();
-        FDocVarParts = 0;
+        FFieldsRead.DocVarName.clear();
+        FFieldsRead.DocVarValue.clear();
+        FFieldsRead.DocVarParts = 0;
         SetDest(TDest::DocVar);
         break;
     case TWord::DFormField:
@@ -1124,11 +1132,12 @@ void TReaderRun::FieldDestination(TWord word)
         SetDest(TDest::FormField);
         break;
     case TWord::DFfl:
-        if (state.Dest != TDest::FormField || FFields[state.Field].Items.size() >= TRTFReader::MaxFormItems) {
+        if (state.Dest != TDest::FormField
+            || FFieldsRead.Fields[state.Field].Items.size() >= TRTFReader::MaxFormItems) {
             SkipGroup(nullptr);
             return;
         }
-        FFields[state.Field].Items.append(QString());
+        FFieldsRead.Fields[state.Field].Items.append(QString());
         SetDest(TDest::FormFieldItem);
         break;
     default:
@@ -1142,15 +1151,15 @@ void TReaderRun::ShapeDestination(TWord word)
     TState& state = Top();
     switch (word) {
     case TWord::DShp:
-        FShape = TShape();
+        FPicturesRead.Shape = TShape();
         SetDest(state.Dest == TDest::Text ? TDest::Shape : TDest::Ignore);
         break;
     case TWord::DShpInst:
         SetDest(state.Dest == TDest::Shape ? TDest::Shape : TDest::Ignore);
         break;
     case TWord::DSp:
-        FShape.PropName.clear();
-        FShape.PropValue.clear();
+        FPicturesRead.Shape.PropName.clear();
+        FPicturesRead.Shape.PropValue.clear();
         SetDest(TDest::ShapeProp);
         break;
     case TWord::DSn:
@@ -1158,7 +1167,7 @@ void TReaderRun::ShapeDestination(TWord word)
         break;
     case TWord::DSv:
         // A picture shape holds its picture in the "pib" property.
-        if (state.Dest == TDest::ShapeProp && FShape.PropName == QLatin1String("pib"))
+        if (state.Dest == TDest::ShapeProp && FPicturesRead.Shape.PropName == QLatin1String("pib"))
             SetDest(TDest::Text);
         else
             SetDest(TDest::ShapePropValue);
@@ -1170,8 +1179,9 @@ void TReaderRun::ShapeDestination(TWord word)
             break;
         }
         QTextFrameFormat format;
-        const int width = std::clamp(FShape.Right - FShape.Left, 0, MaxLengthTwips);
-        const int height = std::clamp(FShape.Bottom - FShape.Top, 0, MaxLengthTwips);
+        const int width = std::clamp(FPicturesRead.Shape.Right - FPicturesRead.Shape.Left, 0, MaxLengthTwips);
+        const int height
+            = std::clamp(FPicturesRead.Shape.Bottom - FPicturesRead.Shape.Top, 0, MaxLengthTwips);
         if (width > 0)
             format.setWidth(TwipsToPoints(width));
         if (height > 0)
@@ -1179,8 +1189,8 @@ void TReaderRun::ShapeDestination(TWord word)
         format.setBorder(0.75);
         format.setPadding(3.6);
         format.setProperty(Prop::TextBox, true);
-        format.setProperty(Prop::ShapeLeft, FShape.Left);
-        format.setProperty(Prop::ShapeTop, FShape.Top);
+        format.setProperty(Prop::ShapeLeft, FPicturesRead.Shape.Left);
+        format.setProperty(Prop::ShapeTop, FPicturesRead.Shape.Top);
         state.Story = FBuilder.BeginTextBox(state.Story, format);
         state.Para = TParaProps();
         SetDest(TDest::Text);
@@ -1236,7 +1246,7 @@ void TReaderRun::Destination(const TWordInfo& info)
             SkipGroup(nullptr);
             return;
         }
-        FPicture = TPicture();
+        FPicturesRead.Picture = TPicture();
         SetDest(TDest::Picture);
         break;
     case TWord::DShpPict:
@@ -1279,30 +1289,31 @@ void TReaderRun::Destination(const TWordInfo& info)
 
 TRTFRowDef& TReaderRun::RowDef()
 {
-    return FRowDefs[std::clamp(FRowLevel, 1, TRTFBuilder::MaxTableDepth)];
+    return FTablesRead.RowDefs[std::clamp(FTablesRead.RowLevel, 1, TRTFBuilder::MaxTableDepth)];
 }
 
 void TReaderRun::SetRowDefLevel()
 {
     const TParaProps& p = Top().Para;
-    FRowLevel = std::clamp(p.InTable && p.Itap > 1 ? p.Itap : 1, 1, TRTFBuilder::MaxTableDepth);
+    FTablesRead.RowLevel = std::clamp(p.InTable && p.Itap > 1 ? p.Itap : 1, 1, TRTFBuilder::MaxTableDepth);
 }
 
 void TReaderRun::Border(TWord word, int param)
 {
-    if (FParaBorder >= 0 && !FBorder) {
+    if (FTablesRead.ParaBorder >= 0 && !FTablesRead.Border) {
         // \box: the same border on all four sides.
         TRTFBorder* sides = Top().Para.Borders;
-        const int first = FParaBorder == AllSides ? 0 : FParaBorder;
-        const int last = FParaBorder == AllSides ? TBorderSides::Sides - 1 : FParaBorder;
+        const int first = FTablesRead.ParaBorder == AllSides ? 0 : FTablesRead.ParaBorder;
+        const int last
+            = FTablesRead.ParaBorder == AllSides ? TBorderSides::Sides - 1 : FTablesRead.ParaBorder;
         for (int side = first; side <= last; ++side) {
-            FBorder = &sides[side];
+            FTablesRead.Border = &sides[side];
             Border(word, param);
         }
-        FBorder = nullptr;
+        FTablesRead.Border = nullptr;
         return;
     }
-    TRTFBorder& border = FBorder ? *FBorder : FIgnoredBorder;
+    TRTFBorder& border = FTablesRead.Border ? *FTablesRead.Border : FTablesRead.IgnoredBorder;
     switch (word) {
     case TWord::BrdrS:
     case TWord::BrdrTh:
@@ -1381,7 +1392,8 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     }
     if (id == TWord::Bin) {
         const qint64 want = hasParam ? std::max(0, param) : 0;
-        const qint64 got = FTokens.ReadBinary(want, state.Dest == TDest::Picture ? &FPicture.Data : nullptr);
+        const qint64 got
+            = FTokens.ReadBinary(want, state.Dest == TDest::Picture ? &FPicturesRead.Picture.Data : nullptr);
         if (got < want)
             FReport.Note(QStringLiteral("\\bin data cut short by the end of input"));
         return;
@@ -1536,33 +1548,36 @@ const char* BlipName(TWord type)
 void TReaderRun::AddPicture()
 {
     QImage image;
-    const bool bitmap = FPicture.Type == TWord::PngBlip || FPicture.Type == TWord::JpegBlip;
-    const bool metafileType = FPicture.Type == TWord::WMetafile || FPicture.Type == TWord::EmfBlip;
+    const bool bitmap
+        = FPicturesRead.Picture.Type == TWord::PngBlip || FPicturesRead.Picture.Type == TWord::JpegBlip;
+    const bool metafileType
+        = FPicturesRead.Picture.Type == TWord::WMetafile || FPicturesRead.Picture.Type == TWord::EmfBlip;
     if (bitmap)
-        image = DecodeImage(FPicture.Data);
-    const TMetafile metafile(metafileType ? FPicture.Data : QByteArray());
+        image = DecodeImage(FPicturesRead.Picture.Data);
+    const TMetafile metafile(metafileType ? FPicturesRead.Picture.Data : QByteArray());
 
     // The size on the page: goal size and scale, else the picture's own size.
-    int width = FPicture.GoalW;
-    int height = FPicture.GoalH;
+    int width = FPicturesRead.Picture.GoalW;
+    int height = FPicturesRead.Picture.GoalH;
     if (width <= 0 || height <= 0) {
         if (!image.isNull()) {
             width = image.width() * 15;
             height = image.height() * 15;
         } else if (bitmap) {
-            width = FPicture.PicW * 15;
-            height = FPicture.PicH * 15;
-        } else if (FPicture.PicW <= 0 && FPicture.PicH <= 0 && !metafile.NaturalSize().isEmpty()) {
+            width = FPicturesRead.Picture.PicW * 15;
+            height = FPicturesRead.Picture.PicH * 15;
+        } else if (FPicturesRead.Picture.PicW <= 0 && FPicturesRead.Picture.PicH <= 0
+            && !metafile.NaturalSize().isEmpty()) {
             width = qRound(std::min(metafile.NaturalSize().width(), 3000.0) * 20);
             height = qRound(std::min(metafile.NaturalSize().height(), 3000.0) * 20);
         } else {
             // Metafiles give \picw and \pich in hundredths of a millimetre.
-            width = FPicture.PicW * 1440 / 2540;
-            height = FPicture.PicH * 1440 / 2540;
+            width = FPicturesRead.Picture.PicW * 1440 / 2540;
+            height = FPicturesRead.Picture.PicH * 1440 / 2540;
         }
     }
-    width = std::clamp(width * FPicture.ScaleX / 100, 1, MaxLengthTwips);
-    height = std::clamp(height * FPicture.ScaleY / 100, 1, MaxLengthTwips);
+    width = std::clamp(width * FPicturesRead.Picture.ScaleX / 100, 1, MaxLengthTwips);
+    height = std::clamp(height * FPicturesRead.Picture.ScaleY / 100, 1, MaxLengthTwips);
     if (width <= 1 && height <= 1)
         width = height = 1440;
 
@@ -1584,16 +1599,17 @@ void TReaderRun::AddPicture()
     format.setName(AddImageResource(owner, placeholder ? Placeholder() : image));
     format.setWidth(TwipsToPoints(width));
     format.setHeight(TwipsToPoints(height));
-    format.setProperty(Prop::ImageBlipType, QString::fromLatin1(BlipName(FPicture.Type)));
-    format.setProperty(Prop::ImageData, FPicture.Data);
+    format.setProperty(Prop::ImageBlipType, QString::fromLatin1(BlipName(FPicturesRead.Picture.Type)));
+    format.setProperty(Prop::ImageData, FPicturesRead.Picture.Data);
     if (placeholder)
         format.setProperty(Prop::ImagePlaceholder, true);
-    if (state.Field >= 0 && FieldKindOf(FFields[state.Field].Instruction) == TFieldKind::IncludePicture) {
-        FFields[state.Field].Picture = true;
-        format.setProperty(Prop::ImageLinkFile, FirstArgument(FFields[state.Field].Instruction));
+    if (state.Field >= 0
+        && FieldKindOf(FFieldsRead.Fields[state.Field].Instruction) == TFieldKind::IncludePicture) {
+        FFieldsRead.Fields[state.Field].Picture = true;
+        format.setProperty(Prop::ImageLinkFile, FirstArgument(FFieldsRead.Fields[state.Field].Instruction));
     }
     FBuilder.AddImage(state.Story, format);
-    FPicture = TPicture();
+    FPicturesRead.Picture = TPicture();
 }
 
 void TReaderRun::AddLinkedPicture(const QString& file)

@@ -549,6 +549,74 @@ struct TShape {
     QString PropValue;
 };
 
+// What the reader keeps of each group of words while it reads.
+struct TFontTableRead {
+    int AnsiCodePage = 1252;
+    int DefaultFont = 0;
+    QHash<int, TFontEntry> Fonts;
+    TFontEntry Entry; // the font being read
+    int Number = -1;
+};
+
+struct TColorTableRead {
+    std::vector<QColor> Colors;
+    int Red = 0, Green = 0, Blue = 0;
+    bool Set = false;
+};
+
+struct TListTableRead {
+    std::vector<TListDef> Lists;
+    QHash<int, TListOverrideDef> Overrides; // by \ls
+    TListOverrideDef Override;
+    TListLevelDef* Level = nullptr; // the \listlevel being read
+    int PnList = 0; // numbers the runs of old-style numbered paragraphs
+    bool LastWasPn = false;
+    TPnProps LastPn;
+};
+
+struct TFieldsRead {
+    std::vector<TField> Fields;
+    QString DocVarName, DocVarValue;
+    int DocVarParts = 0;
+};
+
+struct TPicturesRead {
+    TPicture Picture;
+    TShape Shape;
+};
+
+struct TTablesRead {
+    std::vector<TRTFRowDef> RowDefs = std::vector<TRTFRowDef>(TRTFBuilder::MaxTableDepth + 1);
+    int RowLevel = 1;
+    TRTFCellDef CellDef;
+    TRTFBorder* Border = nullptr; // a cell's or row's border
+    // The line of the paragraph border words go to: a TBorderSides line, or AllSides.
+    int ParaBorder = -1;
+    TRTFBorder IgnoredBorder;
+};
+
+struct TSectionsRead {
+    bool First = true;
+    bool Break = false;
+    // The set-up of the section being read and the document's page set-up that \sectd
+    // returns to; a later section's set-up goes to its first paragraph or table.
+    TSectionSetup Setup;
+    TSectionSetup DocumentPage;
+    bool Pending = false;
+    // The kinds of header and footer the section being read has brought.
+    std::array<bool, 6> HeaderFooter{};
+    int ColumnNumber = 0; // \colno: the column \colw and \colsr describe, from 0
+};
+
+struct TNotesRead {
+    std::vector<TNoteRead> Notes;
+    std::array<int, 2> Counts{};
+    // A \chftn outside a note waits for the note that follows it.
+    bool PendingNumber = false;
+    int PendingStory = 0;
+    QTextCharFormat PendingFormat;
+};
+
 class TReaderRun {
 public:
     TReaderRun(const TReadOptions& options, TReportDocument& document, QIODevice& device, TReadReport& report)
@@ -625,65 +693,27 @@ private:
     int FSkipChars = 0;
     QByteArray FPendingBytes;
 
-    int FAnsiCodePage = 1252;
-    int FDefaultFont = 0;
-    QHash<int, TFontEntry> FFonts;
-    TFontEntry FFontEntry;
-    int FFontNumber = -1;
-    std::vector<QColor> FColors;
-    int FRed = 0, FGreen = 0, FBlue = 0;
-    bool FColorSet = false;
-    std::vector<TListDef> FLists;
-    QHash<int, TListOverrideDef> FOverrides; // by \ls
-    TListOverrideDef FOverride;
-    TListLevelDef* FLevel = nullptr; // the \listlevel being read
-    int FPnList = 0; // numbers the runs of old-style numbered paragraphs
-    bool FLastWasPn = false;
-    TPnProps FLastPn;
+    TFontTableRead FFontTable;
+    TColorTableRead FColorTable;
+    TListTableRead FListTable;
+    TFieldsRead FFieldsRead;
+    TPicturesRead FPicturesRead;
+    TTablesRead FTablesRead;
+    static constexpr int AllSides = TBorderSides::Lines;
+    TSectionsRead FSectionsRead;
+    TNotesRead FNotesRead;
 
-    std::vector<TField> FFields;
     // The last paragraph ended, when it has \contextualspace.
     struct TContextual {
         int Story = -1;
         int Level = 0;
         int Style = 0;
     } FLastContextual;
-    TPicture FPicture;
-    TShape FShape;
-    QString FDocVarName, FDocVarValue;
-    int FDocVarParts = 0;
-
-    std::vector<TRTFRowDef> FRowDefs = std::vector<TRTFRowDef>(TRTFBuilder::MaxTableDepth + 1);
-    int FRowLevel = 1;
-    TRTFCellDef FCellDef;
-    TRTFBorder* FBorder = nullptr; // a cell's or row's border
-    // The line of the paragraph border words go to: a TBorderSides line, or AllSides.
-    int FParaBorder = -1;
-    static constexpr int AllSides = TBorderSides::Lines;
-    TRTFBorder FIgnoredBorder;
-
-    bool FFirstSection = true;
     bool FWidowControl = false; // \widowctrl: the paragraphs' default
-    bool FSectionBreak = false;
-    // The set-up of the section being read and the document's page set-up that \sectd
-    // returns to; a later section's set-up goes to its first paragraph or table.
-    TSectionSetup FSection;
-    TSectionSetup FDocumentPage;
-    bool FSectionPending = false;
-    // The kinds of header and footer the section being read has brought.
-    std::array<bool, 6> FSectionHeaderFooter{};
-    int FColumnNumber = 0; // \colno: the column \colw and \colsr describe, from 0
     bool FCharDirty = true;
     bool FGroupStart = false;
     QTextCharFormat FCharFormat;
     int FBodyStory = 0;
-
-    std::vector<TNoteRead> FNotes;
-    std::array<int, 2> FNoteCounts{};
-    // A \chftn outside a note waits for the note that follows it.
-    bool FPendingNoteNumber = false;
-    int FPendingNoteStory = 0;
-    QTextCharFormat FPendingNoteFormat;
 };
 
 } // namespace vmr::reports::reader

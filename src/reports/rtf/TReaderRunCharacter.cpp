@@ -89,7 +89,7 @@ void TReaderRun::FontWord(const QByteArray&, TWord id, bool hasParam, int param)
     switch (id) {
     case TWord::Font:
         if (state.Dest == TDest::FontTable || state.Dest == TDest::FontEntry) {
-            FFontNumber = param;
+            FFontTable.Number = param;
         } else {
             c.Font = param;
             FCharDirty = true;
@@ -98,8 +98,8 @@ void TReaderRun::FontWord(const QByteArray&, TWord id, bool hasParam, int param)
     case TWord::FontSize:
         c.Size = param > 0 ? Clamp(param, 2, 3276) : 24;
         FCharDirty = true;
-        if (state.Dest == TDest::ListLevel && FLevel)
-            FLevel->Size = c.Size;
+        if (state.Dest == TDest::ListLevel && FListTable.Level)
+            FListTable.Level->Size = c.Size;
         break;
     case TWord::ColorFg:
         c.Color = param;
@@ -132,11 +132,12 @@ void TReaderRun::FontWord(const QByteArray&, TWord id, bool hasParam, int param)
         break;
     case TWord::Cpg:
         if ((state.Dest == TDest::FontTable || state.Dest == TDest::FontEntry) && param > 0)
-            FFontEntry.CodePage = param;
+            FFontTable.Entry.CodePage = param;
         break;
     case TWord::FCharset:
-        if ((state.Dest == TDest::FontTable || state.Dest == TDest::FontEntry) && FFontEntry.CodePage == 0)
-            FFontEntry.CodePage = CodePageOfCharset(param);
+        if ((state.Dest == TDest::FontTable || state.Dest == TDest::FontEntry)
+            && FFontTable.Entry.CodePage == 0)
+            FFontTable.Entry.CodePage = CodePageOfCharset(param);
         break;
 
     default:
@@ -193,7 +194,8 @@ void TReaderRun::BreakWord(const QByteArray&, TWord id, bool, int)
             break;
         {
             const int level = id == TWord::Row ? 1 : std::max(2, p.Itap);
-            FBuilder.EndRow(state.Story, level, FRowDefs[std::min(level, TRTFBuilder::MaxTableDepth)]);
+            FBuilder.EndRow(
+                state.Story, level, FTablesRead.RowDefs[std::min(level, TRTFBuilder::MaxTableDepth)]);
             FLastContextual = TContextual();
         }
         break;

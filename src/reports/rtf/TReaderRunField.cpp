@@ -12,17 +12,17 @@ void TReaderRun::FieldWord(const QByteArray&, TWord id, bool, int param)
     switch (id) {
     case TWord::FfType:
         if (state.Dest == TDest::FormField)
-            FFields[state.Field].Form = param == 1 ? TFormType::CheckBox
-                : param == 2                       ? TFormType::DropDown
-                                                   : TFormType::Text;
+            FFieldsRead.Fields[state.Field].Form = param == 1 ? TFormType::CheckBox
+                : param == 2                                  ? TFormType::DropDown
+                                                              : TFormType::Text;
         break;
     case TWord::FfRes:
         if (state.Dest == TDest::FormField)
-            FFields[state.Field].Result = Clamp(param, 0, 25);
+            FFieldsRead.Fields[state.Field].Result = Clamp(param, 0, 25);
         break;
     case TWord::FfDefRes:
         if (state.Dest == TDest::FormField)
-            FFields[state.Field].Default = Clamp(param, 0, 25);
+            FFieldsRead.Fields[state.Field].Default = Clamp(param, 0, 25);
         break;
 
     default:

@@ -12,16 +12,16 @@ void TReaderRun::ListWord(const QByteArray&, TWord id, bool, int param)
     TParaProps& p = state.Para;
     switch (id) {
     case TWord::Red:
-        FRed = Clamp(param, 0, 255);
-        FColorSet = true;
+        FColorTable.Red = Clamp(param, 0, 255);
+        FColorTable.Set = true;
         break;
     case TWord::Green:
-        FGreen = Clamp(param, 0, 255);
-        FColorSet = true;
+        FColorTable.Green = Clamp(param, 0, 255);
+        FColorTable.Set = true;
         break;
     case TWord::Blue:
-        FBlue = Clamp(param, 0, 255);
-        FColorSet = true;
+        FColorTable.Blue = Clamp(param, 0, 255);
+        FColorTable.Set = true;
         break;
     case TWord::LevelNfc:
     case TWord::LevelNfcN:
@@ -31,8 +31,9 @@ void TReaderRun::ListWord(const QByteArray&, TWord id, bool, int param)
     case TWord::LevelStartAt:
         if (TListLevelDef* level = CurrentLevel())
             level->Start = Clamp(param, 0, 32767);
-        else if (state.Dest == TDest::LfoLevel && FOverride.StartAt && FOverride.Levels <= 9)
-            FOverride.Starts[FOverride.Levels - 1] = Clamp(param, 0, 32767);
+        else if (state.Dest == TDest::LfoLevel && FListTable.Override.StartAt
+            && FListTable.Override.Levels <= 9)
+            FListTable.Override.Starts[FListTable.Override.Levels - 1] = Clamp(param, 0, 32767);
         break;
     case TWord::LevelFollow:
         if (TListLevelDef* level = CurrentLevel())
@@ -44,13 +45,13 @@ void TReaderRun::ListWord(const QByteArray&, TWord id, bool, int param)
         break;
     case TWord::ListOverrideStartAt:
         if (state.Dest == TDest::LfoLevel)
-            FOverride.StartAt = true;
+            FListTable.Override.StartAt = true;
         break;
     case TWord::ListId:
-        if (state.Dest == TDest::ListEntry && !FLists.empty())
-            FLists.back().Id = param;
+        if (state.Dest == TDest::ListEntry && !FListTable.Lists.empty())
+            FListTable.Lists.back().Id = param;
         else if (state.Dest == TDest::ListOverride)
-            FOverride.ListId = param;
+            FListTable.Override.ListId = param;
         break;
     case TWord::PnLvlBlt:
         p.Pn.Style = QTextListFormat::ListDisc;

@@ -22,7 +22,7 @@ void TReaderRun::ParagraphWord(const QByteArray&, TWord id, bool hasParam, int p
         const TPnProps keep;
         p = TParaProps();
         p.WidowControl = FWidowControl;
-        FParaBorder = -1;
+        FTablesRead.ParaBorder = -1;
         (void)keep;
         break;
     }
@@ -104,7 +104,7 @@ void TReaderRun::ParagraphWord(const QByteArray&, TWord id, bool hasParam, int p
         break;
     case TWord::Ls:
         if (state.Dest == TDest::ListOverride)
-            FOverride.Ls = Clamp(param, 0, 0xFFFFF);
+            FListTable.Override.Ls = Clamp(param, 0, 0xFFFFF);
         else
             p.ListOverride = Clamp(param, 0, 0xFFFFF);
         break;

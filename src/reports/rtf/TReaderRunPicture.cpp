@@ -18,37 +18,37 @@ void TReaderRun::PictureWord(const QByteArray&, TWord id, bool, int param)
     case TWord::DibitMap:
     case TWord::WBitmap:
         if (state.Dest == TDest::Picture)
-            FPicture.Type = id;
+            FPicturesRead.Picture.Type = id;
         break;
     case TWord::PicW:
-        FPicture.PicW = Clamp(param, 0, 100000);
+        FPicturesRead.Picture.PicW = Clamp(param, 0, 100000);
         break;
     case TWord::PicH:
-        FPicture.PicH = Clamp(param, 0, 100000);
+        FPicturesRead.Picture.PicH = Clamp(param, 0, 100000);
         break;
     case TWord::PicWGoal:
-        FPicture.GoalW = Clamp(param, 0, 100000);
+        FPicturesRead.Picture.GoalW = Clamp(param, 0, 100000);
         break;
     case TWord::PicHGoal:
-        FPicture.GoalH = Clamp(param, 0, 100000);
+        FPicturesRead.Picture.GoalH = Clamp(param, 0, 100000);
         break;
     case TWord::PicScaleX:
-        FPicture.ScaleX = Clamp(param, 1, 1000);
+        FPicturesRead.Picture.ScaleX = Clamp(param, 1, 1000);
         break;
     case TWord::PicScaleY:
-        FPicture.ScaleY = Clamp(param, 1, 1000);
+        FPicturesRead.Picture.ScaleY = Clamp(param, 1, 1000);
         break;
     case TWord::ShpLeft:
-        FShape.Left = Clamp(param, -1000000, 1000000);
+        FPicturesRead.Shape.Left = Clamp(param, -1000000, 1000000);
         break;
     case TWord::ShpTop:
-        FShape.Top = Clamp(param, -1000000, 1000000);
+        FPicturesRead.Shape.Top = Clamp(param, -1000000, 1000000);
         break;
     case TWord::ShpRight:
-        FShape.Right = Clamp(param, -1000000, 1000000);
+        FPicturesRead.Shape.Right = Clamp(param, -1000000, 1000000);
         break;
     case TWord::ShpBottom:
-        FShape.Bottom = Clamp(param, -1000000, 1000000);
+        FPicturesRead.Shape.Bottom = Clamp(param, -1000000, 1000000);
         break;
     default:
         break;

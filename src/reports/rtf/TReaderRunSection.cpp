@@ -11,98 +11,98 @@ void TReaderRun::DocumentWord(const QByteArray&, TWord id, bool, int param)
     switch (id) {
     case TWord::AnsiCpg:
         if (param > 0)
-            FAnsiCodePage = param;
+            FFontTable.AnsiCodePage = param;
         break;
     case TWord::Ansi:
-        FAnsiCodePage = 1252;
+        FFontTable.AnsiCodePage = 1252;
         break;
     case TWord::Mac:
-        FAnsiCodePage = 10000;
+        FFontTable.AnsiCodePage = 10000;
         break;
     case TWord::Pc:
-        FAnsiCodePage = 437;
+        FFontTable.AnsiCodePage = 437;
         break;
     case TWord::Pca:
-        FAnsiCodePage = 850;
+        FFontTable.AnsiCodePage = 850;
         break;
     case TWord::Deff:
-        FDefaultFont = param;
+        FFontTable.DefaultFont = param;
         break;
     case TWord::PaperW:
     case TWord::PgWSxn:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageSize && param > 0)
             FDocument.Header.PageWidth = Clamp(param, 144, MaxSpanTwips);
         if (param > 0)
-            FSection.Page.PageWidth = Clamp(param, 144, MaxSpanTwips);
+            FSectionsRead.Setup.Page.PageWidth = Clamp(param, 144, MaxSpanTwips);
         if (id == TWord::PaperW && param > 0)
-            FDocumentPage.Page.PageWidth = FSection.Page.PageWidth;
+            FSectionsRead.DocumentPage.Page.PageWidth = FSectionsRead.Setup.Page.PageWidth;
         SectionChanged();
         break;
     case TWord::PaperH:
     case TWord::PgHSxn:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageSize && param > 0)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageSize && param > 0)
             FDocument.Header.PageHeight = Clamp(param, 144, MaxSpanTwips);
         if (param > 0)
-            FSection.Page.PageHeight = Clamp(param, 144, MaxSpanTwips);
+            FSectionsRead.Setup.Page.PageHeight = Clamp(param, 144, MaxSpanTwips);
         if (id == TWord::PaperH && param > 0)
-            FDocumentPage.Page.PageHeight = FSection.Page.PageHeight;
+            FSectionsRead.DocumentPage.Page.PageHeight = FSectionsRead.Setup.Page.PageHeight;
         SectionChanged();
         break;
     case TWord::Landscape:
     case TWord::LndscpSxn:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageSize)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageSize)
             FDocument.Header.Landscape = true;
-        FSection.Page.Landscape = true;
+        FSectionsRead.Setup.Page.Landscape = true;
         if (id == TWord::Landscape)
-            FDocumentPage.Page.Landscape = true;
+            FSectionsRead.DocumentPage.Page.Landscape = true;
         SectionChanged();
         break;
     case TWord::MargL:
     case TWord::MargLSxn:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageMargins)
             FDocument.Header.LeftMargin = Clamp(param, 0, MaxLengthTwips);
-        FSection.Page.LeftMargin = Clamp(param, 0, MaxLengthTwips);
+        FSectionsRead.Setup.Page.LeftMargin = Clamp(param, 0, MaxLengthTwips);
         if (id == TWord::MargL)
-            FDocumentPage.Page.LeftMargin = FSection.Page.LeftMargin;
+            FSectionsRead.DocumentPage.Page.LeftMargin = FSectionsRead.Setup.Page.LeftMargin;
         SectionChanged();
         break;
     case TWord::MargR:
     case TWord::MargRSxn:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageMargins)
             FDocument.Header.RightMargin = Clamp(param, 0, MaxLengthTwips);
-        FSection.Page.RightMargin = Clamp(param, 0, MaxLengthTwips);
+        FSectionsRead.Setup.Page.RightMargin = Clamp(param, 0, MaxLengthTwips);
         if (id == TWord::MargR)
-            FDocumentPage.Page.RightMargin = FSection.Page.RightMargin;
+            FSectionsRead.DocumentPage.Page.RightMargin = FSectionsRead.Setup.Page.RightMargin;
         SectionChanged();
         break;
     case TWord::MargT:
     case TWord::MargTSxn:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageMargins)
             FDocument.Header.TopMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
-        FSection.Page.TopMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
+        FSectionsRead.Setup.Page.TopMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         if (id == TWord::MargT)
-            FDocumentPage.Page.TopMargin = FSection.Page.TopMargin;
+            FSectionsRead.DocumentPage.Page.TopMargin = FSectionsRead.Setup.Page.TopMargin;
         SectionChanged();
         break;
     case TWord::MargB:
     case TWord::MargBSxn:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageMargins)
             FDocument.Header.BottomMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
-        FSection.Page.BottomMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
+        FSectionsRead.Setup.Page.BottomMargin = Clamp(param, -MaxLengthTwips, MaxLengthTwips);
         if (id == TWord::MargB)
-            FDocumentPage.Page.BottomMargin = FSection.Page.BottomMargin;
+            FSectionsRead.DocumentPage.Page.BottomMargin = FSectionsRead.Setup.Page.BottomMargin;
         SectionChanged();
         break;
     case TWord::HeaderY:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageMargins)
             FDocument.Header.MarginHeader = Clamp(param, 0, MaxLengthTwips);
-        FSection.Page.MarginHeader = Clamp(param, 0, MaxLengthTwips);
+        FSectionsRead.Setup.Page.MarginHeader = Clamp(param, 0, MaxLengthTwips);
         SectionChanged();
         break;
     case TWord::FooterY:
-        if (!FInsert && FFirstSection && !FOptions.IgnorePageMargins)
+        if (!FInsert && FSectionsRead.First && !FOptions.IgnorePageMargins)
             FDocument.Header.MarginFooter = Clamp(param, 0, MaxLengthTwips);
-        FSection.Page.MarginFooter = Clamp(param, 0, MaxLengthTwips);
+        FSectionsRead.Setup.Page.MarginFooter = Clamp(param, 0, MaxLengthTwips);
         SectionChanged();
         break;
     default:
@@ -117,26 +117,27 @@ void TReaderRun::SectionWord(const QByteArray& word, TWord id, bool hasParam, in
     const bool on = !hasParam || param != 0;
     switch (id) {
     case TWord::Cols:
-        FSection.Columns = Clamp(param, 1, TSectionSetup::MaxColumns);
+        FSectionsRead.Setup.Columns = Clamp(param, 1, TSectionSetup::MaxColumns);
         SectionChanged();
         break;
     case TWord::ColsX:
-        FSection.ColumnGap = Clamp(param, 0, MaxLengthTwips);
+        FSectionsRead.Setup.ColumnGap = Clamp(param, 0, MaxLengthTwips);
         SectionChanged();
         break;
     case TWord::LineBetCol:
-        FSection.LineBetween = on;
+        FSectionsRead.Setup.LineBetween = on;
         SectionChanged();
         break;
     case TWord::ColNo:
-        FColumnNumber = Clamp(param, 1, TSectionSetup::MaxColumns) - 1;
+        FSectionsRead.ColumnNumber = Clamp(param, 1, TSectionSetup::MaxColumns) - 1;
         break;
     case TWord::ColW:
     case TWord::ColSR: {
-        QList<int>& values = id == TWord::ColW ? FSection.ColumnWidths : FSection.ColumnSpaces;
-        while (values.size() <= FColumnNumber)
-            values.append(id == TWord::ColW ? 0 : FSection.ColumnGap);
-        values[FColumnNumber] = Clamp(param, 0, MaxSpanTwips);
+        QList<int>& values
+            = id == TWord::ColW ? FSectionsRead.Setup.ColumnWidths : FSectionsRead.Setup.ColumnSpaces;
+        while (values.size() <= FSectionsRead.ColumnNumber)
+            values.append(id == TWord::ColW ? 0 : FSectionsRead.Setup.ColumnGap);
+        values[FSectionsRead.ColumnNumber] = Clamp(param, 0, MaxSpanTwips);
         SectionChanged();
         break;
     }
@@ -165,24 +166,25 @@ void TReaderRun::SectionWord(const QByteArray& word, TWord id, bool hasParam, in
             FDocument.EndnoteNumbering.Format = NoteFormatOfWord(word);
         break;
     case TWord::FtnAlt:
-        if (state.Note >= 0 && FNotes[static_cast<size_t>(state.Note)].Number == 0)
-            FDocument.SetNoteKind(FNotes[static_cast<size_t>(state.Note)].Index, TNoteKind::Endnote);
+        if (state.Note >= 0 && FNotesRead.Notes[static_cast<size_t>(state.Note)].Number == 0)
+            FDocument.SetNoteKind(
+                FNotesRead.Notes[static_cast<size_t>(state.Note)].Index, TNoteKind::Endnote);
         break;
     case TWord::Chftn:
         NoteNumberMark();
         break;
     case TWord::TitlePg:
-        if (!FInsert && FFirstSection)
+        if (!FInsert && FSectionsRead.First)
             FDocument.SetTitlePage(true);
-        FSection.TitlePage = on;
+        FSectionsRead.Setup.TitlePage = on;
         SectionChanged();
         break;
     case TWord::BinFSxn:
-        if (!FInsert && FFirstSection)
+        if (!FInsert && FSectionsRead.First)
             FDocument.PrintParameter.FirstPagePaperSource = Clamp(param, 0, 0xFFFF);
         break;
     case TWord::BinSxn:
-        if (!FInsert && FFirstSection)
+        if (!FInsert && FSectionsRead.First)
             FDocument.PrintParameter.AllPagePaperSource = Clamp(param, 0, 0xFFFF);
         break;
     default:
@@ -201,50 +203,50 @@ void TReaderRun::SectionBreakWord(const QByteArray&, TWord id, bool, int)
             break;
         if (FBuilder.HasPendingText(state.Story))
             EndParagraph();
-        if (FFirstSection)
+        if (FSectionsRead.First)
             StoreFirstColumns();
         // A section that got no paragraph hands its number, and so its headers and footers,
         // on to the next one.
-        if (!FSectionPending || !FBuilder.HasPendingProperties(FBodyStory))
-            ++FSection.Number;
-        FSectionHeaderFooter = {};
-        FFirstSection = false;
-        FSectionBreak = true;
-        FSectionPending = !FInsert;
+        if (!FSectionsRead.Pending || !FBuilder.HasPendingProperties(FBodyStory))
+            ++FSectionsRead.Setup.Number;
+        FSectionsRead.HeaderFooter = {};
+        FSectionsRead.First = false;
+        FSectionsRead.Break = true;
+        FSectionsRead.Pending = !FInsert;
         FBuilder.PageBreak(state.Story);
-        if (FSectionPending) {
+        if (FSectionsRead.Pending) {
             QTextFormat start;
-            start.setProperty(Prop::SectionBreak, static_cast<int>(FSection.Break));
+            start.setProperty(Prop::SectionBreak, static_cast<int>(FSectionsRead.Setup.Break));
             FBuilder.AddPendingProperties(state.Story, start);
         }
         SectionChanged();
         break;
     case TWord::SectD: {
-        const TSectionBreak kind = FSection.Break;
-        const int number = FSection.Number;
-        FSection = FDocumentPage;
-        FSection.Break = kind;
-        FSection.Number = number;
-        FColumnNumber = 0;
+        const TSectionBreak kind = FSectionsRead.Setup.Break;
+        const int number = FSectionsRead.Setup.Number;
+        FSectionsRead.Setup = FSectionsRead.DocumentPage;
+        FSectionsRead.Setup.Break = kind;
+        FSectionsRead.Setup.Number = number;
+        FSectionsRead.ColumnNumber = 0;
         SectionChanged();
         break;
     }
     case TWord::SbkNone:
     case TWord::SbkCol:
-        FSection.Break = id == TWord::SbkNone ? TSectionBreak::Continuous : TSectionBreak::Column;
-        if (FSectionBreak) {
+        FSectionsRead.Setup.Break = id == TWord::SbkNone ? TSectionBreak::Continuous : TSectionBreak::Column;
+        if (FSectionsRead.Break) {
             // A continuous section break: no new page after all.
             FBuilder.CancelPageBreak(FBodyStory);
-            FSectionBreak = false;
+            FSectionsRead.Break = false;
         }
         SectionChanged();
         break;
     case TWord::SbkPage:
     case TWord::SbkEven:
     case TWord::SbkOdd:
-        FSection.Break = id == TWord::SbkPage ? TSectionBreak::Page
-            : id == TWord::SbkEven            ? TSectionBreak::Even
-                                              : TSectionBreak::Odd;
+        FSectionsRead.Setup.Break = id == TWord::SbkPage ? TSectionBreak::Page
+            : id == TWord::SbkEven                       ? TSectionBreak::Even
+                                                         : TSectionBreak::Odd;
         SectionChanged();
         break;
     case TWord::Column:

@@ -13,9 +13,9 @@ void TReaderRun::TableWord(const QByteArray&, TWord id, bool hasParam, int param
     case TWord::TRowD:
         SetRowDefLevel();
         RowDef() = TRTFRowDef();
-        FCellDef = TRTFCellDef();
-        FBorder = nullptr;
-        FParaBorder = -1;
+        FTablesRead.CellDef = TRTFCellDef();
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = -1;
         break;
     case TWord::TrGaph:
         RowDef().Gap = Clamp(param, 0, MaxLengthTwips);
@@ -37,66 +37,66 @@ void TReaderRun::TableWord(const QByteArray&, TWord id, bool hasParam, int param
         break;
     case TWord::CellX:
         if (RowDef().Cells.size() < static_cast<size_t>(TRTFBuilder::MaxCellsPerRow)) {
-            FCellDef.Right = Clamp(param, -MaxLengthTwips, MaxSpanTwips);
-            RowDef().Cells.push_back(FCellDef);
+            FTablesRead.CellDef.Right = Clamp(param, -MaxLengthTwips, MaxSpanTwips);
+            RowDef().Cells.push_back(FTablesRead.CellDef);
         }
-        FCellDef = TRTFCellDef();
-        FBorder = nullptr;
-        FParaBorder = -1;
+        FTablesRead.CellDef = TRTFCellDef();
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = -1;
         break;
     case TWord::ClMgf:
-        FCellDef.MergeFirst = true;
+        FTablesRead.CellDef.MergeFirst = true;
         break;
     case TWord::ClMrg:
-        FCellDef.Merged = true;
+        FTablesRead.CellDef.Merged = true;
         break;
     case TWord::ClVmgf:
-        FCellDef.VMergeFirst = true;
+        FTablesRead.CellDef.VMergeFirst = true;
         break;
     case TWord::ClVmrg:
-        FCellDef.VMerged = true;
+        FTablesRead.CellDef.VMerged = true;
         break;
     case TWord::ClBrdrT:
-        FBorder = &FCellDef.Borders[0];
-        FCellDef.HasBorder[0] = true;
-        FParaBorder = -1;
+        FTablesRead.Border = &FTablesRead.CellDef.Borders[0];
+        FTablesRead.CellDef.HasBorder[0] = true;
+        FTablesRead.ParaBorder = -1;
         break;
     case TWord::ClBrdrL:
-        FBorder = &FCellDef.Borders[1];
-        FCellDef.HasBorder[1] = true;
-        FParaBorder = -1;
+        FTablesRead.Border = &FTablesRead.CellDef.Borders[1];
+        FTablesRead.CellDef.HasBorder[1] = true;
+        FTablesRead.ParaBorder = -1;
         break;
     case TWord::ClBrdrB:
-        FBorder = &FCellDef.Borders[2];
-        FCellDef.HasBorder[2] = true;
-        FParaBorder = -1;
+        FTablesRead.Border = &FTablesRead.CellDef.Borders[2];
+        FTablesRead.CellDef.HasBorder[2] = true;
+        FTablesRead.ParaBorder = -1;
         break;
     case TWord::ClBrdrR:
-        FBorder = &FCellDef.Borders[3];
-        FCellDef.HasBorder[3] = true;
-        FParaBorder = -1;
+        FTablesRead.Border = &FTablesRead.CellDef.Borders[3];
+        FTablesRead.CellDef.HasBorder[3] = true;
+        FTablesRead.ParaBorder = -1;
         break;
     case TWord::ClCbPat:
         if (!FOptions.IgnoreColorTable)
-            FCellDef.Shading = ColorAt(param);
+            FTablesRead.CellDef.Shading = ColorAt(param);
         break;
     case TWord::ClVertAlT:
-        FCellDef.VAlign = Qt::AlignTop;
+        FTablesRead.CellDef.VAlign = Qt::AlignTop;
         break;
     case TWord::ClVertAlC:
-        FCellDef.VAlign = Qt::AlignVCenter;
+        FTablesRead.CellDef.VAlign = Qt::AlignVCenter;
         break;
     case TWord::ClVertAlB:
-        FCellDef.VAlign = Qt::AlignBottom;
+        FTablesRead.CellDef.VAlign = Qt::AlignBottom;
         break;
     case TWord::ClTxLrTb:
-        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::LeftToRight);
+        FTablesRead.CellDef.TextFlow = static_cast<int>(TCellTextFlow::LeftToRight);
         break;
     case TWord::ClTxTbRl:
-        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::TopToBottom);
+        FTablesRead.CellDef.TextFlow = static_cast<int>(TCellTextFlow::TopToBottom);
         break;
     case TWord::ClTxBtLr:
-        FCellDef.TextFlow = static_cast<int>(TCellTextFlow::BottomToTop);
+        FTablesRead.CellDef.TextFlow = static_cast<int>(TCellTextFlow::BottomToTop);
         break;
     default:
         break;
@@ -110,32 +110,32 @@ void TReaderRun::BorderWord(const QByteArray& word, TWord id, bool, int param)
     TParaProps& p = state.Para;
     switch (id) {
     case TWord::BrdrT:
-        FBorder = nullptr;
-        FParaBorder = SideTop;
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = SideTop;
         break;
     case TWord::BrdrL:
-        FBorder = nullptr;
-        FParaBorder = SideLeft;
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = SideLeft;
         break;
     case TWord::BrdrB:
-        FBorder = nullptr;
-        FParaBorder = SideBottom;
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = SideBottom;
         break;
     case TWord::BrdrR:
-        FBorder = nullptr;
-        FParaBorder = SideRight;
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = SideRight;
         break;
     case TWord::BrdrBtw:
-        FBorder = nullptr;
-        FParaBorder = TBorderSides::Between;
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = TBorderSides::Between;
         break;
     case TWord::BrdrBar:
-        FBorder = nullptr;
-        FParaBorder = TBorderSides::Bar;
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = TBorderSides::Bar;
         break;
     case TWord::Box:
-        FBorder = nullptr;
-        FParaBorder = AllSides;
+        FTablesRead.Border = nullptr;
+        FTablesRead.ParaBorder = AllSides;
         break;
     case TWord::TrBrdrT:
     case TWord::TrBrdrL:
@@ -143,8 +143,8 @@ void TReaderRun::BorderWord(const QByteArray& word, TWord id, bool, int param)
     case TWord::TrBrdrR:
     case TWord::TrBrdrH:
     case TWord::TrBrdrV:
-        FBorder = &RowDef().Borders[static_cast<int>(id) - static_cast<int>(TWord::TrBrdrT)];
-        FParaBorder = -1;
+        FTablesRead.Border = &RowDef().Borders[static_cast<int>(id) - static_cast<int>(TWord::TrBrdrT)];
+        FTablesRead.ParaBorder = -1;
         break;
     case TWord::TrPadd:
     case TWord::TrPaddUnit:
@@ -155,8 +155,8 @@ void TReaderRun::BorderWord(const QByteArray& word, TWord id, bool, int param)
         if (id == TWord::ClPad || id == TWord::ClPadUnit)
             side = side == SideTop ? SideLeft : side == SideLeft ? SideTop : side;
         const bool row = id == TWord::TrPadd || id == TWord::TrPaddUnit;
-        int* values = row ? RowDef().Padding : FCellDef.Padding;
-        int* units = row ? RowDef().PaddingUnit : FCellDef.PaddingUnit;
+        int* values = row ? RowDef().Padding : FTablesRead.CellDef.Padding;
+        int* units = row ? RowDef().PaddingUnit : FTablesRead.CellDef.PaddingUnit;
         if (id == TWord::TrPaddUnit || id == TWord::ClPadUnit)
             units[side] = Clamp(param, 0, 3);
         else
@@ -173,10 +173,10 @@ void TReaderRun::BorderWord(const QByteArray& word, TWord id, bool, int param)
         RowDef().Width.Unit = Clamp(param, 0, 3);
         break;
     case TWord::ClwWidth:
-        FCellDef.Width.Value = Clamp(param, -MaxSpanTwips, MaxSpanTwips);
+        FTablesRead.CellDef.Width.Value = Clamp(param, -MaxSpanTwips, MaxSpanTwips);
         break;
     case TWord::ClftsWidth:
-        FCellDef.Width.Unit = Clamp(param, 0, 3);
+        FTablesRead.CellDef.Width.Unit = Clamp(param, 0, 3);
         break;
     case TWord::CbPat:
         if (!FOptions.IgnoreColorTable)
