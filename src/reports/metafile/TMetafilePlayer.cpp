@@ -1,5 +1,7 @@
 #include "TMetafilePlayer.h"
 
+#include "MetafileRecords.h"
+
 #include "MetafileBitmaps.h"
 #include "TMetafile.h"
 #include "reports/text/CodePages.h"
@@ -782,7 +784,7 @@ void TMetafilePlayer::PlayWmf()
         FLimit = end;
         const qsizetype size = qsizetype(U32(at)) * 2;
         const int function = U16(at + 4);
-        if (size < 6 || size > end - at || function == 0)
+        if (size < 6 || size > end - at || function == static_cast<int>(TWmfRecord::Eof))
             break;
         FLimit = at + size;
         WmfRecord(function, at + 6);
@@ -796,101 +798,102 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
 {
     const auto P = [&](int i) { return I16(p + 2 * i); };
     const auto point = [&](int i) { return QPointF(P(i + 1), P(i)); };
-    switch (function) {
-    case 0x0201:
+    const TWmfRecord record = static_cast<TWmfRecord>(function);
+    switch (record) {
+    case TWmfRecord::SetBkColor:
         FState.BackColor = ColorAt(p);
         break;
-    case 0x0102:
+    case TWmfRecord::SetBkMode:
         FState.Opaque = P(0) != 1;
         break;
-    case 0x0103:
+    case TWmfRecord::SetMapMode:
         FState.MapMode = P(0);
         break;
-    case 0x0106:
+    case TWmfRecord::SetPolyFillMode:
         FState.Winding = P(0) == 2;
         break;
-    case 0x0209:
+    case TWmfRecord::SetTextColor:
         FState.TextColor = ColorAt(p);
         break;
-    case 0x012E:
+    case TWmfRecord::SetTextAlign:
         FState.TextAlign = U16(p);
         break;
-    case 0x020B:
+    case TWmfRecord::SetWindowOrg:
         FState.WindowOrg = point(0);
         break;
-    case 0x020C:
+    case TWmfRecord::SetWindowExt:
         FState.WindowExt = point(0);
         break;
-    case 0x020F:
+    case TWmfRecord::OffsetWindowOrg:
         FState.WindowOrg += point(0);
         break;
-    case 0x0410:
+    case TWmfRecord::ScaleWindowExt:
         if (P(0) != 0 && P(2) != 0)
             FState.WindowExt
                 = QPointF(FState.WindowExt.x() * P(3) / P(2), FState.WindowExt.y() * P(1) / P(0));
         break;
-    case 0x0213:
+    case TWmfRecord::LineTo:
         DrawPolyline(QPolygonF({point(0)}), true);
         break;
-    case 0x0214:
+    case TWmfRecord::MoveTo:
         FState.Current = point(0);
         if (FInPath)
             FPath.moveTo(FState.Current);
         break;
-    case 0x0415: {
+    case TWmfRecord::ExcludeClipRect: {
         QPainterPath area;
         area.addRect(WmfRect(p).normalized());
         SetClip(LocalTransform().map(area), 4);
         break;
     }
-    case 0x0416: {
+    case TWmfRecord::IntersectClipRect: {
         QPainterPath area;
         area.addRect(WmfRect(p).normalized());
         SetClip(LocalTransform().map(area), 1);
         break;
     }
-    case 0x0817:
-    case 0x081A:
-    case 0x0830: {
-        const int kind = function == 0x0817 ? 0 : function == 0x0830 ? 1 : 2;
+    case TWmfRecord::Arc:
+    case TWmfRecord::Pie:
+    case TWmfRecord::Chord: {
+        const int kind = record == TWmfRecord::Arc ? 0 : record == TWmfRecord::Chord ? 1 : 2;
         const QRectF box(QPointF(P(7), P(6)), QPointF(P(5), P(4)));
         DrawArc(kind, box, point(2), point(0));
         break;
     }
-    case 0x0418: {
+    case TWmfRecord::Ellipse: {
         QPainterPath path;
         path.addEllipse(WmfRect(p).normalized());
         DrawShape(path, true, true);
         break;
     }
-    case 0x041B: {
+    case TWmfRecord::Rectangle: {
         QPainterPath path;
         path.addRect(WmfRect(p).normalized());
         DrawShape(path, true, true);
         break;
     }
-    case 0x061C: {
+    case TWmfRecord::RoundRect: {
         QPainterPath path;
         path.addRoundedRect(WmfRect(p + 4).normalized(), qAbs(P(1)) / 2.0, qAbs(P(0)) / 2.0);
         DrawShape(path, true, true);
         break;
     }
-    case 0x041F:
+    case TWmfRecord::SetPixel:
         FillRect(QRectF(point(2), QSizeF(1, 1)), ColorAt(p));
         break;
-    case 0x061D: {
+    case TWmfRecord::PatBlt: {
         const quint32 rop = U32(p);
         PatternBlt(QRectF(point(4), QSizeF(P(3), P(2))), rop);
         break;
     }
-    case 0x0521: {
+    case TWmfRecord::TextOut: {
         const qsizetype count = U16(p);
         const QByteArrayView bytes = Slice(p + 2, count);
         const qsizetype after = p + 2 + (count + 1) / 2 * 2;
         DrawText(QPointF(I16(after + 2), I16(after)), DecodeAnsi(bytes), {}, 0, QRectF());
         break;
     }
-    case 0x0A32: {
+    case TWmfRecord::ExtTextOut: {
         const qsizetype count = U16(p + 4);
         const int options = U16(p + 6);
         qsizetype at = p + 8;
@@ -910,16 +913,16 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         DrawText(point(0), text, advances, options, box);
         break;
     }
-    case 0x0324:
-    case 0x0325: {
+    case TWmfRecord::Polygon:
+    case TWmfRecord::Polyline: {
         const QPolygonF points = Points(p + 2, U16(p), true);
-        if (function == 0x0325)
+        if (record == TWmfRecord::Polyline)
             DrawPolyline(points, false);
         else
             DrawPolygons({points});
         break;
     }
-    case 0x0538: {
+    case TWmfRecord::PolyPolygon: {
         const int polygons = U16(p);
         std::vector<QPolygonF> shapes;
         qsizetype at = p + 2 + qsizetype(polygons) * 2;
@@ -931,19 +934,19 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         DrawPolygons(shapes);
         break;
     }
-    case 0x001E:
+    case TWmfRecord::SaveDc:
         SaveDc();
         break;
-    case 0x0127:
+    case TWmfRecord::RestoreDc:
         RestoreDc(P(0));
         break;
-    case 0x012D:
+    case TWmfRecord::SelectObject:
         SelectObject(U16(p));
         break;
-    case 0x01F0:
+    case TWmfRecord::DeleteObject:
         DeleteObject(U16(p));
         break;
-    case 0x02FA: {
+    case TWmfRecord::CreatePenIndirect: {
         TObject object;
         object.Type = EObject::Pen;
         object.Pen.Style = U16(p);
@@ -952,7 +955,7 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         CreateObject(object, -1);
         break;
     }
-    case 0x02FC: {
+    case TWmfRecord::CreateBrushIndirect: {
         TObject object;
         object.Type = EObject::Brush;
         const int style = U16(p);
@@ -963,14 +966,14 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         CreateObject(object, -1);
         break;
     }
-    case 0x02FB: {
+    case TWmfRecord::CreateFontIndirect: {
         TObject object;
         object.Type = EObject::Font;
         object.Font = ReadLogFont(p, false);
         CreateObject(object, -1);
         break;
     }
-    case 0x0142: {
+    case TWmfRecord::DibCreatePatternBrush: {
         TObject object;
         object.Type = EObject::Brush;
         object.Brush.Color = Qt::gray;
@@ -978,25 +981,25 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         CreateObject(object, -1);
         break;
     }
-    case 0x01F9: {
+    case TWmfRecord::CreatePatternBrush: {
         TObject object;
         object.Type = EObject::Brush;
         object.Brush.Color = Qt::gray;
         CreateObject(object, -1);
         break;
     }
-    case 0x00F7:
-    case 0x06FF: {
+    case TWmfRecord::CreatePalette:
+    case TWmfRecord::CreateRegion: {
         TObject object;
         object.Type = EObject::Other;
         CreateObject(object, -1);
         break;
     }
-    case 0x0922:
-    case 0x0940:
-    case 0x0B23:
-    case 0x0B41: {
-        const bool stretch = function == 0x0B23 || function == 0x0B41;
+    case TWmfRecord::BitBlt:
+    case TWmfRecord::DibBitBlt:
+    case TWmfRecord::StretchBlt:
+    case TWmfRecord::DibStretchBlt: {
+        const bool stretch = record == TWmfRecord::StretchBlt || record == TWmfRecord::DibStretchBlt;
         const quint32 rop = U32(p);
         const qsizetype params = FLimit - p;
         const bool bitmap = params > (stretch ? 22 : 18);
@@ -1022,7 +1025,7 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         DrawBitmap(dest, image, source, rop);
         break;
     }
-    case 0x0F43: {
+    case TWmfRecord::StretchDib: {
         const quint32 rop = U32(p);
         QRectF source(QPointF(P(6), P(5)), QSizeF(P(4), P(3)));
         const QRectF dest(point(9), QSizeF(P(8), P(7)));
@@ -1031,7 +1034,7 @@ void TMetafilePlayer::WmfRecord(int function, qsizetype p)
         DrawBitmap(dest, image, source, rop);
         break;
     }
-    case 0x0D33: {
+    case TWmfRecord::SetDibToDev: {
         QRectF source(QPointF(P(4), P(3)), QSizeF(P(6), P(5)));
         const QRectF dest(point(7), source.size());
         const QImage image = DecodePackedDib(Slice(p + 18, FLimit - p - 18));
@@ -1055,7 +1058,7 @@ void TMetafilePlayer::PlayEmf()
         if (size < 8 || size > end - at)
             break;
         FLimit = at + size;
-        if (type == 14)
+        if (type == static_cast<quint32>(TEmfRecord::Eof))
             break;
         EmfRecord(type, at);
         at += size;
@@ -1067,17 +1070,18 @@ void TMetafilePlayer::PlayEmf()
 void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
 {
     const auto point = [&](qsizetype at) { return QPointF(I32(at), I32(at + 4)); };
-    switch (type) {
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 85:
-    case 86:
-    case 87:
-    case 88:
-    case 89: {
+    const TEmfRecord record = static_cast<TEmfRecord>(type);
+    switch (record) {
+    case TEmfRecord::PolyBezier:
+    case TEmfRecord::Polygon:
+    case TEmfRecord::Polyline:
+    case TEmfRecord::PolyBezierTo:
+    case TEmfRecord::PolylineTo:
+    case TEmfRecord::PolyBezier16:
+    case TEmfRecord::Polygon16:
+    case TEmfRecord::Polyline16:
+    case TEmfRecord::PolyBezierTo16:
+    case TEmfRecord::PolylineTo16: {
         const bool small = type >= 85;
         const quint32 kind = small ? type - 83 : type;
         const QPolygonF points = Points(r + 28, U32(r + 24), small);
@@ -1089,10 +1093,10 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
             DrawPolyline(points, kind == 6);
         break;
     }
-    case 7:
-    case 8:
-    case 90:
-    case 91: {
+    case TEmfRecord::PolyPolyline:
+    case TEmfRecord::PolyPolygon:
+    case TEmfRecord::PolyPolyline16:
+    case TEmfRecord::PolyPolygon16: {
         const bool small = type >= 90;
         const qsizetype polygons = U32(r + 24);
         if (polygons <= 0 || polygons > MaxPoints)
@@ -1106,7 +1110,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
                 break;
             at += count * (small ? 4 : 8);
         }
-        if (type == 8 || type == 91) {
+        if (record == TEmfRecord::PolyPolygon || record == TEmfRecord::PolyPolygon16) {
             DrawPolygons(shapes);
         } else {
             for (const QPolygonF& shape : shapes)
@@ -1114,37 +1118,37 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         }
         break;
     }
-    case 9:
+    case TEmfRecord::SetWindowExtEx:
         FState.WindowExt = point(r + 8);
         break;
-    case 10:
+    case TEmfRecord::SetWindowOrgEx:
         FState.WindowOrg = point(r + 8);
         break;
-    case 11:
+    case TEmfRecord::SetViewportExtEx:
         FState.ViewportExt = point(r + 8);
         break;
-    case 12:
+    case TEmfRecord::SetViewportOrgEx:
         FState.ViewportOrg = point(r + 8);
         break;
-    case 17:
+    case TEmfRecord::SetMapMode:
         FState.MapMode = I32(r + 8);
         break;
-    case 18:
+    case TEmfRecord::SetBkMode:
         FState.Opaque = U32(r + 8) != 1;
         break;
-    case 19:
+    case TEmfRecord::SetPolyFillMode:
         FState.Winding = U32(r + 8) == 2;
         break;
-    case 22:
+    case TEmfRecord::SetTextAlign:
         FState.TextAlign = I32(r + 8);
         break;
-    case 24:
+    case TEmfRecord::SetTextColor:
         FState.TextColor = ColorAt(r + 8);
         break;
-    case 25:
+    case TEmfRecord::SetBkColor:
         FState.BackColor = ColorAt(r + 8);
         break;
-    case 26:
+    case TEmfRecord::OffsetClipRgn:
         if (FState.Clipped) {
             const QTransform local = LocalTransform();
             const QPointF shift = local.map(point(r + 8)) - local.map(QPointF());
@@ -1152,37 +1156,37 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
             ApplyClip();
         }
         break;
-    case 27:
+    case TEmfRecord::MoveToEx:
         FState.Current = point(r + 8);
         if (FInPath)
             FPath.moveTo(FState.Current);
         break;
-    case 29:
-    case 30: {
+    case TEmfRecord::ExcludeClipRect:
+    case TEmfRecord::IntersectClipRect: {
         QPainterPath area;
         area.addRect(EmfRect(r + 8).normalized());
-        SetClip(LocalTransform().map(area), type == 29 ? 4 : 1);
+        SetClip(LocalTransform().map(area), record == TEmfRecord::ExcludeClipRect ? 4 : 1);
         break;
     }
-    case 31:
-    case 32: {
+    case TEmfRecord::ScaleViewportExtEx:
+    case TEmfRecord::ScaleWindowExtEx: {
         const qint32 xNum = I32(r + 8), xDenom = I32(r + 12), yNum = I32(r + 16), yDenom = I32(r + 20);
         if (xDenom == 0 || yDenom == 0)
             break;
-        QPointF& ext = type == 31 ? FState.ViewportExt : FState.WindowExt;
+        QPointF& ext = record == TEmfRecord::ScaleViewportExtEx ? FState.ViewportExt : FState.WindowExt;
         ext = QPointF(ext.x() * xNum / xDenom, ext.y() * yNum / yDenom);
         break;
     }
-    case 33:
+    case TEmfRecord::SaveDc:
         SaveDc();
         break;
-    case 34:
+    case TEmfRecord::RestoreDc:
         RestoreDc(I32(r + 8));
         break;
-    case 35:
+    case TEmfRecord::SetWorldTransform:
         FState.World = ReadXform(r + 8);
         break;
-    case 36: {
+    case TEmfRecord::ModifyWorldTransform: {
         const QTransform xform = ReadXform(r + 8);
         switch (U32(r + 32)) {
         case 1:
@@ -1202,13 +1206,13 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         }
         break;
     }
-    case 37:
+    case TEmfRecord::SelectObject:
         SelectObject(U32(r + 8));
         break;
-    case 40:
+    case TEmfRecord::DeleteObject:
         DeleteObject(U32(r + 8));
         break;
-    case 38: {
+    case TEmfRecord::CreatePen: {
         TObject object;
         object.Type = EObject::Pen;
         object.Pen.Style = static_cast<int>(U32(r + 12));
@@ -1217,7 +1221,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         CreateObject(object, static_cast<int>(std::min<quint32>(U32(r + 8), MaxObjects)));
         break;
     }
-    case 95: {
+    case TEmfRecord::ExtCreatePen: {
         TObject object;
         object.Type = EObject::Pen;
         object.Pen.Style = static_cast<int>(U32(r + 28));
@@ -1227,7 +1231,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         CreateObject(object, static_cast<int>(std::min<quint32>(U32(r + 8), MaxObjects)));
         break;
     }
-    case 39: {
+    case TEmfRecord::CreateBrushIndirect: {
         TObject object;
         object.Type = EObject::Brush;
         const quint32 style = U32(r + 12);
@@ -1238,8 +1242,8 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         CreateObject(object, static_cast<int>(std::min<quint32>(U32(r + 8), MaxObjects)));
         break;
     }
-    case 93:
-    case 94: {
+    case TEmfRecord::CreateMonoBrush:
+    case TEmfRecord::CreateDibPatternBrushPt: {
         TObject object;
         object.Type = EObject::Brush;
         object.Brush.Color = Qt::gray;
@@ -1248,40 +1252,43 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         CreateObject(object, static_cast<int>(std::min<quint32>(U32(r + 8), MaxObjects)));
         break;
     }
-    case 82: {
+    case TEmfRecord::ExtCreateFontIndirectW: {
         TObject object;
         object.Type = EObject::Font;
         object.Font = ReadLogFont(r + 12, true);
         CreateObject(object, static_cast<int>(std::min<quint32>(U32(r + 8), MaxObjects)));
         break;
     }
-    case 49: {
+    case TEmfRecord::CreatePalette: {
         TObject object;
         object.Type = EObject::Other;
         CreateObject(object, static_cast<int>(std::min<quint32>(U32(r + 8), MaxObjects)));
         break;
     }
-    case 42:
-    case 43:
-    case 44: {
+    case TEmfRecord::Ellipse:
+    case TEmfRecord::Rectangle:
+    case TEmfRecord::RoundRect: {
         QPainterPath path;
         const QRectF rect = EmfRect(r + 8).normalized();
-        if (type == 42)
+        if (record == TEmfRecord::Ellipse)
             path.addEllipse(rect);
-        else if (type == 43)
+        else if (record == TEmfRecord::Rectangle)
             path.addRect(rect);
         else
             path.addRoundedRect(rect, qAbs(I32(r + 24)) / 2.0, qAbs(I32(r + 28)) / 2.0);
         DrawShape(path, true, true);
         break;
     }
-    case 45:
-    case 46:
-    case 47:
-    case 55:
-        DrawArc(type == 46 ? 1 : type == 47 ? 2 : 0, EmfRect(r + 8), point(r + 24), point(r + 32));
+    case TEmfRecord::Arc:
+    case TEmfRecord::Chord:
+    case TEmfRecord::Pie:
+    case TEmfRecord::ArcTo:
+        DrawArc(record == TEmfRecord::Chord ? 1
+                : record == TEmfRecord::Pie ? 2
+                                            : 0,
+            EmfRect(r + 8), point(r + 24), point(r + 32));
         break;
-    case 41: {
+    case TEmfRecord::AngleArc: {
         const QPointF center = point(r + 8);
         const qreal radius = U32(r + 16);
         const qreal start = F32(r + 20);
@@ -1295,40 +1302,40 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         DrawShape(path, false, true);
         break;
     }
-    case 54:
+    case TEmfRecord::LineTo:
         DrawPolyline(QPolygonF({point(r + 8)}), true);
         break;
-    case 57:
+    case TEmfRecord::SetArcDirection:
         FState.Clockwise = U32(r + 8) == 2;
         break;
-    case 59:
+    case TEmfRecord::BeginPath:
         FInPath = true;
         FPath = QPainterPath();
         break;
-    case 60:
+    case TEmfRecord::EndPath:
         FInPath = false;
         break;
-    case 61:
+    case TEmfRecord::CloseFigure:
         if (FInPath)
             FPath.closeSubpath();
         break;
-    case 62:
-    case 63:
-    case 64:
+    case TEmfRecord::FillPath:
+    case TEmfRecord::StrokeAndFillPath:
+    case TEmfRecord::StrokePath:
         StrokeAndFillPath(type != 64, type != 62);
         break;
-    case 67: {
+    case TEmfRecord::SelectClipPath: {
         FInPath = false;
         const QPainterPath path = LocalTransform().map(FPath);
         FPath = QPainterPath();
         SetClip(path, static_cast<int>(U32(r + 8)));
         break;
     }
-    case 68:
+    case TEmfRecord::AbortPath:
         FInPath = false;
         FPath = QPainterPath();
         break;
-    case 75: {
+    case TEmfRecord::ExtSelectClipRgn: {
         const qsizetype length = U32(r + 8);
         const int mode = static_cast<int>(U32(r + 12));
         if (length < 32) {
@@ -1346,34 +1353,35 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         SetClip(FDeviceToTarget.map(area), mode);
         break;
     }
-    case 76:
-    case 77:
-    case 114: {
+    case TEmfRecord::BitBlt:
+    case TEmfRecord::StretchBlt:
+    case TEmfRecord::AlphaBlend: {
         const QRectF dest(point(r + 24), QSizeF(I32(r + 32), I32(r + 36)));
-        const quint32 rop = type == 114 ? SrcCopy : U32(r + 40);
+        const quint32 rop = record == TEmfRecord::AlphaBlend ? SrcCopy : U32(r + 40);
         const qsizetype infoSize = U32(r + 88);
         if (infoSize == 0) {
             PatternBlt(dest, rop);
             break;
         }
         const QImage image = DecodeDib(Slice(r + U32(r + 84), infoSize), Slice(r + U32(r + 92), U32(r + 96)));
-        QSizeF size = type == 76 ? dest.size() : QSizeF(I32(r + 100), I32(r + 104));
+        QSizeF size = record == TEmfRecord::BitBlt ? dest.size() : QSizeF(I32(r + 100), I32(r + 104));
         QRectF source(point(r + 44), size);
         DrawBitmap(dest, image, source, rop);
         break;
     }
-    case 80:
-    case 81: {
+    case TEmfRecord::SetDiBitsToDevice:
+    case TEmfRecord::StretchDiBits: {
         const QImage image
             = DecodeDib(Slice(r + U32(r + 48), U32(r + 52)), Slice(r + U32(r + 56), U32(r + 60)));
         QRectF source(point(r + 32), QSizeF(I32(r + 40), I32(r + 44)));
-        const QRectF dest(point(r + 24), type == 81 ? QSizeF(I32(r + 72), I32(r + 76)) : source.size());
+        const QRectF dest(point(r + 24),
+            record == TEmfRecord::StretchDiBits ? QSizeF(I32(r + 72), I32(r + 76)) : source.size());
         source.moveTop(image.height() - source.top() - source.height());
-        DrawBitmap(dest, image, source, type == 81 ? U32(r + 68) : SrcCopy);
+        DrawBitmap(dest, image, source, record == TEmfRecord::StretchDiBits ? U32(r + 68) : SrcCopy);
         break;
     }
-    case 83:
-    case 84: {
+    case TEmfRecord::ExtTextOutA:
+    case TEmfRecord::ExtTextOutW: {
         const qsizetype count = U32(r + 44);
         const qsizetype offset = U32(r + 48);
         const int options = static_cast<int>(U32(r + 52));
@@ -1382,7 +1390,7 @@ void TMetafilePlayer::EmfRecord(quint32 type, qsizetype r)
         if (count <= 0 || count > MaxPoints)
             break;
         QString text;
-        if (type == 84) {
+        if (record == TEmfRecord::ExtTextOutW) {
             const QByteArrayView bytes = Slice(r + offset, count * 2);
             if (bytes.isEmpty())
                 break;
