@@ -606,7 +606,7 @@ void TFormRTFEdit::SetStayOnTop(bool on)
 void TFormRTFEdit::HandleError(std::exception_ptr error)
 {
     SetStayOnTop(false);
-    common::ShowMsg(TVmrApplication::MessageOf(error), 1);
+    common::ShowMsg(TVmrApplication::MessageOf(error), common::TMsgKind::Error);
     SetStayOnTop(true);
 }
 

@@ -1092,7 +1092,7 @@ bool TReportEditingCommands::ExecuteCommand(int command)
             FEditor.setTextCursor(cursor);
             Repaint();
         } catch (const std::exception& error) {
-            common::ShowMsg(QString::fromLocal8Bit(error.what()), 1);
+            common::ShowMsg(QString::fromLocal8Bit(error.what()), common::TMsgKind::Error);
         }
         break;
     case TEditCommand::Paste:

@@ -23,7 +23,7 @@ TVmrRTFBase::TVmrRTFBase(QWidget* parent) : TWPRichText(parent)
             return true;
         common::ShowMsg(QStringLiteral("Pasting of images is not allowed. Please use insert the image as a "
                                        "\"linked\" file."),
-            1);
+            common::TMsgKind::Error);
         return false;
     };
 }
