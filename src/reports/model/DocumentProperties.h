@@ -233,6 +233,10 @@ qreal IndentWidthInPoints(const QTextDocument& text);
 // Sets the text's indent width, given in points, in Qt's measure on its layout device.
 void SetQtIndentWidth(QTextDocument& text, qreal points);
 
+// The unit of a preferred width or of a padding (\trftsWidth, \clftsWidth, \trpaddf.,
+// \clpadf.), numbered as RTF numbers them. Width properties keep the number.
+enum class TWidthUnit : int { None = 0, Auto = 1, Percent = 2 /* fiftieths of a percent */, Twips = 3 };
+
 // The longest length a report may give, 22 inches (the largest page a word processor makes):
 // margins, indents, spacing, borders, picture sizes. Longer ones are taken as it.
 constexpr int MaxLengthTwips = 31680;

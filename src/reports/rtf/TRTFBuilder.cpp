@@ -407,9 +407,9 @@ const TRTFCellDef gPlainCell;
 // A word processor gives every cell of a row the largest top and bottom padding of the row.
 int OwnPadding(const TRTFRowDef& row, const TRTFCellDef& cell, int side)
 {
-    if (cell.PaddingUnit[side] == 3)
+    if (cell.PaddingUnit[side] == TWidthUnit::Twips)
         return cell.Padding[side];
-    return row.PaddingUnit[side] == 3 ? row.Padding[side] : 0;
+    return row.PaddingUnit[side] == TWidthUnit::Twips ? row.Padding[side] : 0;
 }
 
 // The row's top and bottom padding for every cell of it.
@@ -593,9 +593,9 @@ QTextTableFormat TRTFBuilder::TableFormat(const TTable& table, const TTableGrid&
     // gap to the left so that the text of the first cell lines up with the margin.
     format.setLeftMargin(TwipsToPoints(first.Left));
     format.setProperty(Prop::TableLeft, first.Left);
-    if (first.Width.Unit != 0) {
+    if (first.Width.Unit != TWidthUnit::None) {
         format.setProperty(Prop::TableWidth, first.Width.Value);
-        format.setProperty(Prop::TableWidthUnit, first.Width.Unit);
+        format.setProperty(Prop::TableWidthUnit, static_cast<int>(first.Width.Unit));
     }
     format.setAlignment(first.Alignment);
     int headers = 0;
@@ -634,7 +634,7 @@ void TRTFBuilder::FormatCell(QTextTableCellFormat& cellFormat, const TPlacement&
             twips = rowPadding[place.Row].first;
         else if (b == SideBottom)
             twips = rowPadding[place.Row + place.Rows - 1].second;
-        else if (place.Def->PaddingUnit[b] == 3 || rowDef.PaddingUnit[b] == 3)
+        else if (place.Def->PaddingUnit[b] == TWidthUnit::Twips || rowDef.PaddingUnit[b] == TWidthUnit::Twips)
             twips = OwnPadding(rowDef, *place.Def, b);
         padding[b] = TwipsToPoints(std::clamp(twips, 0, 1440));
     }
@@ -646,9 +646,9 @@ void TRTFBuilder::FormatCell(QTextTableCellFormat& cellFormat, const TPlacement&
         cellFormat.setProperty(Prop::RowHeight, rowDef.Height);
     if (place.Def->TextFlow != 0)
         cellFormat.setProperty(Prop::CellTextFlow, place.Def->TextFlow);
-    if (place.Def->Width.Unit != 0) {
+    if (place.Def->Width.Unit != TWidthUnit::None) {
         cellFormat.setProperty(Prop::CellWidth, place.Def->Width.Value);
-        cellFormat.setProperty(Prop::CellWidthUnit, place.Def->Width.Unit);
+        cellFormat.setProperty(Prop::CellWidthUnit, static_cast<int>(place.Def->Width.Unit));
     }
     cellFormat.setTopBorder(TwipsToPoints(borders[0].Width));
     cellFormat.setLeftBorder(TwipsToPoints(borders[1].Width));

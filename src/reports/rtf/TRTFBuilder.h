@@ -1,5 +1,7 @@
 #pragma once
 
+#include "reports/model/DocumentProperties.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QTextCursor>
@@ -24,7 +26,7 @@ enum TRTFSide : int { SideTop, SideLeft, SideBottom, SideRight };
 // A preferred width (\clwWidth/\clftsWidth, \trwWidth/\trftsWidth): kept for writing back.
 struct TRTFWidth {
     int Value = 0;
-    int Unit = 0; // 0 none, 1 auto, 2 fiftieths of a percent, 3 twips
+    TWidthUnit Unit = TWidthUnit::None;
 };
 
 // One cell of a table row definition (\clXXX ... \cellx).
@@ -36,8 +38,8 @@ struct TRTFCellDef {
     bool VMerged = false;
     TRTFBorder Borders[4]; // by TRTFSide
     bool HasBorder[4] = {}; // a \clbrdrX was given, even \brdrnone: the row's border is not used
-    int Padding[4] = {}; // twips by TRTFSide, used where PaddingUnit is 3 (else the row's)
-    int PaddingUnit[4] = {};
+    int Padding[4] = {}; // twips by TRTFSide, used where PaddingUnit is Twips (else the row's)
+    TWidthUnit PaddingUnit[4] = {};
     QColor Shading;
     Qt::Alignment VAlign = Qt::AlignTop;
     int TextFlow = 0; // a TCellTextFlow
@@ -48,8 +50,8 @@ struct TRTFCellDef {
 struct TRTFRowDef {
     int Left = 0;
     int Gap = 0; // half the space between cells: each cell's left and right padding
-    int Padding[4] = {}; // twips by TRTFSide, used where PaddingUnit is 3 (else gap or 0)
-    int PaddingUnit[4] = {};
+    int Padding[4] = {}; // twips by TRTFSide, used where PaddingUnit is Twips (else gap or 0)
+    TWidthUnit PaddingUnit[4] = {};
     int Height = 0; // \trrh: > 0 at least, < 0 exactly
     bool IsHeader = false;
     Qt::Alignment Alignment = Qt::AlignLeft;

@@ -651,7 +651,8 @@ QByteArray TWriterRun::RowDef(QTextTable* table, int row, const std::vector<int>
                 continue;
             const int twips = PointsToTwips(cf.doubleProperty(padding.Property));
             if (twips != padding.Default)
-                out += Number(padding.Unit, 3) + Number(padding.Word, twips);
+                out += Number(padding.Unit, static_cast<int>(TWidthUnit::Twips))
+                    + Number(padding.Word, twips);
         }
         if (cf.hasProperty(Prop::CellWidthUnit))
             out += Number("clftsWidth", cf.intProperty(Prop::CellWidthUnit))

@@ -156,9 +156,9 @@ void TReaderRun::BorderWord(const QByteArray& word, TWord id, bool, int param)
             side = side == SideTop ? SideLeft : side == SideLeft ? SideTop : side;
         const bool row = id == TWord::TrPadd || id == TWord::TrPaddUnit;
         int* values = row ? RowDef().Padding : FTablesRead.CellDef.Padding;
-        int* units = row ? RowDef().PaddingUnit : FTablesRead.CellDef.PaddingUnit;
+        TWidthUnit* units = row ? RowDef().PaddingUnit : FTablesRead.CellDef.PaddingUnit;
         if (id == TWord::TrPaddUnit || id == TWord::ClPadUnit)
-            units[side] = Clamp(param, 0, 3);
+            units[side] = static_cast<TWidthUnit>(Clamp(param, 0, 3));
         else
             values[side] = Clamp(param, 0, MaxLengthTwips);
         break;
@@ -170,13 +170,13 @@ void TReaderRun::BorderWord(const QByteArray& word, TWord id, bool, int param)
         RowDef().Width.Value = Clamp(param, -MaxSpanTwips, MaxSpanTwips);
         break;
     case TWord::TrftsWidth:
-        RowDef().Width.Unit = Clamp(param, 0, 3);
+        RowDef().Width.Unit = static_cast<TWidthUnit>(Clamp(param, 0, 3));
         break;
     case TWord::ClwWidth:
         FTablesRead.CellDef.Width.Value = Clamp(param, -MaxSpanTwips, MaxSpanTwips);
         break;
     case TWord::ClftsWidth:
-        FTablesRead.CellDef.Width.Unit = Clamp(param, 0, 3);
+        FTablesRead.CellDef.Width.Unit = static_cast<TWidthUnit>(Clamp(param, 0, 3));
         break;
     case TWord::CbPat:
         if (!FOptions.IgnoreColorTable)
