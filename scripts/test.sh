@@ -9,5 +9,5 @@ status=0
 ctest --output-on-failure --parallel "$(nproc)" "$@" || status=$?
 # Tests of the shared report corpus skip when it is missing; say how many did.
 skipped=$(grep -c 'SKIP .*corpus not found' Testing/Temporary/LastTest.log || true)
-[ "$skipped" -eq 0 ] || echo "SKIPPED: corpus not found: $skipped test functions (../shared/corpus)"
+[ "$skipped" -eq 0 ] || echo "SKIPPED: corpus not found: $skipped test cases (../shared/corpus is missing)"
 exit $status
