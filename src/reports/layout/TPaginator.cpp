@@ -267,10 +267,21 @@ int CellClip(const QTextDocument& text, const QTextTable& table, const QTextTabl
     return -1;
 }
 
-// Rows of a stated height (RowHeight on their cells, twips): at least that tall, or exactly
-// that tall with the lines that do not fit left out. Qt's rows have no height of their own:
-// the cells' paddings make up the difference, where their vertical alignment puts it.
-void ApplyRowHeights(QTextDocument& text)
+// A cell's paddings made anew for its row's stated height, and the lines cut off by an exact
+// height: [Clip, ClipEnd).
+struct TRowHeightChange {
+    QTextTable* Table;
+    int Row;
+    int Column;
+    qreal Top; // paddings, in Qt's lengths
+    qreal Bottom;
+    int Clip;
+    int ClipEnd;
+    int Position;
+};
+
+// The tables with a row of a stated height, by how deep they are nested.
+std::map<int, std::vector<QTextTable*>> TablesWithRowHeights(QTextDocument& text)
 {
     std::map<int, std::vector<QTextTable*>> byDepth;
     std::vector<std::pair<QTextFrame*, int>> frames{{text.rootFrame(), 0}};
@@ -289,94 +300,105 @@ void ApplyRowHeights(QTextDocument& text)
         if (stated)
             byDepth[depth].push_back(table);
     }
+    return byDepth;
+}
+
+// What the cell at row and column needs for its row's height; nothing when it has what it needs.
+std::optional<TRowHeightChange> RowHeightChange(
+    QTextDocument& text, QTextTable* table, const QTextTableCell& cell, int row, int column, qreal scale)
+{
+    const QTextTableCellFormat format = cell.format().toTableCellFormat();
+    const int twips = format.intProperty(Prop::RowHeight);
+    if (twips == 0)
+        return std::nullopt;
+    const qreal wanted = TwipsToPoints(std::min(std::abs(twips), MaxLengthTwips)) * UnitsPerPoint(text);
+    // Qt's rows also take half of each border line between them.
+    const qreal padding
+        = (format.topPadding() + format.bottomPadding() + format.topBorder() / 2 + format.bottomBorder() / 2)
+        * scale;
+    auto [top, bottom] = CellContent(text, cell);
+    TRowHeightChange change{
+        table, row, column, format.topPadding(), format.bottomPadding(), -1, -1, cell.firstPosition()};
+    if (twips < 0 && bottom - top + padding > wanted + 0.01) {
+        change.Clip = CellClip(text, *table, cell, top + wanted - padding);
+        if (change.Clip < 0)
+            return std::nullopt;
+        change.ClipEnd = cell.lastPosition();
+        // What is left ends at the last line kept.
+        const QTextBlock kept = text.findBlock(change.Clip);
+        const QTextLayout* lines = kept.layout();
+        const int line = change.Clip - kept.position();
+        if (lines && line > 0 && line <= kept.length()) {
+            const QTextLine last = lines->lineForTextPosition(line - 1);
+            if (last.isValid())
+                bottom = LinesOrigin(kept) + last.y() + last.height();
+        } else if (lines) {
+            bottom = text.documentLayout()->blockBoundingRect(kept).bottom();
+        }
+    }
+    const qreal missing = wanted - (bottom - top + padding);
+    if (missing <= 0.01 && change.Clip < 0)
+        return std::nullopt;
+    const qreal extra = std::max<qreal>(missing, 0) / scale;
+    const auto align = format.verticalAlignment();
+    if (align == QTextCharFormat::AlignMiddle) {
+        change.Top += extra / 2;
+        change.Bottom += extra / 2;
+    } else if (align == QTextCharFormat::AlignBottom) {
+        change.Top += extra;
+    } else {
+        change.Bottom += extra;
+    }
+    return change;
+}
+
+// Later cells first, so that cutting text does not move the places still to cut.
+void ApplyRowHeightChanges(QTextDocument& text, std::vector<TRowHeightChange>& changes)
+{
+    std::sort(changes.begin(), changes.end(),
+        [](const TRowHeightChange& a, const TRowHeightChange& b) { return a.Position < b.Position; });
+    QTextCursor cursor(&text);
+    cursor.beginEditBlock();
+    for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
+        QTextTableCell cell = change->Table->cellAt(change->Row, change->Column);
+        QTextTableCellFormat format = cell.format().toTableCellFormat();
+        format.setTopPadding(change->Top);
+        format.setBottomPadding(change->Bottom);
+        cell.setFormat(format);
+        if (change->Clip >= 0 && change->ClipEnd > change->Clip) {
+            cursor.setPosition(change->Clip);
+            cursor.setPosition(change->ClipEnd, QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+    }
+    cursor.endEditBlock();
+}
+
+// Rows of a stated height (RowHeight on their cells, twips): at least that tall, or exactly
+// that tall with the lines that do not fit left out. Qt's rows have no height of their own:
+// the cells' paddings make up the difference, where their vertical alignment puts it.
+void ApplyRowHeights(QTextDocument& text)
+{
+    const std::map<int, std::vector<QTextTable*>> byDepth = TablesWithRowHeights(text);
     if (byDepth.empty())
         return;
     const qreal scale = QtLengthScale(text);
-    struct TChange {
-        QTextTable* Table;
-        int Row;
-        int Column;
-        qreal Top; // paddings, in Qt's lengths
-        qreal Bottom;
-        int Clip;
-        int ClipEnd;
-        int Position;
-    };
     // Inner tables first: their rows make the cells around them taller.
     for (auto depth = byDepth.rbegin(); depth != byDepth.rend(); ++depth) {
         text.documentLayout()->blockBoundingRect(text.lastBlock());
-        std::vector<TChange> changes;
+        std::vector<TRowHeightChange> changes;
         for (QTextTable* table : depth->second)
             for (int row = 0; row < table->rows(); ++row)
                 for (int column = 0; column < table->columns(); ++column) {
                     const QTextTableCell cell = table->cellAt(row, column);
                     if (cell.row() != row || cell.column() != column || cell.rowSpan() > 1)
                         continue;
-                    const QTextTableCellFormat format = cell.format().toTableCellFormat();
-                    const int twips = format.intProperty(Prop::RowHeight);
-                    if (twips == 0)
-                        continue;
-                    const qreal wanted
-                        = TwipsToPoints(std::min(std::abs(twips), MaxLengthTwips)) * UnitsPerPoint(text);
-                    // Qt's rows also take half of each border line between them.
-                    const qreal padding = (format.topPadding() + format.bottomPadding()
-                                              + format.topBorder() / 2 + format.bottomBorder() / 2)
-                        * scale;
-                    auto [top, bottom] = CellContent(text, cell);
-                    TChange change{table, row, column, format.topPadding(), format.bottomPadding(), -1, -1,
-                        cell.firstPosition()};
-                    if (twips < 0 && bottom - top + padding > wanted + 0.01) {
-                        change.Clip = CellClip(text, *table, cell, top + wanted - padding);
-                        if (change.Clip < 0)
-                            continue;
-                        change.ClipEnd = cell.lastPosition();
-                        // What is left ends at the last line kept.
-                        const QTextBlock kept = text.findBlock(change.Clip);
-                        const QTextLayout* lines = kept.layout();
-                        const int line = change.Clip - kept.position();
-                        if (lines && line > 0 && line <= kept.length()) {
-                            const QTextLine last = lines->lineForTextPosition(line - 1);
-                            if (last.isValid())
-                                bottom = LinesOrigin(kept) + last.y() + last.height();
-                        } else if (lines) {
-                            bottom = text.documentLayout()->blockBoundingRect(kept).bottom();
-                        }
-                    }
-                    const qreal missing = wanted - (bottom - top + padding);
-                    if (missing <= 0.01 && change.Clip < 0)
-                        continue;
-                    const qreal extra = std::max<qreal>(missing, 0) / scale;
-                    const auto align = format.verticalAlignment();
-                    if (align == QTextCharFormat::AlignMiddle) {
-                        change.Top += extra / 2;
-                        change.Bottom += extra / 2;
-                    } else if (align == QTextCharFormat::AlignBottom) {
-                        change.Top += extra;
-                    } else {
-                        change.Bottom += extra;
-                    }
-                    changes.push_back(change);
+                    if (const auto change = RowHeightChange(text, table, cell, row, column, scale))
+                        changes.push_back(*change);
                 }
         if (changes.empty())
             continue;
-        std::sort(changes.begin(), changes.end(),
-            [](const TChange& a, const TChange& b) { return a.Position < b.Position; });
-        QTextCursor cursor(&text);
-        cursor.beginEditBlock();
-        // Later cells first, so that cutting text does not move the places still to cut.
-        for (auto change = changes.rbegin(); change != changes.rend(); ++change) {
-            QTextTableCell cell = change->Table->cellAt(change->Row, change->Column);
-            QTextTableCellFormat format = cell.format().toTableCellFormat();
-            format.setTopPadding(change->Top);
-            format.setBottomPadding(change->Bottom);
-            cell.setFormat(format);
-            if (change->Clip >= 0 && change->ClipEnd > change->Clip) {
-                cursor.setPosition(change->Clip);
-                cursor.setPosition(change->ClipEnd, QTextCursor::KeepAnchor);
-                cursor.removeSelectedText();
-            }
-        }
-        cursor.endEditBlock();
+        ApplyRowHeightChanges(text, changes);
         // Qt does not always lay out again what follows a table whose cells changed.
         text.markContentsDirty(0, text.characterCount());
     }
