@@ -851,8 +851,7 @@ bool IsSectionWord(TWord id)
 
 TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
 {
-    TParaProps& p = Top().Para;
-    TRTFListRef ref;
+    const TParaProps& p = Top().Para;
     indents.reset();
     const auto found
         = p.ListOverride > 0 ? FListTable.Overrides.constFind(p.ListOverride) : FListTable.Overrides.cend();
@@ -861,57 +860,72 @@ TRTFListRef TReaderRun::ListRef(std::optional<std::pair<int, int>>& indents)
         for (const TListDef& list : FListTable.Lists)
             if (list.Id == found->ListId)
                 def = &list;
-    if (def) {
-        const int level = std::clamp(p.ListLevel, 0, 8);
-        const TListOverrideDef& over = *found;
-        // Each level as the override leaves it.
-        std::array<TListLevelDef, 9> levels;
-        for (int i = 0; i <= level; ++i) {
-            if (over.Replaced[i])
-                levels[i] = over.Formats[i];
-            else if (i < static_cast<int>(def->Levels.size()))
-                levels[i] = def->Levels[i];
-            if (over.Starts[i] >= 0)
-                levels[i].Start = over.Starts[i];
-        }
-        const TListLevelDef& current = levels[level];
-        indents = std::pair(current.Left, current.First);
-        QList<int> formats, starts;
-        for (int i = 0; i <= level; ++i) {
-            formats.append(levels[i].Nfc);
-            starts.append(levels[i].Start);
-        }
-        const QString fontName = FFontTable.Fonts.value(current.Font).Name;
-        ref.Key = p.ListOverride * 16 + level;
-        ref.Format.setStyle(StyleOfNfc(current.Nfc));
-        ref.Format.setIndent(0);
-        ref.Format.setProperty(Prop::ListStart, current.Start);
-        ref.Format.setProperty(Prop::ListLevel, level);
-        ref.Format.setProperty(Prop::ListId, p.ListOverride);
-        ref.Format.setProperty(Prop::ListNumberFormat, current.Nfc);
-        ref.Format.setProperty(Prop::ListLevelText, LevelTemplate(current, fontName));
-        ref.Format.setProperty(Prop::ListLevelFormats, QVariant::fromValue(formats));
-        ref.Format.setProperty(Prop::ListLevelStarts, QVariant::fromValue(starts));
-        ref.Format.setProperty(Prop::ListFollow, current.Follow);
-        if (current.Align != 0)
-            ref.Format.setProperty(Prop::ListAlign, current.Align);
-        if (current.Size > 0)
-            ref.Format.setProperty(Prop::ListLabelSize, current.Size / 2.0);
-        const QString levelText = ref.Format.stringProperty(Prop::ListLevelText);
-        if (current.Nfc == 23) {
-            ref.Format.setProperty(Prop::ListBullet, levelText);
-        } else {
-            // Qt's own prefix and suffix, for the editor.
-            const auto isPlaceholder = [](QChar c) { return c.unicode() < 9; };
-            const auto first = std::find_if(levelText.cbegin(), levelText.cend(), isPlaceholder);
-            const auto last = std::find_if(levelText.crbegin(), levelText.crend(), isPlaceholder);
-            if (first != levelText.cend()) {
-                ref.Format.setNumberPrefix(QString(levelText.cbegin(), first - levelText.cbegin()));
-                ref.Format.setNumberSuffix(QString(last.base(), levelText.cend() - last.base()));
-            }
-        }
-        return ref;
+    if (def)
+        return TableListRef(*def, *found, indents);
+    return PnListRef(indents);
+}
+
+// A paragraph of a list of the list table, as the override leaves it.
+TRTFListRef TReaderRun::TableListRef(
+    const TListDef& list, const TListOverrideDef& over, std::optional<std::pair<int, int>>& indents)
+{
+    const TParaProps& p = Top().Para;
+    TRTFListRef ref;
+    const int level = std::clamp(p.ListLevel, 0, 8);
+    // Each level as the override leaves it.
+    std::array<TListLevelDef, 9> levels;
+    for (int i = 0; i <= level; ++i) {
+        if (over.Replaced[i])
+            levels[i] = over.Formats[i];
+        else if (i < static_cast<int>(list.Levels.size()))
+            levels[i] = list.Levels[i];
+        if (over.Starts[i] >= 0)
+            levels[i].Start = over.Starts[i];
     }
+    const TListLevelDef& current = levels[level];
+    indents = std::pair(current.Left, current.First);
+    QList<int> formats, starts;
+    for (int i = 0; i <= level; ++i) {
+        formats.append(levels[i].Nfc);
+        starts.append(levels[i].Start);
+    }
+    const QString fontName = FFontTable.Fonts.value(current.Font).Name;
+    ref.Key = p.ListOverride * 16 + level;
+    ref.Format.setStyle(StyleOfNfc(current.Nfc));
+    ref.Format.setIndent(0);
+    ref.Format.setProperty(Prop::ListStart, current.Start);
+    ref.Format.setProperty(Prop::ListLevel, level);
+    ref.Format.setProperty(Prop::ListId, p.ListOverride);
+    ref.Format.setProperty(Prop::ListNumberFormat, current.Nfc);
+    ref.Format.setProperty(Prop::ListLevelText, LevelTemplate(current, fontName));
+    ref.Format.setProperty(Prop::ListLevelFormats, QVariant::fromValue(formats));
+    ref.Format.setProperty(Prop::ListLevelStarts, QVariant::fromValue(starts));
+    ref.Format.setProperty(Prop::ListFollow, current.Follow);
+    if (current.Align != 0)
+        ref.Format.setProperty(Prop::ListAlign, current.Align);
+    if (current.Size > 0)
+        ref.Format.setProperty(Prop::ListLabelSize, current.Size / 2.0);
+    const QString levelText = ref.Format.stringProperty(Prop::ListLevelText);
+    if (current.Nfc == 23) {
+        ref.Format.setProperty(Prop::ListBullet, levelText);
+    } else {
+        // Qt's own prefix and suffix, for the editor.
+        const auto isPlaceholder = [](QChar c) { return c.unicode() < 9; };
+        const auto first = std::find_if(levelText.cbegin(), levelText.cend(), isPlaceholder);
+        const auto last = std::find_if(levelText.crbegin(), levelText.crend(), isPlaceholder);
+        if (first != levelText.cend()) {
+            ref.Format.setNumberPrefix(QString(levelText.cbegin(), first - levelText.cbegin()));
+            ref.Format.setNumberSuffix(QString(last.base(), levelText.cend() - last.base()));
+        }
+    }
+    return ref;
+}
+
+// A paragraph numbered the old way (\pn).
+TRTFListRef TReaderRun::PnListRef(std::optional<std::pair<int, int>>& indents)
+{
+    const TParaProps& p = Top().Para;
+    TRTFListRef ref;
     const TPnProps& pn = p.Pn;
     // A list override, even one the list table lacks, wins over the old form.
     if (pn.Style == 0 || p.ListOverride > 0) {

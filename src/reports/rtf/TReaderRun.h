@@ -665,6 +665,9 @@ private:
     QTextCharFormat CharFormat();
     QTextBlockFormat BlockFormat() const;
     TRTFListRef ListRef(std::optional<std::pair<int, int>>& indents);
+    TRTFListRef TableListRef(
+        const TListDef& list, const TListOverrideDef& over, std::optional<std::pair<int, int>>& indents);
+    TRTFListRef PnListRef(std::optional<std::pair<int, int>>& indents);
     TListLevelDef* CurrentLevel();
     void Border(TWord word, int param);
     void SetRowDefLevel();
