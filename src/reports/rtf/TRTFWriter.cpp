@@ -125,6 +125,8 @@ private:
     void WriteSectionStart(const QTextFormat& format);
     void WriteHeadersAndFooters(int section);
     void WriteBlock(const QTextBlock& block, int level, const char* terminator);
+    void WriteTabStops(const QTextBlockFormat& format);
+    void WriteParagraphBorders(const QTextBlockFormat& format);
     void WriteParagraphProps(const QTextBlock& block, int level);
     QByteArray CharProps(const QTextCharFormat& format);
     void WriteRuns(const QTextBlock& block);
@@ -290,6 +292,62 @@ QTextBlockFormat WithListIndent(const QTextBlock& block)
     return format;
 }
 
+void TWriterRun::WriteTabStops(const QTextBlockFormat& format)
+{
+    const QString leaders = format.stringProperty(Prop::TabLeaders);
+    int stop = 0;
+    for (const QTextOption::Tab& tab : format.tabPositions()) {
+        switch (stop < leaders.size() ? leaders.at(stop).unicode() : u' ') {
+        case u'.':
+            FOut += "\\tldot";
+            break;
+        case u'-':
+            FOut += "\\tlhyph";
+            break;
+        case u'_':
+            FOut += "\\tlul";
+            break;
+        case u'T':
+            FOut += "\\tlth";
+            break;
+        case u'=':
+            FOut += "\\tleq";
+            break;
+        default:
+            break;
+        }
+        ++stop;
+        switch (tab.type) {
+        case QTextOption::RightTab:
+            FOut += "\\tqr";
+            break;
+        case QTextOption::CenterTab:
+            FOut += "\\tqc";
+            break;
+        case QTextOption::DelimiterTab:
+            FOut += "\\tqdec";
+            break;
+        default:
+            break;
+        }
+        FOut += Number("tx", PointsToTwips(tab.position));
+    }
+}
+
+void TWriterRun::WriteParagraphBorders(const QTextBlockFormat& format)
+{
+    static const char* const sides[TBorderSides::Lines]
+        = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr", "\\brdrbtw", "\\brdrbar"};
+    for (int side = 0; side < TBorderSides::Lines; ++side) {
+        const TBorderSides::TSide border = TBorderSides::Side(format, side);
+        if (!border.Visible())
+            continue;
+        FOut += sides[side] + BorderWords(border.Style, border.Width, border.Color);
+        if (border.Space != 0)
+            FOut += Number("brsp", border.Space);
+    }
+}
+
 void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
 {
     const QTextBlockFormat format = WithListIndent(block);
@@ -337,54 +395,8 @@ void TWriterRun::WriteParagraphProps(const QTextBlock& block, int level)
         FOut += "\\widctlpar";
     if (format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
         FOut += "\\pagebb";
-    const QString leaders = format.stringProperty(Prop::TabLeaders);
-    int stop = 0;
-    for (const QTextOption::Tab& tab : format.tabPositions()) {
-        switch (stop < leaders.size() ? leaders.at(stop).unicode() : u' ') {
-        case u'.':
-            FOut += "\\tldot";
-            break;
-        case u'-':
-            FOut += "\\tlhyph";
-            break;
-        case u'_':
-            FOut += "\\tlul";
-            break;
-        case u'T':
-            FOut += "\\tlth";
-            break;
-        case u'=':
-            FOut += "\\tleq";
-            break;
-        default:
-            break;
-        }
-        ++stop;
-        switch (tab.type) {
-        case QTextOption::RightTab:
-            FOut += "\\tqr";
-            break;
-        case QTextOption::CenterTab:
-            FOut += "\\tqc";
-            break;
-        case QTextOption::DelimiterTab:
-            FOut += "\\tqdec";
-            break;
-        default:
-            break;
-        }
-        FOut += Number("tx", PointsToTwips(tab.position));
-    }
-    static const char* const sides[TBorderSides::Lines]
-        = {"\\brdrt", "\\brdrl", "\\brdrb", "\\brdrr", "\\brdrbtw", "\\brdrbar"};
-    for (int side = 0; side < TBorderSides::Lines; ++side) {
-        const TBorderSides::TSide border = TBorderSides::Side(format, side);
-        if (!border.Visible())
-            continue;
-        FOut += sides[side] + BorderWords(border.Style, border.Width, border.Color);
-        if (border.Space != 0)
-            FOut += Number("brsp", border.Space);
-    }
+    WriteTabStops(format);
+    WriteParagraphBorders(format);
     if (format.background().style() != Qt::NoBrush)
         FOut += Number("cbpat", ColorIndex(format.background().color()));
     if (QTextList* list = block.textList()) {
