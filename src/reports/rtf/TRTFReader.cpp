@@ -1441,6 +1441,9 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
     case TWordGroup::Paragraph:
         ParagraphWord(word, id, hasParam, param);
         break;
+    case TWordGroup::ParagraphFlow:
+        ParagraphFlowWord(word, id, hasParam, param);
+        break;
     case TWordGroup::TabStop:
         TabStopWord(word, id, hasParam, param);
         break;

@@ -371,7 +371,8 @@ enum class TWordGroup {
     Font, // font, size, colours, hidden, protected and capitals; the characters a \\u stands for
     Break, // paragraph, line, page, cell and row ends and tabs
     Symbol, // characters named by a word
-    Paragraph, // alignment, indents, spacing, keeping together, table level and list
+    Paragraph, // alignment, indents and spacing
+    ParagraphFlow, // keeping together, page breaks, table level and list
     TabStop, // tab stops, their kinds and leaders
     Table, // rows and cells: gaps, alignment, merging, cell borders and text flow
     Border, // paragraph and row borders, padding, widths and shading, border lines
@@ -641,6 +642,7 @@ private:
     void BreakWord(const QByteArray& word, TWord id, bool hasParam, int param);
     void SymbolWord(const QByteArray& word, TWord id, bool hasParam, int param);
     void ParagraphWord(const QByteArray& word, TWord id, bool hasParam, int param);
+    void ParagraphFlowWord(const QByteArray& word, TWord id, bool hasParam, int param);
     void TabStopWord(const QByteArray& word, TWord id, bool hasParam, int param);
     void TableWord(const QByteArray& word, TWord id, bool hasParam, int param);
     void BorderWord(const QByteArray& word, TWord id, bool hasParam, int param);

@@ -5,7 +5,7 @@
 
 namespace vmr::reports::reader {
 
-// Alignment, indents, spacing, keeping together, table level and list.
+// Styles, alignment, indents and spacing.
 void TReaderRun::ParagraphWord(const QByteArray&, TWord id, bool hasParam, int param)
 {
     TState& state = Top();
@@ -74,6 +74,18 @@ void TReaderRun::ParagraphWord(const QByteArray&, TWord id, bool hasParam, int p
     case TWord::SlMult:
         p.LineMult = on;
         break;
+    default:
+        break;
+    }
+}
+
+// Keeping lines and paragraphs together, page breaks, the table level and the list.
+void TReaderRun::ParagraphFlowWord(const QByteArray&, TWord id, bool hasParam, int param)
+{
+    TState& state = Top();
+    const bool on = !hasParam || param != 0;
+    TParaProps& p = state.Para;
+    switch (id) {
     case TWord::Keep:
         p.Keep = on;
         break;
