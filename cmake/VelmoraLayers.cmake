@@ -10,10 +10,12 @@ set(VELMORA_USES_reports_metafile ${VELMORA_USES_reports_text} reports/metafile)
 set(VELMORA_USES_reports_model ${VELMORA_USES_reports_text} reports/model)
 set(VELMORA_USES_reports_rtf ${VELMORA_USES_reports_model} reports/metafile reports/rtf)
 set(VELMORA_USES_reports_layout ${VELMORA_USES_reports_model} reports/metafile reports/layout)
+set(VELMORA_USES_reports_spelling common reports/spelling)
+set(VELMORA_USES_reports_plaintext ${VELMORA_USES_reports_layout} reports/plaintext)
 set(VELMORA_USES_reports_render
-    ${VELMORA_USES_reports_model} reports/metafile reports/rtf reports/layout reports/render)
+    ${VELMORA_USES_reports_model} reports/metafile reports/rtf reports/layout reports/plaintext reports/render)
 set(VELMORA_USES_printing ${VELMORA_USES_reports_render} print printing)
-set(VELMORA_USES_ui ${VELMORA_USES_printing} intake data server ui)
+set(VELMORA_USES_ui ${VELMORA_USES_printing} reports/spelling intake data server ui)
 set(VELMORA_USES_app ${VELMORA_USES_ui} app)
 
 # Adds a build step to target that checks the quoted includes of sources against the

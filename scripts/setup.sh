@@ -9,9 +9,13 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libzip-dev libcups2-dev libcurl4-openssl-dev libhunspell-dev libsqlite3-dev
     # run: the system's certificate authorities, dictionaries, fonts the reports ask for
-    ca-certificates hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+    ca-certificates hunspell-en-us hunspell-en-gb hunspell-en-med fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # tests: the order of syncs and erases, watched from outside
+    strace
+    # the data layer: both engines behind Qt SQL, and a private PostgreSQL server for tests
+    libqt6sql6-sqlite libqt6sql6-psql postgresql
     # tests: certificates for the loopback HTTPS server
     openssl
     # CI gates: the format check, the sanitizer and fuzzer build

@@ -1,10 +1,12 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
-#include "reports/layout/TPaginator.h"
-#include "reports/render/TPageRenderer.h"
-#include "reports/render/TReportRules.h"
+#include "common/TemporaryFiles.h"
 #include "reports/rtf/DocumentFiles.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/render/TReportRules.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <cstdio>
@@ -50,11 +52,16 @@ int Render(QStringList args)
         throw common::EVmrError(QStringLiteral("Cannot create the folder ") + folder);
     const TPaginator pages(document, rules.LayoutOptions(document));
     TPageRenderer renderer(pages);
+    common::RemoveOrphanedTemporaries(folder);
     for (int page = 1; page <= pages.PageCount(); ++page) {
         const QString file
             = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
-        if (!renderer.PageImage(page, dpi).save(file, "PNG"))
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!renderer.PageImage(page, dpi).save(&buffer, "PNG"))
             throw common::EVmrError(QStringLiteral("Cannot write ") + file);
+        common::WriteFileWhole(file, png);
     }
     std::printf("%d\n", pages.PageCount());
     return 0;

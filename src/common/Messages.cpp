@@ -90,9 +90,19 @@ bool ConfirmYesNo(const QString& text)
     return UI().ConfirmYesNo(WithLineBreaks(text));
 }
 
+bool ConfirmYesNoDefaultNo(const QString& text)
+{
+    return UI().ConfirmYesNoDefaultNo(WithLineBreaks(text));
+}
+
 TYesNoCancel AskYesNoCancel(const QString& text)
 {
     return UI().AskYesNoCancel(WithLineBreaks(text));
+}
+
+int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll)
+{
+    return UI().AskChoice(WithLineBreaks(text), answers, applyToAll);
 }
 
 void ErrorLog(const QString& source, const QString& detail, const QString& message, int logNumber,

@@ -3,6 +3,7 @@
 #include "common/TUserInterface.h"
 
 #include <QString>
+#include <QStringList>
 
 // Messages to the user, yes/no questions, the daily error-log files and the debug trace.
 // Every dialog goes through the installed user interface (UI()). In message texts "|"
@@ -24,7 +25,11 @@ void ShowMsg(const QString& text, TMsgKind kind);
 // kind: a TMsgKind number, 0..255.
 void ShowMsg(const QString& text, int kind);
 bool ConfirmYesNo(const QString& text);
+// As ConfirmYesNo, with No as the default button.
+bool ConfirmYesNoDefaultNo(const QString& text);
 TYesNoCancel AskYesNoCancel(const QString& text);
+// TUserInterface::AskChoice, "|" in the text starting a new line as above.
+int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll);
 
 // Appends "date^time^PROGRAM^SOURCE^DETAIL^MESSAGE" (CR LF) to ErrorLogFolder()/yymmdd.n,
 // n being the log number 1 or 2 (any other is 1), then with showDialog shows the message

@@ -1,6 +1,7 @@
 #include "intake/IntakeSettings.h"
 
 #include "common/MachineInfo.h"
+#include "common/SecretFiles.h"
 #include "common/TIniFile.h"
 #include "intake/IntakeErrors.h"
 
@@ -9,6 +10,8 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <optional>
+
+#include <sys/stat.h>
 
 namespace vmr::intake {
 
@@ -35,12 +38,26 @@ struct TKeySetting {
 TCipherKey ReadKeyFile(const QString& path)
 {
     const QString source = KeyFileSource(path);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw ECipherException(QStringLiteral("the attachment key cannot be read from ") + source
-            + QStringLiteral(": ") + file.errorString());
-    // A key is one short line; anything longer is not a key file.
-    return ParseAttachmentKey(QString::fromLatin1(file.read(256)), source);
+    QByteArray text;
+    try {
+        // A key is one short line; anything longer is not a key file.
+        text = common::ReadSecretFile(path, QStringLiteral("the attachment key"), 256);
+    } catch (const common::Exception& e) {
+        throw ECipherException(e.Message());
+    }
+    return ParseAttachmentKey(QString::fromLatin1(text), source);
+}
+
+// A key written into a settings file that every user may read is no secret any more.
+void CheckKeyInSettings(const QString& iniPath)
+{
+    struct stat status { };
+    if (::stat(QFile::encodeName(iniPath).constData(), &status) == 0 && (status.st_mode & S_IRWXO) != 0)
+        throw ECipherException(
+            QStringLiteral("the attachment key in %1 can be read by every user of this machine (mode %2); "
+                           "move it into a key file named by AttachmentKeyFile and readable only by its "
+                           "owner and group (chmod 640), or make %1 readable only by them: chmod 640 %1")
+                .arg(iniPath, QString::number(status.st_mode & 07777, 8)));
 }
 
 } // namespace
@@ -137,6 +154,8 @@ TCipherKey AttachmentKey()
             + QLatin1String(AttachmentKeyVariable));
     if (setting->IsFile)
         return ReadKeyFile(setting->Value);
+    if (setting->Source == gIntakeSettingsFile)
+        CheckKeyInSettings(gIntakeSettingsFile);
     return ParseAttachmentKey(setting->Value, setting->Source);
 }
 

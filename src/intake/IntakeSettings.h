@@ -14,7 +14,10 @@ namespace vmr::intake {
 //   4. the installation settings file given with SetIntakeSettingsFile ("ads.ini"),
 //      section [velmora]: the key file named by AttachmentKeyFile (relative to the folder
 //      of ads.ini), else AttachmentKey.
-// The value is 32 hexadecimal digits. It is read at each use and never logged or shown.
+// The value is 32 hexadecimal digits. It is read at each use and never logged or shown. A
+// key file, and an ads.ini holding AttachmentKey, must give no permission to "others"
+// (0600, or 0640 with a group such as velmora); otherwise the key is refused with how to
+// fix it.
 void SetAttachmentKeyFile(const QString& path);
 void SetIntakeSettingsFile(const QString& adsIniPath);
 inline constexpr const char* AttachmentKeyVariable = "VELMORA_ATTACHMENT_KEY";

@@ -4,11 +4,13 @@
 #include "common/Messages.h"
 #include "reports/model/DocumentProperties.h"
 #include "server/THTTPClientLib.h"
+#include "ui/Icons.h"
 #include "ui/TDesktopDictationPlayer.h"
 #include "ui/TExceptionHandlerScope.h"
 #include "ui/TPageBreakMarks.h"
 #include "ui/TReportEditingCommands.h"
 #include "ui/TRuler.h"
+#include "ui/TVmrApplication.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -55,6 +57,8 @@ bool OpensDialog(TEditCommand command)
     case TEditCommand::Borders:
     case TEditCommand::ParagraphTabStops:
     case TEditCommand::CreateTable:
+    case TEditCommand::SpellCheck:
+    case TEditCommand::SpellOptions:
         return true;
     default:
         return false;
@@ -68,17 +72,7 @@ QIcon ToolIcon(const QString& themeName, const QString& glyph, const QFont& font
         if (!themeName.isEmpty() && QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);
     }
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(QApplication::palette().color(QPalette::WindowText));
-    QFont drawn = font;
-    drawn.setPixelSize(glyph.size() > 2 ? 14 : 22);
-    painter.setFont(drawn);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
+    return GlyphIcon(glyph, font);
 }
 
 // Four lines aligned as a paragraph would be.
@@ -126,7 +120,18 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
 
     RTF = new TVmrRTFBase(this);
     RTF->setObjectName(QStringLiteral("RTF"));
-    RTF->Init(false);
+    // The report is checked before it goes out: the user's spelling files live with the
+    // user's settings, the dictionaries come from the system.
+    RTF->SetSpellCheckPaths(QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell"),
+        common::AppDataFolder(QStringLiteral("velmora")));
+    try {
+        RTF->Init(true);
+    } catch (...) {
+        common::ShowMsg(QStringLiteral("Spell checking is not available: ")
+                + TVmrApplication::MessageOf(std::current_exception()),
+            2);
+        RTF->Init(false);
+    }
     RTF->Report().PrintParameter.PrintHeaderFooter = reports::TPrintHeaderFooter::wprNever;
     RTF->installEventFilter(this);
     RTF->setFrameShape(QFrame::NoFrame);
@@ -199,6 +204,7 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->setMenuBar(MainMenu1);
     layout->addWidget(WPToolBar1);
+    layout->addWidget(WPToolBar2);
     layout->addWidget(WPRuler1);
     layout->addWidget(desk, 1);
     layout->addWidget(TabSet1);
@@ -282,6 +288,9 @@ void TFormRTFEdit::CreateMenus()
     edit->addSeparator();
     AddCommand(edit, QStringLiteral("&Reveal Codes"), QKeySequence(Qt::Key_F11), TEditCommand::RevealCodes);
     edit->addSeparator();
+    AddCommand(edit, QStringLiteral("&Spelling..."), QKeySequence(Qt::Key_F7), TEditCommand::SpellCheck);
+    AddCommand(edit, QStringLiteral("Spelling &Options..."), QKeySequence(), TEditCommand::SpellOptions);
+    edit->addSeparator();
     AddCommand(edit, QStringLiteral("Convert selection to uppercase"), QKeySequence(Qt::CTRL | Qt::Key_Up),
         TEditCommand::UpperCase);
     AddCommand(edit, QStringLiteral("Convert selection to lowercase"), QKeySequence(Qt::CTRL | Qt::Key_Down),
@@ -337,16 +346,24 @@ void TFormRTFEdit::CreateMenus()
 
 void TFormRTFEdit::CreateToolBar()
 {
-    WPToolBar1 = new QToolBar(this);
-    WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
-    WPToolBar1->setIconSize(QSize(18, 18));
-    WPToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    WPToolBar1->setMovable(false);
-    // 20 pixels between the icon groups.
-    WPToolBar1->setStyleSheet(QStringLiteral("QToolBar::separator { width: 20px; }"));
+    // Two rows, so that every icon shows at the window's default width: text and
+    // characters above, paragraphs, lists, zoom and tables below.
+    const auto makeBar = [this](const char* name) {
+        auto* toolBar = new QToolBar(this);
+        toolBar->setObjectName(QLatin1String(name));
+        toolBar->setIconSize(QSize(18, 18));
+        toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        toolBar->setMovable(false);
+        // 20 pixels between the icon groups.
+        toolBar->setStyleSheet(QStringLiteral("QToolBar::separator { width: 20px; }"));
+        return toolBar;
+    };
+    WPToolBar1 = makeBar("WPToolBar1");
+    WPToolBar2 = makeBar("WPToolBar2");
+    QToolBar* bar = WPToolBar1;
     auto command
-        = [this](const QIcon& icon, const QString& tip, TEditCommand number, bool checkable = false) {
-              QAction* action = WPToolBar1->addAction(icon, tip);
+        = [this, &bar](const QIcon& icon, const QString& tip, TEditCommand number, bool checkable = false) {
+              QAction* action = bar->addAction(icon, tip);
               action->setCheckable(checkable);
               action->setData(static_cast<int>(number));
               connect(action, &QAction::triggered, this, [this, number] { RunCommand(number); });
@@ -367,7 +384,9 @@ void TFormRTFEdit::CreateToolBar()
         TEditCommand::Find);
     command(ToolIcon(QStringLiteral("edit-find-replace"), QStringLiteral("\u21c4")),
         QStringLiteral("Replace"), TEditCommand::Replace);
-    WPToolBar1->addSeparator();
+    command(ToolIcon(QStringLiteral("tools-check-spelling"), QStringLiteral("\u2713")),
+        QStringLiteral("Spelling"), TEditCommand::SpellCheck);
+    bar->addSeparator();
 
     cboFontName = new QFontComboBox(WPToolBar1);
     cboFontName->setObjectName(QStringLiteral("cboFontName"));
@@ -375,7 +394,7 @@ void TFormRTFEdit::CreateToolBar()
     cboFontName->setMaximumWidth(170);
     cboFontName->setFocusPolicy(Qt::ClickFocus);
     cboFontName->setToolTip(QStringLiteral("Font"));
-    WPToolBar1->addWidget(cboFontName);
+    bar->addWidget(cboFontName);
     cboFontSize = new QComboBox(WPToolBar1);
     cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
     cboFontSize->setEditable(true);
@@ -384,7 +403,7 @@ void TFormRTFEdit::CreateToolBar()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36})
         cboFontSize->addItem(QString::number(size));
     cboFontSize->setMinimumContentsLength(3);
-    WPToolBar1->addWidget(cboFontSize);
+    bar->addWidget(cboFontSize);
     connect(cboFontName, &QFontComboBox::textActivated, this, [this](const QString& family) {
         QTextCharFormat format;
         format.setFontFamilies({family});
@@ -401,7 +420,7 @@ void TFormRTFEdit::CreateToolBar()
         }
         RTF->setFocus();
     });
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
     command(ToolIcon(QString(), QStringLiteral("B"), Styled(true, false, false)), QStringLiteral("Bold"),
         TEditCommand::Bold, true);
@@ -409,29 +428,30 @@ void TFormRTFEdit::CreateToolBar()
         TEditCommand::Italic, true);
     command(ToolIcon(QString(), QStringLiteral("U"), Styled(false, false, true)), QStringLiteral("Underline"),
         TEditCommand::Underline, true);
-    auto vertical = [this](
-                        const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
-        QAction* action = WPToolBar1->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
-        action->setCheckable(true);
-        action->setProperty("velmoraVertical", static_cast<int>(align));
-        connect(action, &QAction::triggered, this, [this, align](bool on) {
-            QTextCharFormat format;
-            format.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
-            RTF->mergeCurrentCharFormat(format);
-            RTF->Report().SetModified(true);
-        });
-    };
+    auto vertical
+        = [this, &bar](const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
+              QAction* action = bar->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
+              action->setCheckable(true);
+              action->setProperty("velmoraVertical", static_cast<int>(align));
+              connect(action, &QAction::triggered, this, [this, align](bool on) {
+                  QTextCharFormat format;
+                  format.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
+                  RTF->mergeCurrentCharFormat(format);
+                  RTF->Report().SetModified(true);
+              });
+          };
     vertical(QStringLiteral("x\u00b2"), QStringLiteral("Superscript"), QTextCharFormat::AlignSuperScript);
     vertical(QStringLiteral("x\u2082"), QStringLiteral("Subscript"), QTextCharFormat::AlignSubScript);
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
+    bar = WPToolBar2;
     command(AlignIcon(Qt::AlignLeft), QStringLiteral("Left"), TEditCommand::AlignLeft, true);
     command(AlignIcon(Qt::AlignHCenter), QStringLiteral("Centre"), TEditCommand::Centre, true);
     command(AlignIcon(Qt::AlignRight), QStringLiteral("Right"), TEditCommand::AlignRight, true);
     command(AlignIcon(Qt::AlignJustify), QStringLiteral("Justify"), TEditCommand::Justify, true);
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
     QAction* bullets
-        = WPToolBar1->addAction(ToolIcon(QStringLiteral("view-list-bullet"), QStringLiteral("\u2022\u2261")),
+        = bar->addAction(ToolIcon(QStringLiteral("view-list-bullet"), QStringLiteral("\u2022\u2261")),
             QStringLiteral("Bullets"));
     connect(bullets, &QAction::triggered, this, [this] { RTF->Commands().Bullets(); });
     command(ToolIcon(QStringLiteral("view-list-ordered"), QStringLiteral("1\u2261")),
@@ -440,21 +460,21 @@ void TFormRTFEdit::CreateToolBar()
         QStringLiteral("Next Level"), TEditCommand::OutlineDeeper);
     command(ToolIcon(QStringLiteral("format-indent-less"), QStringLiteral("\u21e4")),
         QStringLiteral("Prior Level"), TEditCommand::OutlineHigher);
-    QAction* keep = WPToolBar1->addAction(
-        ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
+    QAction* keep
+        = bar->addAction(ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
     keep->setCheckable(true);
     keep->setProperty("velmoraKeep", true);
     connect(keep, &QAction::triggered, this,
         [this](bool on) { RunCommand(on ? TEditCommand::KeepTogether : TEditCommand::KeepTogetherOff); });
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
-    actZoomIn = WPToolBar1->addAction(
+    actZoomIn = bar->addAction(
         ToolIcon(QStringLiteral("zoom-in"), QStringLiteral("\u2295")), QStringLiteral("Zoom In"));
-    actZoomOut = WPToolBar1->addAction(
+    actZoomOut = bar->addAction(
         ToolIcon(QStringLiteral("zoom-out"), QStringLiteral("\u2296")), QStringLiteral("Zoom Out"));
     connect(actZoomIn, &QAction::triggered, this, [this] { SetZoom(FZoom + 5); });
     connect(actZoomOut, &QAction::triggered, this, [this] { SetZoom(FZoom - 5); });
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
     QAction* create = command(ToolIcon(QStringLiteral("insert-table"), QStringLiteral("\u229e")),
         QStringLiteral("Create Table"), TEditCommand::CreateTable);
@@ -478,11 +498,22 @@ void TFormRTFEdit::CreateToolBar()
     };
     RTF->Commands().OnAllTableIcons(RTF->Commands().FAllTableIcons);
     // A right click on the table icon shows or hides the other table icons.
-    if (QWidget* button = WPToolBar1->widgetForAction(create)) {
+    if (QWidget* button = WPToolBar2->widgetForAction(create)) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, this,
             [this] { RunCommand(TEditCommand::TableIcons); });
     }
+}
+
+QList<QAction*> TFormRTFEdit::ToolBarActions() const
+{
+    return WPToolBar1->actions() + WPToolBar2->actions();
+}
+
+QWidget* TFormRTFEdit::ToolButton(QAction* action) const
+{
+    QWidget* button = WPToolBar1->widgetForAction(action);
+    return button ? button : WPToolBar2->widgetForAction(action);
 }
 
 void TFormRTFEdit::UpdateToolBar()
@@ -490,7 +521,7 @@ void TFormRTFEdit::UpdateToolBar()
     const QTextCharFormat format = RTF->currentCharFormat();
     const QTextBlockFormat block = RTF->textCursor().blockFormat();
     const Qt::Alignment align = block.alignment() & Qt::AlignHorizontal_Mask;
-    for (QAction* action : WPToolBar1->actions()) {
+    for (QAction* action : ToolBarActions()) {
         const QSignalBlocker quiet(action);
         switch (static_cast<TEditCommand>(action->data().toInt())) {
         case TEditCommand::Bold:

@@ -892,7 +892,7 @@ void TReportEditingCommands::TableCommand(int command)
     ReadOnlyOff();
     QTextCursor cursor = FEditor.textCursor();
     QTextTable* table = cursor.currentTable();
-    if (command == 500) {
+    if (static_cast<TEditCommand>(command) == TEditCommand::CreateTable) {
         int rows = 2;
         int columns = 2;
         if (!TDlgTable::Execute(DialogParent(), rows, columns))
@@ -917,21 +917,21 @@ void TReportEditingCommands::TableCommand(int command)
     if (!table)
         return;
     const QTextTableCell cell = table->cellAt(cursor);
-    switch (command) {
-    case 501:
+    switch (static_cast<TEditCommand>(command)) {
+    case TEditCommand::DeleteTable:
         table->removeRows(0, table->rows());
         break;
-    case 502: {
+    case TEditCommand::AddRow: {
         const int position = cursor.position();
         table->insertRows(cell.row() + 1, 1);
         cursor.setPosition(std::min(position, FEditor.document()->characterCount() - 1));
         FEditor.setTextCursor(cursor);
         break;
     }
-    case 503:
+    case TEditCommand::DeleteRow:
         table->removeRows(cell.row(), 1);
         break;
-    case 504: {
+    case TEditCommand::AddColumn: {
         table->insertColumns(cell.column() + 1, 1);
         QTextTableFormat format = table->format();
         reports::ToPointLengths(format);
@@ -948,7 +948,7 @@ void TReportEditingCommands::TableCommand(int command)
         }
         break;
     }
-    case 505:
+    case TEditCommand::DeleteColumn:
         table->removeColumns(cell.column(), 1);
         break;
     default:

@@ -4,7 +4,9 @@
 #include "ui/TFormStatus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vmr::ui {
 
@@ -21,10 +23,11 @@ QWidget* DialogParent()
     return QApplication::activeWindow();
 }
 
-QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton preferred = QMessageBox::Yes)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, buttons, DialogParent());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(preferred);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
     else
@@ -75,6 +78,11 @@ bool TWidgetUserInterface::ConfirmYesNo(const QString& text)
     return Ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
+bool TWidgetUserInterface::ConfirmYesNoDefaultNo(const QString& text)
+{
+    return Ask(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
 TYesNoCancel TWidgetUserInterface::AskYesNoCancel(const QString& text)
 {
     switch (Ask(text, QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel)) {
@@ -85,6 +93,22 @@ TYesNoCancel TWidgetUserInterface::AskYesNoCancel(const QString& text)
     default:
         return TYesNoCancel::Cancel;
     }
+}
+
+int TWidgetUserInterface::AskChoice(const QString& text, const QStringList& answers, bool& applyToAll)
+{
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, DialogParent());
+    QList<QAbstractButton*> buttons;
+    for (const QString& answer : answers)
+        buttons.append(box.addButton(answer, QMessageBox::AcceptRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    auto* all = new QCheckBox(QStringLiteral("Apply to all"), &box);
+    box.setCheckBox(all);
+    box.exec();
+    applyToAll = all->isChecked();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 void TWidgetUserInterface::ShowStatus(const QString& message)

@@ -54,6 +54,9 @@ private:
     void WriteAdsIni(const QString& lines)
     {
         WriteAll(Path(QStringLiteral("etc/ads.ini")), QByteArray("[velmora]\n") + lines.toLatin1());
+        // An ads.ini that holds a key must not be readable by others.
+        QFile::setPermissions(
+            Path(QStringLiteral("etc/ads.ini")), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         SetIntakeSettingsFile(Path(QStringLiteral("etc/ads.ini")));
     }
 

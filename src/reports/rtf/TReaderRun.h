@@ -626,6 +626,7 @@ public:
     }
 
     void Run(QTextCursor cursor, bool insert);
+    void NoteTrailingInput();
 
 private:
     TState& Top() { return FStates.back(); }
