@@ -7,8 +7,8 @@
 
 #include "reports/layout/TPaginator.h"
 #include "reports/model/TReportDocument.h"
-#include "reports/spelling/TSpellChecker.h"
 #include "reports/plaintext/TWPVmrWriter.h"
+#include "reports/spelling/TSpellChecker.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,9 +1,9 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
 #include "reports/model/DocumentDump.h"
-#include "reports/rtf/DocumentFiles.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/plaintext/TWPVmrWriter.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <QTextBlock>
 #include <QTextFrame>

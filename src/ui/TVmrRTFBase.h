@@ -1,9 +1,9 @@
 #pragma once
 
 #include "TWPRichText.h"
+#include "reports/layout/TPaginator.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/render/TPageRenderer.h"
-#include "reports/layout/TPaginator.h"
 #include "reports/render/TReportRules.h"
 #include "reports/spelling/TSpellChecker.h"
 

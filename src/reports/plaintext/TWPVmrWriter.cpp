@@ -1,13 +1,13 @@
 #include "TWPVmrWriter.h"
 
-#include "reports/text/CodePages.h"
-#include "reports/model/DocumentProperties.h"
-#include "reports/layout/TFootnoteLayout.h"
-#include "reports/model/TListLabels.h"
-#include "reports/layout/TPaginator.h"
 #include "common/Exception.h"
 #include "common/StartupSettings.h"
 #include "common/TextUtils.h"
+#include "reports/layout/TFootnoteLayout.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TListLabels.h"
+#include "reports/text/CodePages.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QHash>

@@ -1,11 +1,11 @@
 #include "TReportRules.h"
 
 #include "TPageRenderer.h"
-#include "reports/plaintext/TReportWriters.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/TextUtils.h"
 #include "reports/model/DocumentProperties.h"
+#include "reports/plaintext/TReportWriters.h"
 #include "reports/rtf/DocumentFiles.h"
 
 #include <QTextBlock>
