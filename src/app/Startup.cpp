@@ -52,7 +52,7 @@ const QString kExecutableSuffix;
     if (gHosted)
         AppendLine(WindowsDirectory() + QStringLiteral("velmora.log"), hostedMessage, true);
     else
-        ShowMsg(message, 1);
+        ShowMsg(message, TMsgKind::Error);
     EndProcess(0);
 }
 
@@ -300,7 +300,7 @@ void RunStartUp(const TStartupOptions& options)
         StartUp(options);
     } catch (...) {
         try {
-            ShowMsg(ui::TVmrApplication::MessageOf(std::current_exception()), 1);
+            ShowMsg(ui::TVmrApplication::MessageOf(std::current_exception()), TMsgKind::Error);
         } catch (...) {
         }
         EndProcess(1);
