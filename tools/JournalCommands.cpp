@@ -1,7 +1,7 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
 #include "data/TPrintJournal.h"
-#include "reports/PrintChecks.h"
+#include "printing/PrintChecks.h"
 
 #include <QDate>
 #include <QFile>
@@ -52,7 +52,7 @@ int ShowJournal(QStringList args)
 
     const std::unique_ptr<TPrintJournal> journal = TPrintJournal::OpenForUser();
     SetPrintJournal(journal.get());
-    reports::FollowUpJournal();
+    printing::FollowUpJournal();
     QFile out;
     if (!out.open(stdout, QIODevice::WriteOnly))
         throw common::EVmrError(QStringLiteral("The journal cannot be written to standard output."));

@@ -8,11 +8,11 @@
 #include "print/PrintJobs.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
-#include "reports/DocumentFiles.h"
-#include "reports/PrintChecks.h"
-#include "reports/TDeliveryRecord.h"
-#include "reports/TReportPrinter.h"
-#include "reports/TReportRules.h"
+#include "printing/PrintChecks.h"
+#include "printing/TDeliveryRecord.h"
+#include "printing/TReportPrinter.h"
+#include "reports/render/TReportRules.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <cstdio>
 #include <memory>
@@ -123,7 +123,7 @@ int PrintReports(QStringList args)
     // prints what the journal knows was printed already.
     const std::unique_ptr<data::TPrintJournal> journal = data::TPrintJournal::OpenForUser();
     data::SetPrintJournal(journal.get());
-    reports::FollowUpJournal();
+    printing::FollowUpJournal();
     try {
         SelectPrinter(printer);
         if (const QString shortage = MediaShortage(Printers().CurrentName()); !shortage.isEmpty())
@@ -153,11 +153,11 @@ void PrintReport(
     reports::TReportRules rules;
     rules.ApplyReportVariables(document);
     document.PrintParameter.PrintTitle = common::FileNameOnly(report);
-    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
-    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
-    reports::TDeliveryRecord record(report, Printers().CurrentName(), tray1, tray2, copies);
+    printing::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
+    printing::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
+    printing::TDeliveryRecord record(report, Printers().CurrentName(), tray1, tray2, copies);
     const QList<int> jobs
-        = record.Send([&] { return reports::TReportPrinter::PrintDocument(document, rules, copies); });
+        = record.Send([&] { return printing::TReportPrinter::PrintDocument(document, rules, copies); });
     QStringList ids;
     for (int id : jobs)
         ids.append(QString::number(id));

@@ -1,6 +1,6 @@
 #include "app/TStartupScope.h"
 #include "data/TPrintJournal.h"
-#include "reports/PrintChecks.h"
+#include "printing/PrintChecks.h"
 #include "ui/TFormQVPrint.h"
 #include "ui/TVmrApplication.h"
 #include "ui/TWidgetUserInterface.h"
@@ -13,7 +13,7 @@ int main(int argc, char* argv[])
     const vmr::app::TStartupScope startUp;
     const auto journal = vmr::data::TPrintJournal::OpenForUser();
     vmr::data::SetPrintJournal(journal.get());
-    vmr::reports::FollowUpJournal();
+    vmr::printing::FollowUpJournal();
 
     vmr::ui::TFormQVPrint mainWindow(vmr::ui::TFormQVPrint::RootFromParameters(app.arguments().mid(1)));
     vmr::ui::TfrmAbout about(&mainWindow);

@@ -12,8 +12,8 @@
 #include "intake/ProcessAttachment.h"
 #include "print/JobFollowUp.h"
 #include "print/Printers.h"
-#include "reports/PrintChecks.h"
-#include "reports/TDeliveryRecord.h"
+#include "printing/PrintChecks.h"
+#include "printing/TDeliveryRecord.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
@@ -509,12 +509,12 @@ QStringList TFormQVPrint::PrintPaths(const QStringList& paths)
     QStringList printed;
     QString notPrinted;
     const QString printer = print::CurrentPrinterName();
-    if (!reports::MayPrintWithoutMedia(printer))
+    if (!printing::MayPrintWithoutMedia(printer))
         return printed;
     try {
         for (const QString& path : paths) {
             const QString title = FileNameOnly(path);
-            reports::TDeliveryRecord record(
+            printing::TDeliveryRecord record(
                 path, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
             if (!MayPrintAgain(path, record.Hash(), printer))
                 continue;
@@ -607,7 +607,7 @@ bool TFormQVPrint::MayPrintAgain(const QString& path, const QByteArray& hash, co
 {
     // The journal knows every earlier print; without it only this run's queued jobs are known.
     if (const data::TPrintJournal* journal = data::PrintJournal(); journal && journal->Available())
-        return reports::MayPrintAgain(FileNameOnly(path), hash, printer);
+        return printing::MayPrintAgain(FileNameOnly(path), hash, printer);
     const auto queued = FQueuedJobs.constFind(path);
     if (queued == FQueuedJobs.constEnd())
         return true;

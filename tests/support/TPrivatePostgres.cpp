@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTest>
 #include <cstdio>
 #include <unistd.h>
@@ -58,6 +59,36 @@ bool TPrivatePostgres::RunServerTool(const QString& tool, const QStringList& arg
     return RunProcess(kBin + tool, arguments, FError);
 }
 
+void TPrivatePostgres::UseTcpWithTls(const QString& certificateFile, const QString& keyFile)
+{
+    FCertificateFile = certificateFile;
+    FKeyFile = keyFile;
+    QTcpServer probe;
+    if (probe.listen(QHostAddress::LocalHost, 0)) {
+        FPort = probe.serverPort();
+    }
+}
+
+// The server reads its key only when the key is private to the server's user.
+bool TPrivatePostgres::PrepareTls()
+{
+    for (const auto& [source, name] : {std::pair{FCertificateFile, QStringLiteral("server.crt")},
+             std::pair{FKeyFile, QStringLiteral("server.key")}}) {
+        const QString target = FDir->filePath(name);
+        QFile::remove(target);
+        if (!QFile::copy(source, target)) {
+            FError = QStringLiteral("cannot copy ") + source;
+            return false;
+        }
+        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner);
+        if (::geteuid() == 0
+            && !RunProcess(QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), target}, FError)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 bool TPrivatePostgres::Start()
 {
     if (!FDir) {
@@ -78,19 +109,33 @@ bool TPrivatePostgres::Start()
                     QStringLiteral("UTF8"), QStringLiteral("--locale=C")})) {
             return false;
         }
+        if (FPort != 0 && !PrepareTls()) {
+            return false;
+        }
+    }
+    QString options = QStringLiteral("-k %1 -c fsync=off").arg(FDir->path());
+    if (FPort != 0) {
+        options += QStringLiteral(" -c listen_addresses=127.0.0.1 -p %1 -c ssl=on -c ssl_cert_file=%2 "
+                                  "-c ssl_key_file=%3")
+                       .arg(FPort)
+                       .arg(FDir->filePath(QStringLiteral("server.crt")),
+                           FDir->filePath(QStringLiteral("server.key")));
+    } else {
+        options += QStringLiteral(" -c listen_addresses=''");
     }
     if (!RunServerTool(QStringLiteral("pg_ctl"),
             {QStringLiteral("-D"), DataFolder(), QStringLiteral("-l"), FDir->filePath(QStringLiteral("log")),
-                QStringLiteral("-w"), QStringLiteral("-o"),
-                QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(FDir->path()),
-                QStringLiteral("start")})) {
+                QStringLiteral("-w"), QStringLiteral("-o"), options, QStringLiteral("start")})) {
         return false;
     }
     FRunning = true;
     QString ignored;
     // The database exists after the first start.
-    RunProcess(kBin + QStringLiteral("createdb"),
-        {QStringLiteral("-h"), FDir->path(), QStringLiteral("-U"), User(), Database()}, ignored);
+    QStringList createArguments{QStringLiteral("-h"), FDir->path(), QStringLiteral("-U"), User(), Database()};
+    if (FPort != 0) {
+        createArguments << QStringLiteral("-p") << QString::number(FPort);
+    }
+    RunProcess(kBin + QStringLiteral("createdb"), createArguments, ignored);
     return true;
 }
 

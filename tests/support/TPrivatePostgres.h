@@ -17,6 +17,11 @@ public:
     TPrivatePostgres();
     ~TPrivatePostgres(); // stops the server and removes its folder
 
+    // Before the first Start: the server also listens on 127.0.0.1 (a free port) with TLS
+    // under the certificate and key given (copied into the cluster's folder).
+    void UseTcpWithTls(const QString& certificateFile, const QString& keyFile);
+    int Port() const { return FPort; }
+
     // Creates the cluster and starts the server; false with ErrorText on failure.
     bool Start();
     // Ends the server at once, as a crash or a lost network would (Start again to restart).
@@ -34,8 +39,13 @@ private:
     QString DataFolder() const;
 
     std::unique_ptr<QTemporaryDir> FDir;
+    bool PrepareTls();
+
     QString FError;
     bool FRunning = false;
+    QString FCertificateFile;
+    QString FKeyFile;
+    int FPort = 0;
 };
 
 // Runs the test object that make gives, first for the SQLite table files (server null), then
