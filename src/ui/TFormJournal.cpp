@@ -91,7 +91,9 @@ void TFormJournal::CreateControls()
     filters->addWidget(btnNextDay);
     filters->addWidget(btnToday);
     filters->addSpacing(12);
-    filters->addWidget(new QLabel(QStringLiteral("&Name:"), this));
+    auto* nameLabel = new QLabel(QStringLiteral("&Name:"), this);
+    nameLabel->setBuddy(edtName);
+    filters->addWidget(nameLabel);
     filters->addWidget(edtName, 1);
     filters->addWidget(cboState);
     filters->addWidget(cboPrinter);
@@ -194,6 +196,7 @@ void TFormJournal::Reload()
         for (int column = 0; column < ColumnCount; ++column)
             grdRows->setItem(i, column, new QTableWidgetItem(cells.at(column)));
         grdRows->item(i, ColName)->setToolTip(QDir::toNativeSeparators(row.Path));
+        grdRows->item(i, ColDetail)->setToolTip(row.Detail);
         received += row.Kind == QLatin1String("received");
         unpacked += row.Kind == QLatin1String("extracted");
         failed += row.State == QLatin1String("failed");
