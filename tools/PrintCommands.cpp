@@ -156,8 +156,8 @@ void PrintReport(
     printing::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
     printing::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
     printing::TDeliveryRecord record(report, Printers().CurrentName(), tray1, tray2, copies);
-    const QList<int> jobs
-        = record.Send([&] { return printing::TReportPrinter::PrintDocument(document, rules, copies); });
+    const QList<int> jobs = record.Send(
+        [&](int& pages) { return printing::TReportPrinter::PrintDocument(document, rules, copies, &pages); });
     QStringList ids;
     for (int id : jobs)
         ids.append(QString::number(id));

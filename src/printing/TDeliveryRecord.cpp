@@ -19,14 +19,15 @@ TDeliveryRecord::TDeliveryRecord(
     FDelivery.Copies = copies < 1 ? 1 : copies;
 }
 
-QList<int> TDeliveryRecord::Send(const std::function<QList<int>()>& send, int pages)
+QList<int> TDeliveryRecord::Send(const std::function<QList<int>(int& pages)>& send)
 {
     data::TPrintJournal* journal = data::PrintJournal();
     if (journal)
         FId = journal->BeginDelivery(FDelivery);
     QList<int> jobs;
+    int pages = 0;
     try {
-        jobs = send();
+        jobs = send(pages);
     } catch (const common::Exception& error) {
         if (journal)
             journal->EndDelivery(FId, data::TDeliveryState::Failed, error.Message());

@@ -19,8 +19,9 @@ public:
 
     const QByteArray& Hash() const { return FDelivery.Hash; }
 
-    // Runs send and records its jobs, or its failure (which is raised on).
-    QList<int> Send(const std::function<QList<int>()>& send, int pages = 0);
+    // Runs send, which sets the page count, and records its jobs, or its failure (which is
+    // raised on).
+    QList<int> Send(const std::function<QList<int>(int& pages)>& send);
     void Finished(const print::TFollowResult& result);
 
 private:

@@ -518,9 +518,9 @@ QStringList TFormQVPrint::PrintPaths(const QStringList& paths)
                 path, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
             if (!MayPrintAgain(path, record.Hash(), printer))
                 continue;
-            const QList<int> jobs = record.Send([&] {
-                return PrintReportFile(
-                    *FReportFile, path, title, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+            const QList<int> jobs = record.Send([&](int& pages) {
+                return PrintReportFile(*FReportFile, path, title, dialog.PaperSource1(),
+                    dialog.PaperSource2(), dialog.Copies(), &pages);
             });
             ShowStatusBar(QStringLiteral("Printing:  ") + path);
             const print::TFollowResult result

@@ -169,7 +169,8 @@ private slots:
         QCOMPARE(row.State, state);
         QCOMPARE(row.Path, window->ReportsPath() + name);
         QCOMPARE(row.Hash.toLatin1(), vmr::common::FileSha256(window->ReportsPath() + name));
-        QVERIFY2(row.Detail.contains(QStringLiteral("; jobs %1").arg(before + 1)), qPrintable(row.Detail));
+        QVERIFY2(row.Detail.contains(QStringLiteral("; jobs %1; pages 1; queued ").arg(before + 1)),
+            qPrintable(row.Detail));
         QVERIFY2(row.Detail.contains(QStringLiteral("; queued ")), qPrintable(row.Detail));
         if (!reason.isEmpty())
             QVERIFY2(row.Detail.contains(reason), qPrintable(row.Detail));
