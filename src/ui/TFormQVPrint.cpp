@@ -657,7 +657,19 @@ QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
     FReportFile->Report().PrintParameter.PrintTitle = FileNameOnly(FPreviewPath);
     FReportFile->SetPaperBin(1, dialog.PaperSource1());
     FReportFile->SetPaperBin(2, dialog.PaperSource2());
-    FReportFile->PrintPages(pages, dialog.Copies());
+    const QString printer = print::CurrentPrinterName();
+    if (!printing::MayPrintWithoutMedia(printer))
+        return QString();
+    printing::TDeliveryRecord record(
+        FPreviewPath, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+    if (!MayPrintAgain(FPreviewPath, record.Hash(), printer))
+        return QString();
+    // The preview does not wait for the printer: the delivery stays queued in the journal
+    // until the next start follows its jobs up.
+    record.Send([&](int& count) {
+        count = pages.PageCount();
+        return FReportFile->PrintPages(pages, dialog.Copies());
+    });
     const QString sent = QStringLiteral("Sent to %1: %2, %3 page(s), %4 cop%5")
                              .arg(dialog.PrinterName(), FileNameOnly(FPreviewPath))
                              .arg(pages.PageCount())
