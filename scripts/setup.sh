@@ -10,6 +10,7 @@ packages=(
     libzip-dev libcups2-dev libcurl4-openssl-dev libhunspell-dev libsqlite3-dev
     # run: dictionaries, fonts the reports ask for
     hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+    fonts-wqy-microhei
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
     # the desktop program on a machine without a display
