@@ -229,6 +229,24 @@ void KeepParagraphsAfterTables(QTextDocument& text)
     }
 }
 
+// Qt gives a paragraph its space above only after another paragraph of its flow; a word
+// processor also leaves it after a table. The table's bottom margin takes it.
+void KeepSpaceAboveParagraphsAfterTables(QTextDocument& text)
+{
+    for (const QTextFrame* frame : AllFrames(text)) {
+        QTextTable* table = nullptr;
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            if (table && block.isValid() && block.blockFormat().topMargin() > 0) {
+                QTextTableFormat format = table->format();
+                format.setBottomMargin(format.bottomMargin() + block.blockFormat().topMargin());
+                table->setFormat(format);
+            }
+            table = qobject_cast<QTextTable*>(it.currentFrame());
+        }
+    }
+}
+
 // The extent of a cell's content in its table's layout, with the top margin of its first
 // paragraph and the bottom margin of its last.
 std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableCell& cell)
@@ -966,6 +984,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     TTurnedCellText::Prepare(*text, LayoutDevice());
     KeepParagraphsAfterTables(*text);
     TParagraphBorders::MakeRoom(*text);
+    KeepSpaceAboveParagraphsAfterTables(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);

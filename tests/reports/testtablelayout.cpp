@@ -160,6 +160,27 @@ private slots:
         QVERIFY2(qAbs(gap - 2 * line) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(gap).arg(line)));
     }
 
+    void spaceAboveIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("after a paragraph") << QByteArray("\\pard A\\par");
+        QTest::newRow("after a table") << QByteArray("\\trowd\\cellx3000\\pard\\intbl A\\cell\\row");
+        QTest::newRow("after a table holding a table")
+            << QByteArray("\\trowd\\cellx3000\\pard\\intbl\\itap2 A\\nestcell{\\*\\nesttableprops\\trowd"
+                          "\\cellx2000\\nestrow}\\pard\\intbl Z\\cell\\row");
+    }
+
+    void spaceAboveIsKept()
+    {
+        // 12 points above "Next" move it 12 points down, wherever it stands.
+        QFETCH(QByteArray, before);
+        const TPaginator spaced(*ReadRtf(Report(before + "\\pard\\sb240 Next\\par")));
+        const TPaginator plain(*ReadRtf(Report(before + "\\pard Next\\par")));
+        const qreal moved
+            = LineWith(spaced, QStringLiteral("Next")).top() - LineWith(plain, QStringLiteral("Next")).top();
+        QVERIFY2(qAbs(moved - 12) < 0.2, qPrintable(QString::number(moved)));
+    }
+
     void turnedCellText_data()
     {
         QTest::addColumn<QByteArray>("flow");
