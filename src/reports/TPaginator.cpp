@@ -247,6 +247,18 @@ void KeepSpaceAboveParagraphsAfterTables(QTextDocument& text)
     }
 }
 
+// Qt leaves out the space above the first paragraph of a text; a word processor keeps it at
+// the head of the document. The root frame's top margin takes it.
+void KeepSpaceAboveFirstParagraph(QTextDocument& text)
+{
+    const auto first = text.rootFrame()->begin();
+    if (first.atEnd() || first.currentFrame())
+        return;
+    QTextFrameFormat format = text.rootFrame()->frameFormat();
+    format.setTopMargin(std::max<qreal>(0, first.currentBlock().blockFormat().topMargin()));
+    text.rootFrame()->setFrameFormat(format);
+}
+
 // The extent of a cell's content in its table's layout, with the top margin of its first
 // paragraph and the bottom margin of its last.
 std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableCell& cell)
@@ -1058,6 +1070,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         FPageSize.width() * Units - TwipsToUnits(first.Left) - TwipsToUnits(first.Right), firstSection)
                                  .Widths.front();
     auto body = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab);
+    KeepSpaceAboveFirstParagraph(*body);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
     std::unique_ptr<QTextDocument> again;
@@ -1259,6 +1272,10 @@ std::vector<TPaginator::TBodyPage> TPaginator::BreakBody(
                         format.setTextIndent(0);
                     cursor.setBlockFormat(format);
                     UseLayoutDevice(*rest);
+                    // The rest starts on a page reached by a break, where the space above goes.
+                    QTextFrameFormat root = rest->rootFrame()->frameFormat();
+                    root.setTopMargin(0);
+                    rest->rootFrame()->setFrameFormat(root);
                     rest->setTextWidth(columnWidth);
                     relayoutBlocks += rest->blockCount();
                     current = Keep(std::move(rest));

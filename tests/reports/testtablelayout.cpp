@@ -168,6 +168,7 @@ private slots:
         QTest::newRow("after a table holding a table")
             << QByteArray("\\trowd\\cellx3000\\pard\\intbl\\itap2 A\\nestcell{\\*\\nesttableprops\\trowd"
                           "\\cellx2000\\nestrow}\\pard\\intbl Z\\cell\\row");
+        QTest::newRow("first of the document") << QByteArray();
     }
 
     void spaceAboveIsKept()
