@@ -229,6 +229,31 @@ void KeepParagraphsAfterTables(QTextDocument& text)
     }
 }
 
+// Qt's line breaker may break after a "/" between letters ("mg/ dL"); a word processor keeps
+// such a word whole and breaks it only where it is wider than the line. A word joiner after
+// the "/" keeps it whole; it draws nothing and leaves no trace in the PDF's text. It moves the
+// positions after it, so only copies that already leave hidden text out take it.
+void KeepSlashWordsWhole(QTextDocument& text)
+{
+    const auto word = [](QChar c) { return !c.isSpace() && !c.isDigit() && c != QLatin1Char('/'); };
+    std::vector<int> after;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QString content = block.text();
+        for (qsizetype i = 1; i + 1 < content.size(); ++i)
+            if (content.at(i) == QLatin1Char('/') && !content.at(i - 1).isSpace() && word(content.at(i + 1)))
+                after.push_back(block.position() + static_cast<int>(i) + 1);
+    }
+    QTextCursor cursor(&text);
+    for (auto at = after.rbegin(); at != after.rend(); ++at) {
+        cursor.setPosition(*at);
+        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
+        // taller.
+        QTextCharFormat format = cursor.charFormat();
+        format.setFontPointSize(1);
+        cursor.insertText(QString(QChar(0x2060)), format);
+    }
+}
+
 // Qt gives a paragraph its space above only after another paragraph of its flow; a word
 // processor also leaves it after a table. The table's bottom margin takes it.
 void KeepSpaceAboveParagraphsAfterTables(QTextDocument& text)
@@ -983,8 +1008,10 @@ std::unique_ptr<QTextDocument> PrepareText(
     // out again at once.
     QTextCursor batch(text.get());
     batch.beginEditBlock();
-    if (leaveOutHidden)
+    if (leaveOutHidden) {
         RemoveHidden(*text);
+        KeepSlashWordsWhole(*text);
+    }
     SpellOutSmallCaps(*text);
     ShowUndrawable(*text);
     // Line heights, table lengths and tab stops in Qt's measure, indents in layout units: these

@@ -182,6 +182,31 @@ private slots:
         QVERIFY2(qAbs(moved - 12) < 0.2, qPrintable(QString::number(moved)));
     }
 
+    void unitWordsStayWhole_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("mg/dL") << QByteArray("12 mg/dL") << QStringLiteral("mg") << QStringLiteral("dL");
+        QTest::newRow("mmol/L") << QByteArray("3 mmol/L") << QStringLiteral("mmol") << QStringLiteral("L");
+        QTest::newRow("10^3/uL") << QByteArray("4 \\u215?10\\u179?/\\u181?L") << QStringLiteral("\u00D710")
+                                 << QStringLiteral("\u00B5L");
+    }
+
+    void unitWordsStayWhole()
+    {
+        // The cell is too narrow for the number and its unit: the unit goes to the next line
+        // whole instead of breaking after its "/".
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, head);
+        QFETCH(QString, tail);
+        const TPaginator pages(*ReadRtf(Report("\\trowd\\cellx760\\pard\\intbl\\fs20 " + cell + "\\cell\\row")));
+        const QRectF number = LineWith(pages, QString::fromLatin1(cell.left(1)));
+        const QRectF first = LineWith(pages, head);
+        QVERIFY(first.top() > number.top());
+        QCOMPARE(LineWith(pages, tail).top(), first.top());
+    }
+
     void turnedCellText_data()
     {
         QTest::addColumn<QByteArray>("flow");
