@@ -8,13 +8,21 @@ packages=(
     g++ cmake ninja-build pkg-config
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libzip-dev libcups2-dev libcurl4-openssl-dev libhunspell-dev libsqlite3-dev
-    # run: dictionaries, fonts the reports ask for
-    hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+    # run: the system's certificate authorities, dictionaries, fonts the reports ask for
+    ca-certificates hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     fonts-wqy-microhei
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
+    # tests: the order of syncs and erases, watched from outside
+    strace
+    # the data layer: both engines behind Qt SQL, and a private PostgreSQL server for tests
+    libqt6sql6-sqlite libqt6sql6-psql postgresql
+    # tests: certificates for the loopback HTTPS server
+    openssl
     # the desktop program on a machine without a display
     xvfb xauth
+    # the Debian package: its run-time dependencies, library dependencies, checks
+    qt6-qpa-plugins adduser dpkg-dev desktop-file-utils x11-utils
 )
 
 missing=()

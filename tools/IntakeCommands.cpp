@@ -2,12 +2,15 @@
 #include "common/Exception.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
+#include "intake/ProcessAttachment.h"
 #include "intake/TArchiveExtractor.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cstdio>
+#include <utility>
 
 using vmr::tools::TToolCommand;
 
@@ -74,32 +77,34 @@ const TToolCommand::TRegistrar extractCommand(QStringLiteral("extract"), QString
         return 0;
     });
 
+const QString processUsage
+    = QStringLiteral("process FILE.bfe --path ROOT [--replace | --skip] [--key-file FILE]");
+
 const TToolCommand::TRegistrar processCommand(QStringLiteral("process"),
-    QStringLiteral("FILE.bfe --path ROOT [--key-file FILE]"),
-    QStringLiteral("decrypt into ROOT/email/temp/temp.zip, extract into ROOT/email/reports/, "
-                   "then erase the attachment"),
+    QStringLiteral("FILE.bfe --path ROOT [--replace | --skip] [--key-file FILE]"),
+    QStringLiteral("decrypt and unpack an attachment into ROOT/email/reports/, then erase it; a different "
+                   "report of the same name is kept beside (or replaced, or skipped)"),
     [](const QStringList& args) {
         QStringList rest = args;
         const QString root = TakeOption(rest, QStringLiteral("--path"));
-        const QStringList files
-            = Arguments(rest, 1, QStringLiteral("process FILE.bfe --path ROOT [--key-file FILE]"));
+        TExistingReport existing = TExistingReport::KeepBoth;
+        for (const auto& [option, choice] : {std::pair{QStringLiteral("--replace"), TExistingReport::Replace},
+                 std::pair{QStringLiteral("--skip"), TExistingReport::Skip}}) {
+            if (!rest.contains(option))
+                continue;
+            if (existing != TExistingReport::KeepBoth)
+                throw common::EVmrError(QStringLiteral("Usage: velmora ") + processUsage);
+            existing = choice;
+            rest.removeAll(option);
+        }
+        const QStringList files = Arguments(rest, 1, processUsage);
         if (root.isEmpty())
-            throw common::EVmrError(
-                QStringLiteral("Usage: velmora process FILE.bfe --path ROOT [--key-file FILE]"));
+            throw common::EVmrError(QStringLiteral("Usage: velmora ") + processUsage);
         const QDir email(QDir(root).filePath(QStringLiteral("email")));
-        const QString tempFolder = email.filePath(QStringLiteral("temp"));
-        const QString reportsFolder = email.filePath(QStringLiteral("reports"));
-        for (const QString& folder : {tempFolder, reportsFolder})
-            if (!QDir().mkpath(folder))
-                throw common::EVmrError(QStringLiteral("Unable to create directory: ") + folder);
-        const QString archive = QDir(tempFolder).filePath(QStringLiteral("temp.zip"));
-        DecryptFile(files[0], archive);
-        Extract(archive, reportsFolder);
-        // Only now are the reports safe; a failure above leaves the attachment in place.
-        QFile attachment(files[0]);
-        if (!attachment.remove())
-            throw common::EVmrError(QStringLiteral("The reports were extracted, but the attachment ")
-                + files[0] + QStringLiteral(" could not be erased: ") + attachment.errorString());
+        const TProcessResult result = ProcessAttachment(files[0],
+            {email.filePath(QStringLiteral("temp")), email.filePath(QStringLiteral("reports"))}, existing);
+        for (const QString& note : result.Notes)
+            std::printf("%s\n", note.toLocal8Bit().constData());
         return 0;
     });
 

@@ -3,6 +3,7 @@
 #include "common/FileUtils.h"
 #include "common/TextUtils.h"
 #include "print/EPrinterError.h"
+#include "print/JobFollowUp.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
 #include "reports/DocumentFiles.h"
@@ -50,8 +51,20 @@ const TToolCommand::TRegistrar traysCommand(QStringLiteral("trays"), QStringLite
         return 0;
     });
 
-const QString printUsage = QStringLiteral(
-    "Usage: velmora print REPORT.rtf... --printer NAME [--tray1 NAME] [--tray2 NAME] [--copies N]");
+const QString printUsage = QStringLiteral("Usage: velmora print REPORT.rtf... --printer NAME [--tray1 NAME] "
+                                          "[--tray2 NAME] [--copies N] [--no-wait] [--cancel-failed]");
+
+// How the tool follows the jobs: without a window nobody is asked.
+struct TWaiting {
+    bool Wait = true;
+    TStoppedJobs Stopped = TStoppedJobs::LeaveQueued;
+};
+
+// Removes a flag from the arguments; true when it was there.
+bool TakeFlag(QStringList& args, const QString& flag)
+{
+    return args.removeAll(flag) > 0;
+}
 
 // The value after option, removed with it from args; false when the option is absent.
 bool TakeOption(QStringList& args, const QString& option, QString& value)
@@ -68,7 +81,8 @@ bool TakeOption(QStringList& args, const QString& option, QString& value)
     return true;
 }
 
-void PrintReport(const QString& report, const QString& tray1, const QString& tray2, int copies);
+void PrintReport(
+    const QString& report, const QString& tray1, const QString& tray2, int copies, const TWaiting& waiting);
 
 // The reports in the order given, each as the main window prints it; the first failure ends
 // the run with its message.
@@ -83,6 +97,10 @@ int PrintReports(QStringList args)
     TakeOption(args, QStringLiteral("--tray1"), tray1);
     TakeOption(args, QStringLiteral("--tray2"), tray2);
     TakeOption(args, QStringLiteral("--copies"), copiesText);
+    TWaiting waiting;
+    waiting.Wait = !TakeFlag(args, QStringLiteral("--no-wait"));
+    if (TakeFlag(args, QStringLiteral("--cancel-failed")))
+        waiting.Stopped = TStoppedJobs::Cancel;
     bool isNumber = false;
     int copies = copiesText.toInt(&isNumber);
     if (!isNumber || copies > 99)
@@ -99,7 +117,7 @@ int PrintReports(QStringList args)
     try {
         SelectPrinter(printer);
         for (const QString& report : std::as_const(args))
-            PrintReport(report, tray1, tray2, copies);
+            PrintReport(report, tray1, tray2, copies, waiting);
     } catch (const common::Exception& e) {
         // The tray list is laid out with bare carriage returns, which a terminal overwrites.
         QString message = e.Message();
@@ -112,7 +130,8 @@ int PrintReports(QStringList args)
 }
 
 // One report as the main window prints it.
-void PrintReport(const QString& report, const QString& tray1, const QString& tray2, int copies)
+void PrintReport(
+    const QString& report, const QString& tray1, const QString& tray2, int copies, const TWaiting& waiting)
 {
     if (!common::FileFound(report))
         throw common::EVmrError(QStringLiteral("File not found- ") + report);
@@ -128,12 +147,22 @@ void PrintReport(const QString& report, const QString& tray1, const QString& tra
     for (int id : jobs)
         ids.append(QString::number(id));
     Out(report + QStringLiteral("\t") + ids.join(QLatin1Char(' ')) + QLatin1Char('\n'));
+    std::fflush(stdout);
+    if (!waiting.Wait)
+        return;
+    const TFollowResult result
+        = FollowJobs(jobs, document.PrintParameter.PrintTitle, waiting.Stopped, ConfirmSeconds());
+    if (result.Outcome != TPrintOutcome::Printed)
+        throw common::EVmrError(OutcomeText(result, document.PrintParameter.PrintTitle));
 }
 
 const TToolCommand::TRegistrar printCommand(QStringLiteral("print"),
-    QStringLiteral("REPORT.rtf... --printer NAME [--tray1 NAME] [--tray2 NAME] [--copies N]"),
+    QStringLiteral("REPORT.rtf... --printer NAME [--tray1 NAME] [--tray2 NAME] [--copies N] [--no-wait] "
+                   "[--cancel-failed]"),
     QStringLiteral("print reports as the main window does: page 1 from tray1, the other pages from "
-                   "tray2 (empty: the first tray); prints each report's CUPS job ids"),
+                   "tray2 (empty: the first tray); prints each report's CUPS job ids and waits until "
+                   "CUPS says they printed (--no-wait: until they are queued; --cancel-failed: cancel "
+                   "the jobs a printer stopped on)"),
     PrintReports);
 
 } // namespace

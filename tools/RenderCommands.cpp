@@ -1,10 +1,12 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
+#include "common/TemporaryFiles.h"
 #include "reports/DocumentFiles.h"
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TReportRules.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -54,6 +56,7 @@ int Render(QStringList args)
         throw common::EVmrError(QStringLiteral("Cannot create the folder ") + folder);
     const TPaginator pages(document, rules.LayoutOptions(document));
     TPageRenderer renderer(pages);
+    common::RemoveOrphanedTemporaries(folder);
     for (int page = 1; page <= pages.PageCount(); ++page) {
         const QString file
             = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
@@ -62,8 +65,12 @@ int Render(QStringList args)
         const QImage image = renderer.PageImage(page, dpi);
         if (timingAt >= 0)
             std::fprintf(stderr, "page %d: %.1f ms\n", page, double(timer.nsecsElapsed()) / 1e6);
-        if (!image.save(file, "PNG"))
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        if (!image.save(&buffer, "PNG"))
             throw common::EVmrError(QStringLiteral("Cannot write ") + file);
+        common::WriteFileWhole(file, png);
     }
     std::printf("%d\n", pages.PageCount());
     return 0;

@@ -11,6 +11,8 @@
 #include "common/TextUtils.h"
 #include "intake/IntakeSettings.h"
 #include "print/Printers.h"
+#include "server/ServerSettings.h"
+#include "server/THTTPClientLib.h"
 #include "ui/AppShutdown.h"
 #include "ui/TVmrApplication.h"
 
@@ -18,6 +20,10 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QScreen>
+
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
 
 namespace vmr::app {
 
@@ -109,9 +115,21 @@ void BuildFolderTable()
 void PassOnInstallationSettings(const TIniFile& ini)
 {
     intake::SetIntakeSettingsFile(gAdsIniPath);
+    server::SetServerSettingsFile(gAdsIniPath);
     const QString scrambleKey = ini.ReadString(kVelmora, QStringLiteral("ScrambleKey"), QString());
     if (!scrambleKey.isEmpty())
         SetScrambleKey(scrambleKey.toLatin1());
+}
+
+// The installation's folders belong to the group velmora (mode 2775), whose users share
+// what the program writes there: the group gets the owner's permissions on everything the
+// process makes; what "others" get stays as the user's mask says.
+void ShareCreatedFilesWithGroup()
+{
+#ifndef Q_OS_WIN
+    const mode_t mask = ::umask(0);
+    ::umask((mask & ~mode_t(S_IRWXG)) | ((mask & S_IRWXU) >> 3));
+#endif
 }
 
 void UpdateProgram()
@@ -167,6 +185,7 @@ void ModuleSetUp()
     SetDebugEnabled(false);
     SetDebugLogFile(QString());
     SetStandardFormats();
+    server::gHTTPClientLib = std::make_unique<server::THTTPClientLib>();
 }
 
 void StartUp(const TStartupOptions& options)
@@ -183,6 +202,7 @@ void StartUp(const TStartupOptions& options)
     if (gProgramName == QLatin1String("IEXPLORE"))
         return;
     gHosted = IsHostProcessName(gProgramName);
+    ShareCreatedFilesWithGroup();
 
     // The error handler first, so that every later failure reaches it.
     SetStandardFormats();

@@ -3,6 +3,7 @@
 #include "common/DateUtils.h"
 #include "common/Exception.h"
 #include "common/TUserInterface.h"
+#include "common/TemporaryFiles.h"
 #include "common/TextUtils.h"
 
 #include <QCoreApplication>
@@ -191,9 +192,9 @@ int CopyWholeFile(const QString& source, const QString& target)
         ::close(in);
         return CodeAccessDenied;
     }
-    QByteArray temp
-        = Native(DirectoryOf(target) + QLatin1Char('.') + FileNameOnly(target) + QStringLiteral(".XXXXXX"));
-    const int out = ::mkstemp(temp.data());
+    // Named after this process, so that a copy cut short by a kill can be told from one in progress.
+    const QByteArray temp = Native(DirectoryOf(target) + TemporaryFileName());
+    const int out = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (out < 0) {
         code = ErrorCodeFromErrno(errno, target);
         ::close(in);

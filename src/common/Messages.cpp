@@ -90,6 +90,11 @@ TYesNoCancel AskYesNoCancel(const QString& text)
     return UI().AskYesNoCancel(WithLineBreaks(text));
 }
 
+int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll)
+{
+    return UI().AskChoice(WithLineBreaks(text), answers, applyToAll);
+}
+
 void ErrorLog(const QString& source, const QString& detail, const QString& message, int logNumber,
     int keepDays, bool showDialog)
 {

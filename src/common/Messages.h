@@ -3,6 +3,7 @@
 #include "common/TUserInterface.h"
 
 #include <QString>
+#include <QStringList>
 
 // Messages to the user, yes/no questions, the daily error-log files and the debug trace.
 // Every dialog goes through the installed user interface (UI()). In message texts "|"
@@ -15,6 +16,8 @@ namespace vmr::common {
 void ShowMsg(const QString& text, int kind);
 bool ConfirmYesNo(const QString& text);
 TYesNoCancel AskYesNoCancel(const QString& text);
+// TUserInterface::AskChoice, "|" in the text starting a new line as above.
+int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll);
 
 // Appends "date^time^PROGRAM^SOURCE^DETAIL^MESSAGE" (CR LF) to ErrorLogFolder()/yymmdd.n,
 // n being the log number 1 or 2 (any other is 1), then with showDialog shows the message

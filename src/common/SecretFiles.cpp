@@ -1,6 +1,7 @@
 #include "common/SecretFiles.h"
 
 #include "common/Exception.h"
+#include "common/TemporaryFiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -12,15 +13,6 @@
 #include <unistd.h>
 
 namespace vmr::common {
-
-namespace {
-
-QString ErrnoText(int error)
-{
-    return QString::fromLocal8Bit(std::strerror(error));
-}
-
-} // namespace
 
 void CheckSecretFileMode(const QString& path, const QString& what)
 {

@@ -16,6 +16,12 @@ TUserInterface& ConsoleUserInterface()
 
 } // namespace
 
+int TUserInterface::AskChoice(const QString& /*text*/, const QStringList& /*answers*/, bool& applyToAll)
+{
+    applyToAll = false;
+    return -1;
+}
+
 TUserInterface& UI()
 {
     return gInstalled ? *gInstalled : ConsoleUserInterface();

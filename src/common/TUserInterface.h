@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace vmr::common {
 
@@ -18,6 +19,10 @@ public:
     virtual void MessageBox(TMessageType type, const QString& text) = 0;
     virtual bool ConfirmYesNo(const QString& text) = 0;
     virtual TYesNoCancel AskYesNoCancel(const QString& text) = 0;
+    // A question with several answers, one button each in the order given, and an "Apply
+    // to all" box; returns the index of the answer, or -1 when the question was closed
+    // (the default, without a window). applyToAll is set from the box.
+    virtual int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll);
 
     // The one status window of the process.
     virtual void ShowStatus(const QString& message) = 0;
@@ -28,8 +33,9 @@ public:
     virtual void NormalCursor() = 0;
 
     // The modal one-line input box; the empty text when cancelled.
-    virtual QString PromptInput(const QString& prompt, int maxLength, const QString& mask,
-                                const QString& defaultValue) = 0;
+    virtual QString PromptInput(
+        const QString& prompt, int maxLength, const QString& mask, const QString& defaultValue)
+        = 0;
 
     // Lets pending window messages (repaints, clicks, timers) run during long work.
     virtual void ProcessEvents() = 0;

@@ -17,6 +17,12 @@ public:
     // An entry that could not be extracted; it is skipped and the others go on.
     virtual void ArchiverProcessFileFailure(const QString& entryName, int errorCode, const QString& errorText)
         = 0;
+    // An entry unpacked under another name or skipped on purpose, for the status.
+    virtual void ArchiverNote(const QString& entryName, const QString& text)
+    {
+        Q_UNUSED(entryName);
+        Q_UNUSED(text);
+    }
 };
 
 } // namespace vmr::intake

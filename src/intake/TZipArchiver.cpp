@@ -1,6 +1,7 @@
 #include "intake/TZipArchiver.h"
 
 #include "common/FileUtils.h"
+#include "common/TemporaryFiles.h"
 #include "intake/IntakeErrors.h"
 #include "intake/IntakeSettings.h"
 #include "intake/TArchiverEvents.h"
@@ -9,12 +10,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSet>
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <unistd.h>
 #include <variant>
 #include <vector>
 #include <zip.h>
@@ -37,6 +41,12 @@ struct TEntryFailure {
 struct TEntryPath {
     QStringList Components; // relative to the target folder, never "." or ".."
     bool IsFolder = false;
+    bool Renamed = false; // leading dots were dropped
+};
+
+// An entry left out on purpose, with the note why.
+struct TEntrySkip {
+    QString Text;
 };
 
 QString LibraryErrorText(int code)
@@ -55,7 +65,7 @@ QString Quoted(const QString& name)
 
 // Names are judged by their components, "\" counting as a separator as on Windows; a
 // component of dots only ("..", "...") is refused rather than interpreted.
-std::variant<TEntryPath, TEntryFailure> ParseEntryName(const QString& name)
+std::variant<TEntryPath, TEntryFailure, TEntrySkip> ParseEntryName(const QString& name)
 {
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     static const QRegularExpression drive(QStringLiteral("^[A-Za-z]:"));
@@ -70,16 +80,94 @@ std::variant<TEntryPath, TEntryFailure> ParseEntryName(const QString& name)
         return unsafe;
     TEntryPath path;
     path.IsFolder = name.endsWith(QLatin1Char('/')) || name.endsWith(QLatin1Char('\\'));
-    for (const QString& component : name.split(separators, Qt::SkipEmptyParts)) {
+    const QStringList components = name.split(separators, Qt::SkipEmptyParts);
+    for (const QString& component : components) {
         if (dotsOnly.match(component).hasMatch())
             return unsafe;
-        if (component != QLatin1String("."))
-            path.Components.append(component);
+        if (component == QLatin1String("__MACOSX") || component.startsWith(QLatin1String("._")))
+            return TEntrySkip{
+                QStringLiteral("Skipped %1: Mac resource data, not a report").arg(Quoted(name))};
+        if (component == QLatin1String("."))
+            continue;
+        // A hidden file would never show in the report list.
+        qsizetype dots = 0;
+        while (component.at(dots) == QLatin1Char('.'))
+            ++dots;
+        path.Renamed = path.Renamed || dots > 0;
+        path.Components.append(component.mid(dots));
     }
     if (path.Components.isEmpty())
         return TEntryFailure{
             TFailure::EmptyName, QStringLiteral("Entry %1 names no file or folder").arg(Quoted(name))};
     return path;
+}
+
+quint32 Little(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint32 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+quint64 Little64(const QByteArray& bytes, qsizetype at)
+{
+    return quint64(Little(bytes, at, 4)) | (quint64(Little(bytes, at + 4, 4)) << 32);
+}
+
+// The names as the archive's central directory stores them, in libzip's index order; empty
+// when the directory cannot be read here (libzip then judges the archive on its own).
+QList<QByteArray> StoredNames(const QString& archivePath)
+{
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 22)
+        return {};
+    const qint64 tailSize = qMin<qint64>(file.size(), 65535 + 22 + 20);
+    file.seek(file.size() - tailSize);
+    const QByteArray tail = file.read(tailSize);
+    const qsizetype end = tail.lastIndexOf(QByteArrayLiteral("PK\x05\x06"));
+    if (end < 0 || end + 22 > tail.size())
+        return {};
+    quint64 count = Little(tail, end + 10, 2);
+    quint64 size = Little(tail, end + 12, 4);
+    quint64 offset = Little(tail, end + 16, 4);
+    if ((count == 0xFFFF || offset == 0xFFFFFFFF) && end >= 20
+        && tail.mid(end - 20, 4) == QByteArrayLiteral("PK\x06\x07")) {
+        file.seek(qint64(Little64(tail, end - 20 + 8)));
+        const QByteArray record = file.read(56);
+        if (record.size() < 56 || !record.startsWith(QByteArrayLiteral("PK\x06\x06")))
+            return {};
+        count = Little64(record, 32);
+        size = Little64(record, 40);
+        offset = Little64(record, 48);
+    }
+    if (size > quint64(file.size()) || !file.seek(qint64(offset)))
+        return {};
+    const QByteArray directory = file.read(qint64(size));
+    QList<QByteArray> names;
+    qsizetype at = 0;
+    while (quint64(names.size()) < count && at + 46 <= directory.size()
+        && directory.mid(at, 4) == QByteArrayLiteral("PK\x01\x02")) {
+        const qsizetype nameSize = Little(directory, at + 28, 2);
+        const qsizetype extraSize = Little(directory, at + 30, 2);
+        const qsizetype commentSize = Little(directory, at + 32, 2);
+        names.append(directory.mid(at + 46, nameSize));
+        at += 46 + nameSize + extraSize + commentSize;
+    }
+    return quint64(names.size()) == count ? names : QList<QByteArray>();
+}
+
+// The name with its control characters written as \xNN, for messages.
+QString ShownName(const QByteArray& stored)
+{
+    QByteArray shown;
+    for (const char c : stored) {
+        if (quint8(c) < 0x20 || quint8(c) == 0x7F)
+            shown += "\\x" + QByteArray::number(quint8(c), 16).rightJustified(2, '0').toUpper();
+        else
+            shown += c;
+    }
+    return QString::fromUtf8(shown);
 }
 
 bool Inside(const QString& root, const QString& canonicalPath)
@@ -161,6 +249,12 @@ void TZipArchiver::Open(const QString& archivePath, const QString& targetFolder)
     FArchive = zip_open(QFile::encodeName(archivePath).constData(), ZIP_RDONLY, &code);
     if (!FArchive)
         throw EZipError(LibraryErrorText(code));
+    FControlNames.clear();
+    const QList<QByteArray> stored = StoredNames(archivePath);
+    for (qsizetype i = 0; i < stored.size(); ++i)
+        if (std::any_of(stored[i].begin(), stored[i].end(),
+                [](char c) { return quint8(c) < 0x20 || quint8(c) == 0x7F; }))
+            FControlNames.insert(quint64(i), ShownName(stored[i]));
 }
 
 void TZipArchiver::Close()
@@ -198,9 +292,19 @@ bool TZipArchiver::ExtractEntry(TRun& run, quint64 index)
         return true;
     }
     const QString name = (stat.valid & ZIP_STAT_NAME) ? QString::fromUtf8(stat.name) : QString();
+    if (const auto control = FControlNames.constFind(index); control != FControlNames.constEnd()) {
+        run.Fail(*control, TFailure::ControlCharacter,
+            QStringLiteral("Entry %1 has a control character in its name and is unsafe")
+                .arg(Quoted(*control)));
+        return true;
+    }
     const auto parsed = ParseEntryName(name);
     if (const auto* failure = std::get_if<TEntryFailure>(&parsed)) {
         run.Fail(name, failure->Code, failure->Text);
+        return true;
+    }
+    if (const auto* skip = std::get_if<TEntrySkip>(&parsed)) {
+        run.Events.ArchiverNote(name, skip->Text);
         return true;
     }
     const TEntryPath& path = std::get<TEntryPath>(parsed);
@@ -242,6 +346,10 @@ bool TZipArchiver::ExtractEntry(TRun& run, quint64 index)
     }
     if (path.IsFolder)
         return run.Events.ArchiverFileProgress(name, 100.0);
+    if (path.Renamed)
+        run.Events.ArchiverNote(name,
+            QStringLiteral("Entry %1 unpacked as %2")
+                .arg(Quoted(name), Quoted(path.Components.join(QLatin1Char('/')))));
 
     const qint64 declared
         = (stat.valid & ZIP_STAT_SIZE) ? qint64(qMin<zip_uint64_t>(stat.size, 1ull << 62)) : 0;
@@ -270,13 +378,13 @@ bool TZipArchiver::WriteEntry(
         return true;
     }
 
-    // Hidden, short and unique, in the entry's own folder so that the rename stays on one disk.
+    // Hidden and unique, in the entry's own folder so that the rename stays on one disk;
+    // unbuffered, so that a full disk is reported by the write that found it.
     TTemporaryFile temporary;
     const QString folder = QFileInfo(path).path();
     for (int attempt = 0; attempt < 16 && !temporary.File.isOpen(); ++attempt) {
-        temporary.File.setFileName(folder + QStringLiteral("/.vmr")
-            + QString::number(QRandomGenerator::global()->generate(), 16) + QStringLiteral(".tmp"));
-        temporary.File.open(QIODevice::WriteOnly | QIODevice::NewOnly);
+        temporary.File.setFileName(folder + QLatin1Char('/') + common::TemporaryFileName());
+        temporary.File.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered);
     }
     if (!temporary.File.isOpen()) {
         temporary.Kept = true; // nothing was created
@@ -303,9 +411,12 @@ bool TZipArchiver::WriteEntry(
                 QStringLiteral("Entry %1 holds more data than it declares").arg(Quoted(name)));
             return true;
         }
+        errno = 0;
         if (temporary.File.write(run.Buffer.data(), got) != got) {
-            run.Fail(name, TFailure::WriteFailed,
-                QStringLiteral("Cannot write %1: %2").arg(Quoted(path), temporary.File.errorString()));
+            // QFile calls a full disk an unknown error.
+            const QString reason = errno != 0 ? common::ErrnoText(errno) : temporary.File.errorString();
+            run.Fail(
+                name, TFailure::WriteFailed, QStringLiteral("Cannot write %1: %2").arg(Quoted(path), reason));
             return true;
         }
         if (!run.Events.ArchiverFileProgress(name, 100.0 * double(written) / double(declared)))
@@ -320,10 +431,14 @@ bool TZipArchiver::WriteEntry(
         run.Fail(name, code, LibraryErrorText(code));
         return true;
     }
-    temporary.File.flush();
     if (modified >= 0)
         temporary.File.setFileTime(
             QDateTime::fromSecsSinceEpoch(modified), QFileDevice::FileModificationTime);
+    if (::fsync(temporary.File.handle()) != 0) {
+        run.Fail(name, TFailure::WriteFailed,
+            QStringLiteral("Cannot write %1: %2").arg(Quoted(path), common::ErrnoText(errno)));
+        return true;
+    }
     temporary.File.close();
     std::error_code error;
     if (temporary.File.error() == QFileDevice::NoError)

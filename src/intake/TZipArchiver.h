@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,7 +15,9 @@ class TArchiverEvents;
 // repeated or empty name is refused, the bytes written are counted against the declared
 // size and the size limit, and a file is written under a temporary name and renamed into
 // place only when it is complete. Refused and damaged entries are reported to the events
-// and skipped; the other entries are extracted.
+// and skipped; the other entries are extracted. Every file is synced before its rename.
+// Mac resource data (__MACOSX/, ._name) is skipped and a name starting with "." is unpacked
+// without its leading dots, both with a note to the events.
 class TZipArchiver {
 public:
     // Codes of the failures found here; libzip's own codes are small numbers.
@@ -26,6 +29,7 @@ public:
         TooLarge, // beyond its declared size or the size limit
         Damaged, // fewer bytes than declared
         WriteFailed,
+        ControlCharacter, // a NUL or other control character in the name
     };
 
     TZipArchiver();
@@ -57,6 +61,9 @@ private:
         TRun& run, quint64 index, const QString& name, const QString& path, qint64 declared, qint64 modified);
 
     zip* FArchive = nullptr;
+    // Indices of the entries whose stored name holds a control character, which libzip
+    // cuts off at a NUL or turns into printable characters.
+    QHash<quint64, QString> FControlNames; // index: the name with such characters shown as \xNN
     QString FArchivePath;
     QString FTargetFolder;
     qint64 FSizeLimit;

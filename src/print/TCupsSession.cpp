@@ -53,6 +53,22 @@ QByteArray Utf8(const QString& text)
     return text.toUtf8();
 }
 
+QByteArray JobUri(int jobId)
+{
+    char uri[HTTP_MAX_URI];
+    httpAssembleURIf(
+        HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", jobId);
+    return QByteArray(uri);
+}
+
+ipp_t* JobRequest(ipp_op_t operation, int jobId)
+{
+    ipp_t* request = ippNewRequest(operation);
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, JobUri(jobId).constData());
+    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
+    return request;
+}
+
 } // namespace
 
 TCupsSession::TCupsSession()
@@ -267,17 +283,42 @@ int TCupsSession::SubmitHeldPdfJob(const QString& printer, const QString& title,
 
 void TCupsSession::ReleaseJob(int jobId)
 {
-    ipp_t* request = ippNewRequest(IPP_OP_RELEASE_JOB);
-    char uri[HTTP_MAX_URI];
-    httpAssembleURIf(
-        HTTP_URI_CODING_ALL, uri, sizeof uri, "ipp", nullptr, "localhost", ippPort(), "/jobs/%d", jobId);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_URI, "job-uri", nullptr, uri);
-    ippAddString(request, IPP_TAG_OPERATION, IPP_TAG_NAME, "requesting-user-name", nullptr, cupsUser());
-    TIppPtr response(cupsDoRequest(FHttp, request, "/jobs/"));
+    TIppPtr response(cupsDoRequest(FHttp, JobRequest(IPP_OP_RELEASE_JOB, jobId), "/jobs/"));
     if (CupsFailed())
         throw EPrinterError(
             QStringLiteral("Print job ") + QString::number(jobId) + QStringLiteral(" could not be started."),
             LastCupsError());
+}
+
+TJobStatus TCupsSession::JobStatus(int jobId)
+{
+    static const char* const attributes[] = {"job-state", "job-state-reasons", "job-printer-state-message"};
+    ipp_t* request = JobRequest(IPP_OP_GET_JOB_ATTRIBUTES, jobId);
+    ippAddStrings(request, IPP_TAG_OPERATION, IPP_TAG_KEYWORD, "requested-attributes",
+        static_cast<int>(std::size(attributes)), nullptr, attributes);
+    TIppPtr response(cupsDoRequest(FHttp, request, "/jobs/"));
+    if (!response || CupsFailed())
+        throw EPrinterError(QStringLiteral("The state of print job ") + QString::number(jobId)
+                + QStringLiteral(" could not be read from the print system."),
+            LastCupsError());
+    TJobStatus status;
+    if (ipp_attribute_t* state = ippFindAttribute(response.get(), "job-state", IPP_TAG_ENUM))
+        status.State = ippGetInteger(state, 0);
+    if (ipp_attribute_t* message
+        = ippFindAttribute(response.get(), "job-printer-state-message", IPP_TAG_TEXT))
+        status.PrinterMessage = QString::fromUtf8(ippGetString(message, 0, nullptr));
+    if (ipp_attribute_t* reasons = ippFindAttribute(response.get(), "job-state-reasons", IPP_TAG_KEYWORD)) {
+        QStringList list;
+        for (int i = 0; i < ippGetCount(reasons); ++i)
+            list.append(QString::fromUtf8(ippGetString(reasons, i, nullptr)));
+        status.Reasons = list.join(QStringLiteral(", "));
+    }
+    return status;
+}
+
+void TCupsSession::CancelJob(int jobId)
+{
+    TIppPtr response(cupsDoRequest(FHttp, JobRequest(IPP_OP_CANCEL_JOB, jobId), "/jobs/"));
 }
 
 void TCupsSession::CancelJob(const QString& printer, int jobId)

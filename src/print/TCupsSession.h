@@ -19,6 +19,13 @@ struct TPrinterStatus {
     QString CupsReason;
 };
 
+// What the scheduler says about one job.
+struct TJobStatus {
+    int State = 0; // ipp_jstate_t: 3 pending ... 9 completed
+    QString PrinterMessage; // job-printer-state-message
+    QString Reasons; // job-state-reasons
+};
+
 // One tray choice as the print system offers it, in its own order.
 struct TTrayChoice {
     QString Choice; // the PPD InputSlot choice or the IPP media-source keyword
@@ -51,6 +58,8 @@ public:
     void ReleaseJob(int jobId);
     // Best effort: a failure to cancel is not reported.
     void CancelJob(const QString& printer, int jobId);
+    void CancelJob(int jobId);
+    TJobStatus JobStatus(int jobId);
 
     // Where the scheduler listens, for messages.
     static QString ServerName();

@@ -1030,6 +1030,7 @@ public:
     }
 
     void Run(QTextCursor cursor, bool insert);
+    void NoteTrailingInput();
 
 private:
     TState& Top() { return FStates.back(); }
@@ -1141,6 +1142,28 @@ private:
     QTextCharFormat FPendingNoteFormat;
 };
 
+// What follows the document's last "}" is not read; line ends and NUL padding after it are
+// usual, anything else means the braces did not pair up as the writer meant.
+void TReaderRun::NoteTrailingInput()
+{
+    bool text = false;
+    int depth = 0;
+    for (TRTFToken token = FTokens.Next(); token.Kind != TRTFToken::TKind::End; token = FTokens.Next()) {
+        if (token.Kind == TRTFToken::TKind::GroupClose && depth == 0)
+            FReport.Note(QStringLiteral("unbalanced \"}\""));
+        else if (token.Kind == TRTFToken::TKind::GroupClose)
+            --depth;
+        else if (token.Kind == TRTFToken::TKind::GroupOpen && ++depth > 0)
+            text = true;
+        else if (token.Kind != TRTFToken::TKind::Text
+            || !std::all_of(token.Text.begin(), token.Text.end(),
+                [](char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\r' || c == '\n'; }))
+            text = true;
+    }
+    if (text)
+        FReport.Note(QStringLiteral("text after the document's last \"}\" ignored"));
+}
+
 void TReaderRun::Run(QTextCursor cursor, bool insert)
 {
     FInsert = insert;
@@ -1152,6 +1175,7 @@ void TReaderRun::Run(QTextCursor cursor, bool insert)
     FStates.push_back(root);
     bool started = false;
     bool ended = false;
+    bool closed = false;
     while (!ended) {
         TRTFToken token = FTokens.Next();
         if (token.Kind != TRTFToken::TKind::Text && token.Kind != TRTFToken::TKind::HexByte)
@@ -1179,6 +1203,8 @@ void TReaderRun::Run(QTextCursor cursor, bool insert)
                 PopGroup();
             } else if (FStates.size() == 2) {
                 ended = true; // the end of the document's group
+                closed = true;
+                NoteTrailingInput();
             } else {
                 FReport.Note(QStringLiteral("unbalanced \"}\""));
             }
@@ -1211,7 +1237,7 @@ void TReaderRun::Run(QTextCursor cursor, bool insert)
     FlushBytes();
     if (!started)
         FReport.Note(QStringLiteral("no RTF group"));
-    if (FStates.size() > 2 || FOverflowDepth > 0)
+    if ((started && !closed) || FStates.size() > 2 || FOverflowDepth > 0)
         FReport.Note(QStringLiteral("input ended inside a group"));
     while (FStates.size() > 2)
         PopGroup();

@@ -19,7 +19,7 @@ void LoadReportFile(TVmrRTFBase& document, const QString& path)
     document.ApplyReportVariables();
 }
 
-void PrintReportFile(TVmrRTFBase& document, const QString& path, const QString& printTitle,
+QList<int> PrintReportFile(TVmrRTFBase& document, const QString& path, const QString& printTitle,
     const QString& paperSource1, const QString& paperSource2, int copies)
 {
     LoadReportFile(document, path);
@@ -29,10 +29,10 @@ void PrintReportFile(TVmrRTFBase& document, const QString& path, const QString& 
     document.SetPaperBin(2, paperSource2);
     document.ReformatAll();
     if (copies < 0)
-        return;
+        return {};
     // One layout for every copy: the print layer sends each copy whole.
     const auto pages = document.LayoutPages();
-    document.PrintPages(*pages, copies);
+    return document.PrintPages(*pages, copies);
 }
 
 void PreviewReportFile(TVmrRTFBase& document, const QString& path)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What the main window does with one report file: load it into a report document and open
@@ -12,8 +13,9 @@ class TVmrRTFBase;
 void LoadReportFile(TVmrRTFBase& document, const QString& path);
 // Prints the report on the current printer: title, print mode, the tray of page 1 and of
 // the other pages (by name; empty takes the first tray), copies (0 counts as 1, below 0
-// nothing). Raises the tray, printer and CUPS errors; nothing is printed then.
-void PrintReportFile(TVmrRTFBase& document, const QString& path, const QString& printTitle,
+// nothing). Returns the CUPS job ids. Raises the tray, printer and CUPS errors; nothing is
+// printed then.
+QList<int> PrintReportFile(TVmrRTFBase& document, const QString& path, const QString& printTitle,
     const QString& paperSource1, const QString& paperSource2, int copies);
 // Shows the report's print preview modally; the document's view mode returns afterwards.
 void PreviewReportFile(TVmrRTFBase& document, const QString& path);

@@ -3,16 +3,21 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
+#include "common/TUserInterface.h"
+#include "common/TemporaryFiles.h"
 #include "common/TextUtils.h"
-#include "intake/Cipher.h"
+#include "common/UserSettings.h"
+#include "intake/IntakeSettings.h"
+#include "intake/ProcessAttachment.h"
+#include "print/JobFollowUp.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
 #include "ui/TFolderList.h"
+#include "ui/TFormSettings.h"
 #include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmPrintDialog.h"
-#include "ui/TfrmZipForge.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -30,6 +35,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cerrno>
 #include <memory>
 #include <unistd.h>
 
@@ -81,17 +87,8 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     setWindowTitle(QStringLiteral("Velmora Zudar Ovora Vedezev"));
     setWindowIcon(ProgramIcon());
 
-    FRootPath = AddBackslash(rootPath.isEmpty() ? DefaultRootPath() : rootPath);
-    FReportsPath = FRootPath + QStringLiteral("email/reports/");
-    FInboxPath = FRootPath + QStringLiteral("email/inbox/");
-    FBackupPath = FRootPath + QStringLiteral("email/backup/");
-    FTempPath = FRootPath + QStringLiteral("email/temp/");
-
     CreateControls();
-    CreateFolders();
-    cxShellReports->SetFolder(FReportsPath);
-    cxShellEmail->SetFolder(FInboxPath);
-    CopyProgramImages();
+    SetRootPath(rootPath);
     // A hidden print engine, owned by the window.
     FReportFile = new TVmrRTFFile(this);
     FReportFile->hide();
@@ -104,10 +101,33 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void TFormQVPrint::SetRootPath(const QString& rootPath)
+{
+    FRootPath = AddBackslash(rootPath.isEmpty() ? DefaultRootPath() : rootPath);
+    FReportsPath = FRootPath + QStringLiteral("email/reports/");
+    FInboxPath = FRootPath + QStringLiteral("email/inbox/");
+    FBackupPath = FRootPath + QStringLiteral("email/backup/");
+    FTempPath = FRootPath + QStringLiteral("email/temp/");
+    CreateFolders();
+    intake::RemoveOrphanedWorkFiles({FTempPath, FReportsPath});
+    for (const QString& folder : {FInboxPath, FBackupPath})
+        RemoveOrphanedTemporaries(folder);
+    cxShellReports->SetFolder(FReportsPath);
+    cxShellEmail->SetFolder(FInboxPath);
+    CopyProgramImages();
+}
+
 QString TFormQVPrint::RootFromParameters(const QStringList& parameters)
 {
     QString root;
-    if (!CommandLineValue(QStringLiteral("/Path="), root, parameters) || root.isEmpty())
+    if (!CommandLineValue(QStringLiteral("/Path="), root, parameters) || root.isEmpty()) {
+        try {
+            root = SavedEmailRoot();
+        } catch (const std::exception&) {
+            // Without a settings folder there is no saved root either.
+        }
+    }
+    if (root.isEmpty())
         root = DefaultRootPath();
     return AddBackslash(root);
 }
@@ -215,10 +235,13 @@ void TFormQVPrint::CreateControls()
 
     btnAbout = CommandButton(QStringLiteral("About"), QStringLiteral("btnAbout"),
         ThemeIcon(QStringLiteral("help-about"), QStyle::SP_MessageBoxInformation), central);
+    btnSettings = CommandButton(QStringLiteral("Settings"), QStringLiteral("btnSettings"),
+        ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogDetailedView), central);
     btnClose = CommandButton(QStringLiteral("Exit"), QStringLiteral("btnClose"),
         ThemeIcon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton), central);
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
+    bottom->addWidget(btnSettings);
     bottom->addWidget(btnAbout);
     bottom->addWidget(btnClose);
 
@@ -279,6 +302,7 @@ void TFormQVPrint::CreateControls()
     connect(btnReportUnselectAll, &QPushButton::clicked, this, &TFormQVPrint::UnselectAllReports);
     connect(btnReportsNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnReportsNavUpClick);
     connect(btnAbout, &QPushButton::clicked, this, &TFormQVPrint::btnAboutClick);
+    connect(btnSettings, &QPushButton::clicked, this, &TFormQVPrint::btnSettingsClick);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -364,16 +388,20 @@ void TFormQVPrint::ProcessEmail()
     }
     if (attachment.isEmpty())
         return;
-
-    const QString archive = FTempPath + QStringLiteral("temp.zip");
-    intake::DecryptFile(attachment, archive);
-    {
-        auto zipForge = std::make_unique<TfrmZipForge>(this);
-        zipForge->OpenZip(archive, FReportsPath, false);
-        zipForge->ExtractAll();
+    if (intake::AttachmentKeySource().isEmpty()) {
+        if (!common::ConfirmYesNo(
+                QStringLiteral("No attachment key is set, so the attachment cannot be decrypted."
+                               "|Enter the key shared with the senders in the Settings "
+                               "window.|Open the Settings window now?"))
+            || !ShowSettings() || intake::AttachmentKeySource().isEmpty())
+            return;
     }
-    EraseFile(attachment);
+
+    const intake::TProcessResult result
+        = intake::ProcessAttachment(attachment, {FTempPath, FReportsPath}, intake::TExistingReport::Ask);
     cxShellEmail->Refresh();
+    if (!result.Notes.isEmpty())
+        ShowStatusBar(result.Notes.join(QStringLiteral("; ")));
 }
 
 void TFormQVPrint::DeleteEmail()
@@ -399,23 +427,63 @@ void TFormQVPrint::PrintReports()
         return;
     QStringList paths = SelectedReportPaths();
     std::reverse(paths.begin(), paths.end());
+    // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
+    // the first report that did not print.
+    QStringList printed;
+    QString notPrinted;
     try {
         for (const QString& path : std::as_const(paths)) {
-            PrintReportFile(*FReportFile, path, FileNameOnly(path), dialog.PaperSource1(),
-                dialog.PaperSource2(), dialog.Copies());
+            if (!MayPrintAgain(path))
+                continue;
+            const QString title = FileNameOnly(path);
+            const QList<int> jobs = PrintReportFile(
+                *FReportFile, path, title, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
             ShowStatusBar(QStringLiteral("Printing:  ") + path);
+            const print::TFollowResult result
+                = print::FollowJobs(jobs, title, print::TStoppedJobs::Ask, print::ConfirmSeconds());
+            FQueuedJobs.remove(path);
+            if (result.Outcome == print::TPrintOutcome::Printed) {
+                printed.append(path);
+                continue;
+            }
+            if (result.Outcome == print::TPrintOutcome::Pending)
+                FQueuedJobs.insert(path, jobs);
+            notPrinted = print::OutcomeText(result, title);
+            break;
         }
     } catch (...) {
         ShowStatusBar(QString());
         throw;
     }
     ShowStatusBar(QString());
+    if (!notPrinted.isEmpty())
+        common::UI().MessageBox(TMessageType::Warning, notPrinted);
     // The list stays usable while printing: a report selected meanwhile was not printed and
     // must not be moved with the others.
     QStringList selected = SelectedReportPaths();
     std::reverse(selected.begin(), selected.end());
-    if (!paths.isEmpty() && selected == paths)
-        BackupReports();
+    if (printed.isEmpty() || selected != paths)
+        return;
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        if (item->isSelected() && !printed.contains(cxShellReports->ItemPath(item)))
+            item->setSelected(false);
+    }
+    BackupReports();
+}
+
+bool TFormQVPrint::MayPrintAgain(const QString& path)
+{
+    const auto queued = FQueuedJobs.constFind(path);
+    if (queued == FQueuedJobs.constEnd())
+        return true;
+    if (!print::JobsLive(*queued)) {
+        FQueuedJobs.remove(path);
+        return true;
+    }
+    return common::ConfirmYesNo(QStringLiteral("Report \"") + FileNameOnly(path)
+        + QStringLiteral("\" still has print jobs queued at the printer; they print when the printer is "
+                         "ready.|Print it again?"));
 }
 
 void TFormQVPrint::EditReport()
@@ -480,6 +548,10 @@ void TFormQVPrint::BackupReports()
             if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
                 throw EVmrError(
                     QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
+            // The copy's name must be on the disk too before the report goes.
+            if (!SyncPath(FBackupPath))
+                throw EVmrError(QStringLiteral("Error copying ") + path
+                    + QStringLiteral(" to Backup folder: ") + ErrnoText(errno));
             EraseFile(path);
         }
     }
@@ -550,6 +622,21 @@ void TFormQVPrint::btnAboutClick()
     if (!FAbout)
         FAbout = new TfrmAbout(this);
     FAbout->exec();
+}
+
+void TFormQVPrint::btnSettingsClick()
+{
+    ShowSettings();
+}
+
+bool TFormQVPrint::ShowSettings()
+{
+    TFormSettings settings(FRootPath, this);
+    if (settings.exec() != QDialog::Accepted)
+        return false;
+    if (settings.EmailRoot() != FRootPath)
+        SetRootPath(settings.EmailRoot());
+    return true;
 }
 
 void TFormQVPrint::CopyIntoInbox(const QStringList& paths)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
@@ -32,8 +34,8 @@ public:
     // rootPath: the e-mail root; empty gives DefaultRootPath().
     explicit TFormQVPrint(const QString& rootPath, QWidget* parent = nullptr);
 
-    // The root given by "/Path=" among the parameters, else DefaultRootPath(); always with
-    // a trailing separator.
+    // The root given by "/Path=" among the parameters, else the one saved in the Settings
+    // window, else DefaultRootPath(); always with a trailing separator.
     static QString RootFromParameters(const QStringList& parameters);
     static QString DefaultRootPath();
 
@@ -47,6 +49,10 @@ public:
     TVmrRTFFile& ReportFile() { return *FReportFile; }
 
     const QString& RootPath() const { return FRootPath; }
+    // Works in the e-mail folders under rootPath from now on, creating them when missing.
+    void SetRootPath(const QString& rootPath);
+    // Shows the settings window; true when the user saved.
+    bool ShowSettings();
     const QString& ReportsPath() const { return FReportsPath; }
     const QString& InboxPath() const { return FInboxPath; }
     const QString& BackupPath() const { return FBackupPath; }
@@ -73,6 +79,7 @@ public:
     QPushButton* btnReportSelectAll;
     QPushButton* btnReportUnselectAll;
     QPushButton* btnAbout;
+    QPushButton* btnSettings;
     QPushButton* btnClose;
     QMenu* popEmail;
     QMenu* popReports;
@@ -93,6 +100,7 @@ public slots:
     void btnReportRefreshClick();
     void btnReportsNavUpClick();
     void btnAboutClick();
+    void btnSettingsClick();
 
     // Copies dropped attachment files into the inbox.
     void CopyIntoInbox(const QStringList& paths);
@@ -109,6 +117,9 @@ private:
     static void GoUp(TFolderList* list);
     // Copies, replacing the target, and returns only when the copy is complete on disk.
     static bool CopyAndFlush(const QString& source, const QString& target);
+    // False when the report still has jobs queued from an earlier print and the user does
+    // not want it printed again.
+    bool MayPrintAgain(const QString& path);
     // The preview's Print button: the previewed pages through the printer selection dialog.
     void PrintPreviewedPages(const reports::TPaginator& pages);
 
@@ -122,6 +133,8 @@ private:
     TVmrRTFFile* FReportFile = nullptr;
     QString FPreviewPath;
     QLabel* FStatusText;
+    // The jobs of reports that were not confirmed as printed, by report path.
+    QHash<QString, QList<int>> FQueuedJobs;
 };
 
 } // namespace vmr::ui

@@ -3,6 +3,8 @@
 #include "common/MachineInfo.h"
 #include "common/Messages.h"
 #include "reports/DocumentProperties.h"
+#include "server/THTTPClientLib.h"
+#include "ui/TDesktopDictationPlayer.h"
 #include "ui/TExceptionHandlerScope.h"
 #include "ui/TPageBreakMarks.h"
 #include "ui/TReportEditingCommands.h"
@@ -23,6 +25,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QShortcut>
@@ -210,6 +213,7 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
     connect(RTF, &QTextEdit::currentCharFormatChanged, this, &TFormRTFEdit::UpdateToolBar);
     connect(RTF, &QTextEdit::textChanged, this, &TFormRTFEdit::UpdateStatus);
 
+    FPlayer = std::make_unique<TDesktopDictationPlayer>();
     FHandlerScope
         = std::make_unique<TExceptionHandlerScope>([this](std::exception_ptr error) { HandleError(error); });
 }
@@ -627,11 +631,28 @@ void TFormRTFEdit::Exit()
     done(QDialog::Rejected);
 }
 
+void TFormRTFEdit::SetDictationPlayer(std::unique_ptr<server::TDictationPlayer> player)
+{
+    FPlayer = player ? std::move(player) : std::make_unique<TDesktopDictationPlayer>();
+}
+
 void TFormRTFEdit::PlayAudio()
 {
-    // Fetching the dictation needs the server's request documents; without a job there is none.
     if (FDictationJob.isEmpty())
         return;
+    try {
+        QString address;
+        {
+            // The server may take up to the request's time-out to answer.
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            const auto restore = qScopeGuard([] { QApplication::restoreOverrideCursor(); });
+            address = server::THTTPClientLib().GetVoiceFile(FServerAddress, FUser, FPassword, FDictationJob);
+        }
+        FPlayer->Open(address, FDictationJob);
+        FPlayer->Play();
+    } catch (...) {
+        HandleError(std::current_exception());
+    }
 }
 
 void TFormRTFEdit::done(int result)

@@ -18,6 +18,10 @@ class QTabBar;
 class QToolBar;
 class QToolButton;
 
+namespace vmr::server {
+class TDictationPlayer;
+}
+
 namespace vmr::ui {
 
 class TExceptionHandlerScope;
@@ -45,6 +49,9 @@ public:
     QString FUser;
     QString FPassword;
     QString FDictationJob;
+    // Plays what Play Audio fetched; the desktop's player unless replaced.
+    void SetDictationPlayer(std::unique_ptr<server::TDictationPlayer> player);
+    server::TDictationPlayer& DictationPlayer() { return *FPlayer; }
 
     int Zoom() const { return FZoom; }
     void SetZoom(int percent);
@@ -99,6 +106,7 @@ private:
     QList<QKeySequence> FShortcuts;
     std::unique_ptr<TExceptionHandlerScope> FHandlerScope;
     TPageBreakMarks* FPageMarks = nullptr;
+    std::unique_ptr<server::TDictationPlayer> FPlayer;
 };
 
 } // namespace vmr::ui

@@ -4,7 +4,9 @@
 #include "ui/TFormStatus.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace vmr::ui {
 
@@ -85,6 +87,22 @@ TYesNoCancel TWidgetUserInterface::AskYesNoCancel(const QString& text)
     default:
         return TYesNoCancel::Cancel;
     }
+}
+
+int TWidgetUserInterface::AskChoice(const QString& text, const QStringList& answers, bool& applyToAll)
+{
+    QMessageBox box(
+        QMessageBox::Question, QStringLiteral("Confirm"), text, QMessageBox::NoButton, DialogParent());
+    QList<QAbstractButton*> buttons;
+    for (const QString& answer : answers)
+        buttons.append(box.addButton(answer, QMessageBox::AcceptRole));
+    if (!buttons.isEmpty())
+        box.setDefaultButton(qobject_cast<QPushButton*>(buttons.first()));
+    auto* all = new QCheckBox(QStringLiteral("Apply to all"), &box);
+    box.setCheckBox(all);
+    box.exec();
+    applyToAll = all->isChecked();
+    return int(buttons.indexOf(box.clickedButton()));
 }
 
 void TWidgetUserInterface::ShowStatus(const QString& message)

@@ -1,11 +1,14 @@
 #include "TChildProcess.h"
 #include "TPrivateCups.h"
+#include "TestFiles.h"
 
 #include "app/Startup.h"
 #include "common/ProcessEnd.h"
 #include "common/StartupSettings.h"
 #include "common/TVelmoraSystem.h"
 #include "common/TextUtils.h"
+#include "server/ServerSettings.h"
+#include "server/THTTPClientLib.h"
 #include "ui/TVmrApplication.h"
 
 #include <QDir>
@@ -13,6 +16,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace vmr::common;
 using vmr::testing::RunChild;
@@ -61,6 +65,8 @@ int RunStartupChild(const QStringList& arguments)
     echo("gSitesPath", gSitesPath);
     echo("gAppDataPath", gAppDataPath);
     echo("scrambleKey", YesNo(ScrambleKeySet()));
+    echo("requestLibrary", YesNo(vmr::server::gHTTPClientLib != nullptr));
+    echo("serverAnswerLimit", QString::number(vmr::server::ServerAnswerLimit()));
     if (gVelmoraSystem)
         echo("version", gVelmoraSystem->Version());
     RunProcessCleanup();
@@ -300,11 +306,12 @@ private slots:
 
     void startUpCreatesTheFolderTableAndUpdatesTheProgram()
     {
-        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni);
+        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni + "ServerAnswerLimit=3\n");
         Write(QStringLiteral("velmora/bin/qvsoft.new"), "new version");
         const auto result = Start(QStringLiteral("velmora/bin/velmora-print"), kNoScreen, {});
-        QVERIFY2(result.Lines.contains(QStringLiteral("STARTED")),
-            qPrintable(result.Lines.join(QLatin1Char('\n'))));
+        for (const char* line : {"STARTED", "requestLibrary=Y", "serverAnswerLimit=3145728"})
+            QVERIFY2(
+                result.Lines.contains(QLatin1String(line)), qPrintable(result.Lines.join(QLatin1Char('\n'))));
         for (const char* folder : {"public", "system/shared", "system/users", "system/sites",
                  "system/web/files", "system/voice", "system/web/FaxFiles", "../appdata/velmora"})
             QVERIFY2(QFileInfo(Path(QStringLiteral("velmora/")) + QLatin1String(folder)).isDir(), folder);
@@ -313,6 +320,38 @@ private slots:
         QFile updated(Path(QStringLiteral("velmora/bin/qvsoft")));
         QVERIFY(updated.open(QIODevice::ReadOnly));
         QCOMPARE(updated.readAll(), QByteArray("new version"));
+    }
+
+    void createdFoldersAreGroupWritable_data()
+    {
+        QTest::addColumn<int>("userMask");
+        QTest::addColumn<int>("folderMode");
+        QTest::newRow("022") << 022 << 0775;
+        QTest::newRow("027") << 027 << 0770;
+        QTest::newRow("077") << 077 << 0770;
+    }
+
+    // Users of the group velmora share the installation's folders: what start-up makes
+    // there the group may write, whatever the user's mask; others get no more than it allows.
+    void createdFoldersAreGroupWritable()
+    {
+        QFETCH(int, userMask);
+        QFETCH(int, folderMode);
+        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni);
+        const mode_t previous = ::umask(static_cast<mode_t>(userMask));
+        const auto result = Start(QStringLiteral("velmora/bin/velmora-print"), kNoScreen, {});
+        ::umask(previous);
+        QVERIFY2(result.Lines.contains(QStringLiteral("STARTED")),
+            qPrintable(result.Lines.join(QLatin1Char('\n'))));
+        for (const char* folder : {"public", "system", "system/shared", "system/web/FaxFiles"}) {
+            struct stat status { };
+            QCOMPARE(
+                ::stat(
+                    QFile::encodeName(Path(QStringLiteral("velmora/")) + QLatin1String(folder)).constData(),
+                    &status),
+                0);
+            QCOMPARE(int(status.st_mode & 07777), folderMode);
+        }
     }
 
     void faxPrinterAsDefaultStopsTheProgram_data()

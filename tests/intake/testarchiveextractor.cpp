@@ -10,6 +10,7 @@
 #include <QTest>
 
 using namespace vmr::intake;
+using vmr::testing::FileTree;
 using vmr::testing::MakeZip;
 using vmr::testing::ReadAll;
 using vmr::testing::TZipEntry;
@@ -20,21 +21,6 @@ Q_DECLARE_METATYPE(QList<TZipEntry>)
 namespace {
 
 const QString TestData = QStringLiteral(VELMORA_TEST_DATA "/intake/");
-
-// Every file and folder below folder, hidden ones too, folders ending in "/".
-QStringList Tree(const QString& folder)
-{
-    QStringList names;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        it.next();
-        names.append(QDir(folder).relativeFilePath(it.filePath())
-            + (it.fileInfo().isDir() ? QStringLiteral("/") : QString()));
-    }
-    names.sort();
-    return names;
-}
 
 // A place with the archive beside the target folder, so that an escape would show.
 struct TPlace {
@@ -61,7 +47,7 @@ struct TPlace {
     }
     QStringList Outside() const
     {
-        return Tree(Base.path()).filter(QRegularExpression(QStringLiteral("^(?!target/)")));
+        return FileTree(Base.path()).filter(QRegularExpression(QStringLiteral("^(?!target/)")));
     }
 };
 
@@ -94,7 +80,7 @@ private slots:
         QVERIFY(QFile::copy(TestData + QStringLiteral("reports.zip"), place.Archive));
         TArchiveExtractor extractor;
         QCOMPARE(place.Extract(extractor), QString());
-        QCOMPARE(Tree(place.Target),
+        QCOMPARE(FileTree(place.Target),
             (QStringList{
                 QStringLiteral("report1.rtf"), QStringLiteral("sub/"), QStringLiteral("sub/report2.rtf")}));
         QVERIFY(ReadAll(readOnly).startsWith("{\\rtf1\\ansi {\\b Report 1}"));
@@ -105,7 +91,7 @@ private slots:
         TPlace other;
         const QByteArray zip = MakeZip({{"deep\\in\\c.rtf", "c"}, {"empty/", ""}, {"./d.rtf", "d"}});
         QCOMPARE(other.Extract(zip), QString());
-        QCOMPARE(Tree(other.Target),
+        QCOMPARE(FileTree(other.Target),
             (QStringList{QStringLiteral("d.rtf"), QStringLiteral("deep/"), QStringLiteral("deep/in/"),
                 QStringLiteral("deep/in/c.rtf"), QStringLiteral("empty/")}));
     }
@@ -149,7 +135,7 @@ private slots:
         QVERIFY(!zip.isEmpty());
         QCOMPARE(place.Extract(zip), message);
         QCOMPARE(
-            Tree(place.Target), (QStringList{QStringLiteral("after.rtf"), QStringLiteral("before.rtf")}));
+            FileTree(place.Target), (QStringList{QStringLiteral("after.rtf"), QStringLiteral("before.rtf")}));
         QCOMPARE(ReadAll(place.Target + QStringLiteral("/before.rtf")), QByteArray("first"));
         QCOMPARE(place.Outside(), QStringList{QStringLiteral("archive.zip")});
     }
@@ -164,8 +150,9 @@ private slots:
             place.Base.filePath(QStringLiteral("elsewhere")), place.Target + QStringLiteral("/away")));
         QCOMPARE(place.Extract(MakeZip({{"away/x.rtf", "x"}, {"away/new/y.rtf", "y"}})),
             QStringLiteral(
-                "Archive error: Entry \"away/new/y.rtf\" would be written outside the target folder"));
-        QCOMPARE(Tree(place.Base.filePath(QStringLiteral("elsewhere"))), QStringList());
+                "Archive error: 2 entries failed: Entry \"away/x.rtf\" would be written outside the "
+                "target folder; Entry \"away/new/y.rtf\" would be written outside the target folder"));
+        QCOMPARE(FileTree(place.Base.filePath(QStringLiteral("elsewhere"))), QStringList());
     }
 
     void damagedEntries_data()
@@ -201,7 +188,8 @@ private slots:
         TArchiveExtractor extractor;
         extractor.Archiver().SetSizeLimit(damage == 3 ? 3000 : extractor.Archiver().SizeLimit());
         QCOMPARE(place.Extract(extractor), message);
-        QCOMPARE(Tree(place.Target), (QStringList{QStringLiteral("first.rtf"), QStringLiteral("last.rtf")}));
+        QCOMPARE(
+            FileTree(place.Target), (QStringList{QStringLiteral("first.rtf"), QStringLiteral("last.rtf")}));
     }
 
     void targetFileInTheWay()
@@ -211,24 +199,24 @@ private slots:
         const QString message = place.Extract(MakeZip({{"a.rtf", "a"}, {"b.rtf", "b"}}));
         QVERIFY2(message.startsWith(QStringLiteral("Archive error: Cannot write \"") + place.Target),
             qPrintable(message));
-        QCOMPARE(Tree(place.Target), (QStringList{QStringLiteral("a.rtf/"), QStringLiteral("b.rtf")}));
+        QCOMPARE(FileTree(place.Target), (QStringList{QStringLiteral("a.rtf/"), QStringLiteral("b.rtf")}));
     }
 
     void archiveItself()
     {
         TPlace place;
         QCOMPARE(place.Extract(QByteArrayLiteral("PK\x05\x06") + QByteArray(18, 0)), QString()); // no entries
-        QCOMPARE(Tree(place.Target), QStringList());
+        QCOMPARE(FileTree(place.Target), QStringList());
 
         TPlace missing; // no file at the path: nothing to do
         TArchiveExtractor extractor;
         QCOMPARE(missing.Extract(extractor), QString());
-        QCOMPARE(Tree(missing.Base.path()), QStringList());
+        QCOMPARE(FileTree(missing.Base.path()), QStringList());
 
         TPlace garbage; // as after a wrong key: the library's own text, no prefix
         QCOMPARE(garbage.Extract(QByteArray("this is not an archive at all, just bytes")),
             QStringLiteral("Not a zip archive"));
-        QCOMPARE(Tree(garbage.Base.path()), QStringList{QStringLiteral("archive.zip")});
+        QCOMPARE(FileTree(garbage.Base.path()), QStringList{QStringLiteral("archive.zip")});
     }
 
     void cancel()
@@ -238,13 +226,13 @@ private slots:
         TCancellingExtractor extractor;
         extractor.StopAt = QStringLiteral("two.rtf");
         QCOMPARE(place.Extract(extractor), QStringLiteral("Cancelled by user."));
-        QCOMPARE(Tree(place.Target), QStringList{QStringLiteral("one.rtf")});
+        QCOMPARE(FileTree(place.Target), QStringList{QStringLiteral("one.rtf")});
 
         // A recorded failure is reported rather than the cancel.
         TPlace failed;
         WriteAll(failed.Archive, MakeZip({{"secret.rtf", "s", true}, {"two.rtf", "2"}, {"three.rtf", "3"}}));
         QCOMPARE(failed.Extract(extractor), QStringLiteral("Archive error: Invalid password"));
-        QCOMPARE(Tree(failed.Target), QStringList());
+        QCOMPARE(FileTree(failed.Target), QStringList());
     }
 };
 

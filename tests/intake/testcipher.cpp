@@ -1,3 +1,4 @@
+#include "TestAttachments.h"
 #include "TestFiles.h"
 #include "intake/BlowfishTables.h"
 #include "intake/Cipher.h"
@@ -11,7 +12,9 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+
 #include <cmath>
+#include <sys/stat.h>
 
 using namespace vmr::intake;
 using vmr::testing::ReadAll;
@@ -74,14 +77,7 @@ QByteArray RandomBytes(qsizetype size)
 
 QByteArray Transform(const QByteArray& data, bool encrypt, const TCipherKey& key)
 {
-    QByteArray in = data;
-    QBuffer input(&in);
-    input.open(QIODevice::ReadOnly);
-    QByteArray out;
-    QBuffer output(&out);
-    output.open(QIODevice::WriteOnly);
-    CipherStream(input, output, key, encrypt);
-    return out;
+    return vmr::testing::CipherBytes(data, key, encrypt);
 }
 
 const TCipherKey& TestKey()
@@ -96,7 +92,12 @@ const TCipherKey& TestKey()
 class TestCipher : public QObject {
     Q_OBJECT
 
+    // The user's own key file is looked for here, not in the home folder.
+    QTemporaryDir FAppData;
+
 private slots:
+    void initTestCase() { qputenv("AppData", QFile::encodeName(FAppData.path())); }
+
     void init()
     {
         SetAttachmentKeyFile(QString());
@@ -266,31 +267,53 @@ private slots:
         QTest::addColumn<QString>("iniText"); // ads.ini beside a key file "site.key"
         QTest::addColumn<QString>("explicitFile"); // "site.key" or nothing
         QTest::addColumn<QString>("error"); // the start of the message, empty: success
+        QTest::addColumn<int>("mode"); // of the key file and ads.ini
         const QString good = QString::fromLatin1(TestKeyText);
         const QString other = QStringLiteral("00112233445566778899AABBCCDDEEFF");
-        QTest::newRow("environment") << TestKeyText << QString() << QString() << QString();
+        QTest::newRow("environment") << TestKeyText << QString() << QString() << QString() << 0600;
         QTest::newRow("ads.ini") << QByteArray() << QStringLiteral("[velmora]\nAttachmentKey=%1\n").arg(good)
-                                 << QString() << QString();
+                                 << QString() << QString() << 0600;
         QTest::newRow("ads.ini names a key file")
             << QByteArray() << QStringLiteral("[VELMORA]\nattachmentkeyfile=site.key\n") << QString()
-            << QString();
+            << QString() << 0600;
         QTest::newRow("environment before ads.ini")
             << TestKeyText << QStringLiteral("[velmora]\nAttachmentKey=%1\n").arg(other) << QString()
-            << QString();
+            << QString() << 0600;
         QTest::newRow("explicit key file first")
-            << other.toLatin1() << QString() << QStringLiteral("site.key") << QString();
+            << other.toLatin1() << QString() << QStringLiteral("site.key") << QString() << 0600;
         QTest::newRow("none") << QByteArray() << QStringLiteral("[velmora]\nAttachmentKey=\n") << QString()
-                              << QStringLiteral("Decryption error- no attachment key is configured");
+                              << QStringLiteral("Decryption error- no attachment key is configured") << 0600;
         QTest::newRow("too short") << QByteArray("5f3c8a1e9b7d20c4e6a8f1b3d5c7e9") << QString() << QString()
                                    << QStringLiteral(
                                           "Decryption error- the attachment key in the environment "
-                                          "variable VELMORA_ATTACHMENT_KEY is not 32 hexadecimal digits");
+                                          "variable VELMORA_ATTACHMENT_KEY is not 32 hexadecimal digits")
+                                   << 0600;
         QTest::newRow("not hexadecimal")
             << QByteArray() << QStringLiteral("[velmora]\nAttachmentKey=5f3c8a1e9b7d20c4e6a8f1b3d5c7e9zz\n")
-            << QString() << QStringLiteral("Decryption error- the attachment key in ");
+            << QString() << QStringLiteral("Decryption error- the attachment key in ") << 0600;
         QTest::newRow("missing key file")
             << QByteArray() << QString() << QStringLiteral("nothing.key")
-            << QStringLiteral("Decryption error- the attachment key cannot be read");
+            << QStringLiteral("Decryption error- the attachment key cannot be read") << 0600;
+        QTest::newRow("group may read the key file")
+            << QByteArray() << QString() << QStringLiteral("site.key") << QString() << 0640;
+        QTest::newRow("key file readable by others")
+            << QByteArray() << QString() << QStringLiteral("site.key")
+            << QStringLiteral("Decryption error- the attachment key file %DIR%/site.key can be read by every "
+                              "user of this machine (mode 644); make it readable only by its owner and "
+                              "group: chmod 640 %DIR%/site.key")
+            << 0644;
+        QTest::newRow("ads.ini names a key file others may change")
+            << QByteArray() << QStringLiteral("[velmora]\nAttachmentKeyFile=site.key\n") << QString()
+            << QStringLiteral("Decryption error- the attachment key file %DIR%/site.key can be read by every "
+                              "user of this machine (mode 602)")
+            << 0602;
+        QTest::newRow("key in an ads.ini others may read")
+            << QByteArray() << QStringLiteral("[velmora]\nAttachmentKey=%1\n").arg(good) << QString()
+            << QStringLiteral(
+                   "Decryption error- the attachment key in %DIR%/ads.ini can be read by every user "
+                   "of this machine (mode 644); move it into a key file named by "
+                   "AttachmentKeyFile")
+            << 0644;
     }
 
     // The key decides the result; a missing or bad one writes nothing and never shows up
@@ -301,14 +324,21 @@ private slots:
         QFETCH(QString, iniText);
         QFETCH(QString, explicitFile);
         QFETCH(QString, error);
+        QFETCH(int, mode);
         QTemporaryDir dir;
+        error.replace(QStringLiteral("%DIR%"), dir.path());
         WriteAll(dir.filePath(QStringLiteral("site.key")), TestKeyText + "\n");
+        QVERIFY(::chmod(QFile::encodeName(dir.filePath(QStringLiteral("site.key"))).constData(), mode_t(mode))
+            == 0);
         if (environment.isEmpty())
             qunsetenv(AttachmentKeyVariable);
         else
             qputenv(AttachmentKeyVariable, environment);
         if (!iniText.isNull()) {
             WriteAll(dir.filePath(QStringLiteral("ads.ini")), iniText.toLatin1());
+            QVERIFY(
+                ::chmod(QFile::encodeName(dir.filePath(QStringLiteral("ads.ini"))).constData(), mode_t(mode))
+                == 0);
             SetIntakeSettingsFile(dir.filePath(QStringLiteral("ads.ini")));
         }
         if (!explicitFile.isEmpty())

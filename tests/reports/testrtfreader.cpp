@@ -237,6 +237,33 @@ private slots:
         QCOMPARE(BodyText(*Read(rtf)), text);
     }
 
+    // Braces that do not pair up are said in the read report.
+    void braceNotes_data()
+    {
+        QTest::addColumn<QByteArray>("rtf");
+        QTest::addColumn<QStringList>("notes");
+        QTest::newRow("balanced, line end and padding after")
+            << QByteArray("{\\rtf1 a}\r\n\0\0", 14) << QStringList();
+        QTest::newRow("text after the last brace")
+            << QByteArray("{\\rtf1 a} lost text")
+            << QStringList{QStringLiteral("text after the document's last \"}\" ignored")};
+        QTest::newRow("a group after the last brace")
+            << QByteArray("{\\rtf1 a}{\\b b}")
+            << QStringList{QStringLiteral("text after the document's last \"}\" ignored")};
+        QTest::newRow("closing braces too many")
+            << QByteArray("{\\rtf1 a}}}") << QStringList{QStringLiteral("unbalanced \"}\"")};
+        QTest::newRow("closing brace missing")
+            << QByteArray("{\\rtf1 a{\\b b}") << QStringList{QStringLiteral("input ended inside a group")};
+    }
+    void braceNotes()
+    {
+        QFETCH(QByteArray, rtf);
+        QFETCH(QStringList, notes);
+        TReadReport report;
+        Read(rtf, QString(), &report);
+        QCOMPARE(report.Notes().keys(), notes);
+    }
+
     void characterFormats_data()
     {
         QTest::addColumn<QByteArray>("rtf");

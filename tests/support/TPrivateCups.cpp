@@ -240,6 +240,22 @@ bool TPrivateCups::AddPrinter(const QString& name, const QString& ppdFile)
             QStringLiteral("file://") + OutputFile(name), QStringLiteral("-P"), ppd});
 }
 
+bool TPrivateCups::AddFailingPrinter(const QString& name)
+{
+    return Run(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+            QStringLiteral("file://") + Folder() + QStringLiteral("/missing/folder/") + name,
+            QStringLiteral("-P"), QStringLiteral(VELMORA_TEST_DATA "/print/twotray.ppd")});
+}
+
+bool TPrivateCups::AddUnreachablePrinter(const QString& name)
+{
+    return Run(QStringLiteral("lpadmin"),
+        {QStringLiteral("-p"), name, QStringLiteral("-E"), QStringLiteral("-v"),
+            QStringLiteral("ipp://127.0.0.1:9/printers/") + name, QStringLiteral("-m"),
+            QStringLiteral("raw")});
+}
+
 bool TPrivateCups::AddIppEverywherePrinter(const QString& name, const QString& target)
 {
     return Run(QStringLiteral("lpadmin"),

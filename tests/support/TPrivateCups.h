@@ -45,6 +45,11 @@ public:
     {
         return AddPrinter(name, QStringLiteral("notray.ppd"));
     }
+    // A PPD queue whose file device cannot be written: its jobs stop ("processing-stopped")
+    // while the printer still says idle. (A raw queue would call such a job completed.)
+    bool AddFailingPrinter(const QString& name);
+    // A queue whose device never answers (a closed loopback port): its jobs stay processing.
+    bool AddUnreachablePrinter(const QString& name);
     // A driverless (IPP Everywhere) queue whose device is the IPP printer behind another
     // queue of this scheduler, as a network printer would be; no avahi needed.
     bool AddIppEverywherePrinter(const QString& name, const QString& target);

@@ -6,7 +6,9 @@ namespace vmr::testing {
 
 using common::TYesNoCancel;
 
-TScriptedUserInterface::TScriptedUserInterface() : FPrevious(common::SetUserInterface(this)) {}
+TScriptedUserInterface::TScriptedUserInterface() : FPrevious(common::SetUserInterface(this))
+{
+}
 
 TScriptedUserInterface::~TScriptedUserInterface()
 {
@@ -27,6 +29,17 @@ TYesNoCancel TScriptedUserInterface::AskYesNoCancel(const QString& text)
 {
     Questions.append(text);
     return Answers.isEmpty() ? TYesNoCancel::Cancel : Answers.takeFirst();
+}
+
+int TScriptedUserInterface::AskChoice(const QString& text, const QStringList& /*answers*/, bool& applyToAll)
+{
+    Questions.append(text);
+    applyToAll = false;
+    if (ChoiceAnswers.isEmpty())
+        return -1;
+    const auto [answer, all] = ChoiceAnswers.takeFirst();
+    applyToAll = all;
+    return answer;
 }
 
 void TScriptedUserInterface::ShowStatus(const QString& message)
@@ -54,9 +67,13 @@ bool TScriptedUserInterface::StatusCancelled()
     return StatusOpen && CancelRequested;
 }
 
-void TScriptedUserInterface::BusyCursor() {}
+void TScriptedUserInterface::BusyCursor()
+{
+}
 
-void TScriptedUserInterface::NormalCursor() {}
+void TScriptedUserInterface::NormalCursor()
+{
+}
 
 QString TScriptedUserInterface::PromptInput(const QString& prompt, int, const QString&, const QString&)
 {

@@ -19,6 +19,8 @@ public:
     // Answers for the next questions, in order; an empty script answers No / Cancel.
     QList<common::TYesNoCancel> Answers;
     QStringList PromptAnswers;
+    // Answers to AskChoice: the index and the "Apply to all" box; none left closes it.
+    QList<QPair<int, bool>> ChoiceAnswers;
 
     QList<QPair<common::TMessageType, QString>> Messages;
     QStringList Questions;
@@ -30,14 +32,15 @@ public:
     void MessageBox(common::TMessageType type, const QString& text) override;
     bool ConfirmYesNo(const QString& text) override;
     common::TYesNoCancel AskYesNoCancel(const QString& text) override;
+    int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll) override;
     void ShowStatus(const QString& message) override;
     void UpdateStatus(const QString& message) override;
     void CloseStatus() override;
     bool StatusCancelled() override;
     void BusyCursor() override;
     void NormalCursor() override;
-    QString PromptInput(const QString& prompt, int maxLength, const QString& mask,
-                        const QString& defaultValue) override;
+    QString PromptInput(
+        const QString& prompt, int maxLength, const QString& mask, const QString& defaultValue) override;
     void ProcessEvents() override;
 
 private:

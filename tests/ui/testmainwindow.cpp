@@ -1,4 +1,5 @@
 #include "TScriptedUserInterface.h"
+#include "TTracedRun.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
 #include "ui/TBreadcrumbBar.h"
@@ -14,6 +15,8 @@
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -114,6 +117,33 @@ private slots:
         FWindow.reset();
         FUi.reset();
         FDir.reset();
+    }
+
+    // What killed runs left in the e-mail folders goes at start; what live ones write stays.
+    void startRemovesLeftovers()
+    {
+        QProcess ended;
+        ended.start(QStringLiteral("true"));
+        QVERIFY(ended.waitForFinished());
+        const QString host = QSysInfo::machineHostName();
+        const QString dead = QStringLiteral(".vmr-%1-%2-ab.tmp").arg(host).arg(ended.processId());
+        const QString live
+            = QStringLiteral(".vmr-%1-%2-ab.tmp").arg(host).arg(QCoreApplication::applicationPid());
+        const QString work = QStringLiteral("vmr-%1-%2-ab").arg(host).arg(ended.processId());
+        const QStringList folders{Inbox(), Reports(), Backup()};
+        FWindow.reset();
+        for (const QString& folder : folders) {
+            Write(folder + dead, "partial copy");
+            Write(folder + live, "in use");
+        }
+        QVERIFY(
+            QDir().mkpath(FDir->filePath(QStringLiteral("email/temp/")) + work + QStringLiteral("/reports")));
+        FWindow = std::make_unique<TFormQVPrint>(FDir->path());
+        for (const QString& folder : folders) {
+            QVERIFY2(!QFile::exists(folder + dead), qPrintable(folder));
+            QVERIFY2(QFile::exists(folder + live), qPrintable(folder));
+        }
+        QVERIFY(!QFile::exists(FDir->filePath(QStringLiteral("email/temp/")) + work));
     }
 
     void windowAndFolders()
@@ -220,7 +250,9 @@ private slots:
         QCOMPARE(Read(Reports() + QStringLiteral("r2.rtf")), Report("r2.rtf"));
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("other.bfe")});
         QCOMPARE(FWindow->cxShellEmail->Names(), QStringList{QStringLiteral("other.bfe")});
-        QVERIFY(QFile::exists(FWindow->TempPath() + QStringLiteral("temp.zip")));
+        // No decrypted data stays behind.
+        QCOMPARE(QDir(FWindow->TempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
         QTRY_COMPARE(FWindow->cxShellReports->count(), 2);
     }
 
@@ -233,9 +265,14 @@ private slots:
         QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
         QCOMPARE(FUi->Messages.size(), 1);
         QCOMPARE(FUi->Messages[0].first, TMessageType::Error);
-        QCOMPARE(FUi->Messages[0].second, QStringLiteral("Decryption error- Invalid file format"));
+        QCOMPARE(FUi->Messages[0].second,
+            QStringLiteral(
+                "Decryption error- Invalid file format. The attachment short.bfe is damaged or was "
+                "made with another key: check the attachment key of this installation, or ask the "
+                "sender to send it again."));
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("short.bfe")});
-        QVERIFY(!QFile::exists(FWindow->TempPath() + QStringLiteral("temp.zip")));
+        QCOMPARE(QDir(FWindow->TempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList());
         QVERIFY(FilesIn(Reports()).isEmpty());
         QVERIFY(FWindow->isVisible());
     }
@@ -364,6 +401,27 @@ private slots:
         QCOMPARE(
             FWindow->StatusBarText(), QStringLiteral("Backing up ") + Reports() + QStringLiteral("a.rtf"));
         QCOMPARE(FWindow->cxShellReports->Names(), QStringList{QStringLiteral("c.rtf")});
+    }
+
+    // The copy and the backup folder reach the disk before a report is erased: the test
+    // above, run again under strace, shows the order of the calls.
+    void backupSyncsBeforeErasing()
+    {
+        if (!vmr::testing::TTracedRun::Available())
+            QSKIP("strace is not installed (scripts/setup.sh installs it)");
+        const vmr::testing::TTracedRun run(
+            QCoreApplication::applicationFilePath(), {QStringLiteral("backupMovesFromLastToFirst")});
+        QCOMPARE(run.ExitCode(), 0);
+        const qsizetype erased = run.First(
+            QStringLiteral("unlink"), QRegularExpression(QStringLiteral("/email/reports/d\\.rtf\"")));
+        const qsizetype copy = run.First(
+            QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/d\\.rtf>")));
+        const qsizetype folder
+            = run.First(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/?>")));
+        const QString shown = run.Shown(QStringLiteral("email"));
+        QVERIFY2(erased > 0, qPrintable(shown));
+        QVERIFY2(copy >= 0 && copy < erased, qPrintable(shown));
+        QVERIFY2(folder >= 0 && folder < erased, qPrintable(shown));
     }
 
     void backupStopsAtAFailedCopy()

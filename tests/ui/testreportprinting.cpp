@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <cups/cups.h>
 #include <functional>
 #include <memory>
 
@@ -144,6 +145,7 @@ private slots:
         for (const char* name : {"Desk", "Stopped", "Removed"})
             QVERIFY2(FCups.AddTwoTrayPrinter(QLatin1String(name)), qPrintable(FCups.ErrorText()));
         QVERIFY2(FCups.AddPrinterWithoutTrays(QStringLiteral("Plain")), qPrintable(FCups.ErrorText()));
+        QVERIFY2(FCups.AddFailingPrinter(QStringLiteral("Broken")), qPrintable(FCups.ErrorText()));
         Write(Path(QStringLiteral("three.rtf")), Report(3));
         Write(Path(QStringLiteral("one.rtf")), Report(1));
         FDocument = std::make_unique<TVmrRTFFile>();
@@ -402,6 +404,61 @@ private slots:
         QVERIFY(left.isEmpty());
     }
 
+    // A printer that fails on the device: the report is not printed, nothing is offered for
+    // the backup, and jobs left queued make a second print ask first.
+    void mainWindowOffersOnlyPrintedReports_data()
+    {
+        QTest::addColumn<QList<TYesNoCancel>>("answers"); // to the stop question, then the reprint
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<int>("secondRunQuestions"); // left queued: a.rtf is skipped, b.rtf stops
+        QTest::newRow("jobs cancelled") << QList<TYesNoCancel>{TYesNoCancel::Yes, TYesNoCancel::Yes}
+                                        << QStringLiteral("Report \"a.rtf\" was not printed: ") << 1;
+        QTest::newRow("jobs left queued")
+            << QList<TYesNoCancel>{TYesNoCancel::No, TYesNoCancel::No}
+            << QStringLiteral("Report \"a.rtf\" is not confirmed as printed: ") << 2;
+    }
+    void mainWindowOffersOnlyPrintedReports()
+    {
+        QFETCH(QList<TYesNoCancel>, answers);
+        QFETCH(QString, message);
+        QFETCH(int, secondRunQuestions);
+        TScriptedUserInterface ui;
+        ui.Answers = answers;
+        QTemporaryDir root;
+        TFormQVPrint window(root.path());
+        for (const QString& name : {QStringLiteral("a.rtf"), QStringLiteral("b.rtf")})
+            Write(window.ReportsPath() + name, Report(1));
+        window.cxShellReports->Refresh();
+        window.SelectAllReports();
+        vmr::print::Printers().Refresh();
+        const auto choose = [](vmr::ui::TfrmPrintDialog& dialog) {
+            Choose(dialog.cboPrinter, QStringLiteral("Broken"));
+            dialog.btnOK->click();
+        };
+        const int before = LastJobId();
+        WhenShown<vmr::ui::TfrmPrintDialog>(choose);
+        window.PrintReports();
+        QCOMPARE(ui.Questions.size(), 1);
+        QVERIFY2(ui.Questions.first().startsWith(QStringLiteral("The printer stopped on report \"a.rtf\"")),
+            qPrintable(ui.Questions.first()));
+        QCOMPARE(ui.Messages.size(), 1);
+        QVERIFY2(ui.Messages.first().second.startsWith(message), qPrintable(ui.Messages.first().second));
+        QCOMPARE(JobsAfter(before).size(), 1);
+        QCOMPARE(QDir(window.BackupPath()).entryList(QDir::Files), QStringList());
+
+        // Printing again: a report whose jobs are still queued is asked about first.
+        ui.Questions.clear();
+        WhenShown<vmr::ui::TfrmPrintDialog>(choose);
+        window.PrintReports();
+        const bool queued = answers.first() == TYesNoCancel::No;
+        QCOMPARE(ui.Questions.size(), secondRunQuestions);
+        QCOMPARE(
+            ui.Questions.first().startsWith(QStringLiteral("Report \"a.rtf\" still has print jobs queued")),
+            queued);
+        for (const TPrivateCups::TJob& job : JobsAfter(before))
+            cupsCancelJob(nullptr, job.Id);
+    }
+
     // The tool prints through the same path: reports in the order given, and the first
     // failure ends the run with its message and a non-zero exit.
     void commandLine_data()
@@ -430,6 +487,18 @@ private slots:
         QTest::newRow("unknown printer")
             << QStringList{QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Nowhere")}
             << 1 << QStringList() << QStringLiteral("Printer not defined in Windows - NOWHERE");
+        // Queued is not printed: the tool waits for CUPS's word on each report.
+        const QStringList broken{
+            QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Broken")};
+        const QStringList brokenJob{QStringLiteral("one.rtf||Tray1|1")};
+        QTest::newRow("failing printer: jobs stay queued")
+            << broken + QStringList{QStringLiteral("three.rtf")} << 1 << brokenJob
+            << QStringLiteral("Report \"one.rtf\" is not confirmed as printed: ");
+        QTest::newRow("failing printer, --cancel-failed")
+            << broken + QStringList{QStringLiteral("--cancel-failed")} << 1 << brokenJob
+            << QStringLiteral("Report \"one.rtf\" was not printed: ");
+        QTest::newRow("failing printer, --no-wait")
+            << broken + QStringList{QStringLiteral("--no-wait")} << 0 << brokenJob << QString();
     }
 
     void commandLine()

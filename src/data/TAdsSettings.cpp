@@ -1,0 +1,7 @@
+#include "data/TAdsSettings.h"
+
+namespace vmr::data {
+
+TAdsSettings gAdsSettings;
+
+} // namespace vmr::data

@@ -1,0 +1,111 @@
+#include "TPrivatePostgres.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <unistd.h>
+
+namespace vmr::testing {
+
+namespace {
+
+const QString kBin = QStringLiteral("/usr/lib/postgresql/15/bin/");
+constexpr int ToolTimeoutMs = 60000;
+
+bool RunProcess(const QString& program, const QStringList& arguments, QString& error)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    if (!process.waitForFinished(ToolTimeoutMs) || process.exitStatus() != QProcess::NormalExit
+        || process.exitCode() != 0) {
+        error = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+            + QString::fromLocal8Bit(process.readAll()) + process.errorString();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TPrivatePostgres::TPrivatePostgres() = default;
+
+TPrivatePostgres::~TPrivatePostgres()
+{
+    if (FRunning) {
+        RunServerTool(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), DataFolder(), QStringLiteral("-m"), QStringLiteral("fast"),
+                QStringLiteral("-w"), QStringLiteral("stop")});
+    }
+}
+
+QString TPrivatePostgres::DataFolder() const
+{
+    return FDir->filePath(QStringLiteral("data"));
+}
+
+bool TPrivatePostgres::RunServerTool(const QString& tool, const QStringList& arguments)
+{
+    // PostgreSQL refuses to run as root: then its own user runs it.
+    if (::geteuid() == 0) {
+        return RunProcess(QStringLiteral("runuser"),
+            QStringList{QStringLiteral("-u"), QStringLiteral("postgres"), QStringLiteral("--"), kBin + tool}
+                + arguments,
+            FError);
+    }
+    return RunProcess(kBin + tool, arguments, FError);
+}
+
+bool TPrivatePostgres::Start()
+{
+    if (!FDir) {
+        FDir = std::make_unique<QTemporaryDir>(QDir::temp().filePath(QStringLiteral("vmr-pg-XXXXXX")));
+        if (!FDir->isValid()) {
+            FError = QStringLiteral("cannot make a temporary folder");
+            return false;
+        }
+        QFile::setPermissions(FDir->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        if (::geteuid() == 0
+            && !RunProcess(
+                QStringLiteral("chown"), {QStringLiteral("postgres:postgres"), FDir->path()}, FError)) {
+            return false;
+        }
+        if (!RunServerTool(QStringLiteral("initdb"),
+                {QStringLiteral("-D"), DataFolder(), QStringLiteral("-A"), QStringLiteral("trust"),
+                    QStringLiteral("-U"), User(), QStringLiteral("--no-instructions"), QStringLiteral("-E"),
+                    QStringLiteral("UTF8"), QStringLiteral("--locale=C")})) {
+            return false;
+        }
+    }
+    if (!RunServerTool(QStringLiteral("pg_ctl"),
+            {QStringLiteral("-D"), DataFolder(), QStringLiteral("-l"), FDir->filePath(QStringLiteral("log")),
+                QStringLiteral("-w"), QStringLiteral("-o"),
+                QStringLiteral("-k %1 -c listen_addresses='' -c fsync=off").arg(FDir->path()),
+                QStringLiteral("start")})) {
+        return false;
+    }
+    FRunning = true;
+    QString ignored;
+    // The database exists after the first start.
+    RunProcess(kBin + QStringLiteral("createdb"),
+        {QStringLiteral("-h"), FDir->path(), QStringLiteral("-U"), User(), Database()}, ignored);
+    return true;
+}
+
+bool TPrivatePostgres::Kill()
+{
+    if (!FRunning) {
+        return true;
+    }
+    FRunning = false;
+    return RunServerTool(QStringLiteral("pg_ctl"),
+        {QStringLiteral("-D"), DataFolder(), QStringLiteral("-m"), QStringLiteral("immediate"),
+            QStringLiteral("-w"), QStringLiteral("stop")});
+}
+
+bool TPrivatePostgres::Restart()
+{
+    return Start();
+}
+
+} // namespace vmr::testing

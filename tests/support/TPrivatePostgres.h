@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace vmr::testing {
+
+// A PostgreSQL server of the test's own: its cluster in a temporary folder, reached only
+// through a Unix socket in that folder (no TCP port), the user "velmora" trusted there and
+// a database "tables" made for the tests. As root, the server runs as the "postgres" user.
+class TPrivatePostgres {
+public:
+    TPrivatePostgres();
+    ~TPrivatePostgres(); // stops the server and removes its folder
+
+    // Creates the cluster and starts the server; false with ErrorText on failure.
+    bool Start();
+    // Ends the server at once, as a crash or a lost network would (Start again to restart).
+    bool Kill();
+    bool Restart();
+    const QString& ErrorText() const { return FError; }
+
+    // The folder of the socket: the host name for a client.
+    QString SocketFolder() const { return FDir ? FDir->path() : QString(); }
+    static QString User() { return QStringLiteral("velmora"); }
+    static QString Database() { return QStringLiteral("tables"); }
+
+private:
+    bool RunServerTool(const QString& tool, const QStringList& arguments);
+    QString DataFolder() const;
+
+    std::unique_ptr<QTemporaryDir> FDir;
+    QString FError;
+    bool FRunning = false;
+};
+
+} // namespace vmr::testing
