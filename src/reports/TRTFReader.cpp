@@ -2762,7 +2762,7 @@ void TReaderRun::Word(const QByteArray& word, bool hasParam, int param)
             break;
         if (FBuilder.HasPendingText(state.Story))
             EndParagraph();
-        FBuilder.PageBreak(state.Story);
+        FBuilder.PageBreakInParagraph(state.Story);
         break;
     case TWord::Cell:
     case TWord::NestCell:
