@@ -159,7 +159,11 @@ def write_long_report(path, paragraphs=168):
 
 # Files whose page count differs from LibreOffice's because we print what Word prints, with the
 # reason; they count as equal.
+DEFAULT_MARGINS = ("the file gives no side margins: RTF's defaults of 1800 twips (1.25 in) hold, where "
+                   "LibreOffice uses 1 in; with 1 in margins the page counts are equal")
 WORD_CHOICES = {
+    "rtfpipe__rtf2xml_old3_from_web": DEFAULT_MARGINS,
+    "rtfpipe__RtfParserTest_5": DEFAULT_MARGINS,
     "pandoc__writer": "Helvetica is set in Arial's metric twin, as Windows substitutes it; LibreOffice "
                       "sets Nimbus Sans, whose lines are taller",
 }
