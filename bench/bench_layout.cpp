@@ -37,7 +37,8 @@ QByteArray LongReport(int paragraphs)
         "{\\field{\\*\\fldinst NUMPAGES}{\\fldrslt 1}}\\par}\n");
     for (int i = 0; i < paragraphs; ++i) {
         if (i % 25 == 0)
-            rtf += "\\pard\\keepn\\sb240\\b\\f1\\fs24 Section " + QByteArray::number(i / 25 + 1) + "\\b0\\par\n";
+            rtf += "\\pard\\keepn\\sb240\\b\\f1\\fs24 Section " + QByteArray::number(i / 25 + 1)
+                + "\\b0\\par\n";
         if (i % 40 == 10)
             for (int row = 0; row < 4; ++row)
                 rtf += "\\trowd\\cellx3000\\cellx6000\\cellx9000\\pard\\intbl\\f0\\fs22 Item "
@@ -49,7 +50,10 @@ QByteArray LongReport(int paragraphs)
     return rtf + "}";
 }
 
-double Seconds(const QElapsedTimer& timer) { return double(timer.nsecsElapsed()) / 1e9; }
+double Seconds(const QElapsedTimer& timer)
+{
+    return double(timer.nsecsElapsed()) / 1e9;
+}
 
 } // namespace
 

@@ -237,9 +237,7 @@ QTextBlock FirstBlockReaching(const QTextDocument& text, qreal y)
     const auto endsAbove = [&](int number) {
         const QTextBlock block = text.findBlockByNumber(number);
         QTextFrame* table = TopLevelFrameAt(text, block.position());
-        return (table ? layout->frameBoundingRect(table) : layout->blockBoundingRect(block))
-                   .bottom()
-            < y;
+        return (table ? layout->frameBoundingRect(table) : layout->blockBoundingRect(block)).bottom() < y;
     };
     int low = 0;
     int high = text.blockCount();
@@ -256,7 +254,8 @@ QTextBlock FirstBlockReaching(const QTextDocument& text, qreal y)
 bool StartsBelow(const QTextBlock& block, qreal y)
 {
     const QTextDocument& text = *block.document();
-    return !TopLevelFrameAt(text, block.position()) && text.documentLayout()->blockBoundingRect(block).top() > y;
+    return !TopLevelFrameAt(text, block.position())
+        && text.documentLayout()->blockBoundingRect(block).top() > y;
 }
 
 std::vector<QTextFrame*> AllFrames(const QTextDocument& text)

@@ -193,7 +193,7 @@ void PaintTabLeaders(QPainter& painter, const QTextDocument& text, const QRectF&
     const QPaintDevice* device = text.documentLayout()->paintDevice();
     painter.save();
     for (QTextBlock block = slice.isNull() ? text.begin() : FirstBlockReaching(text, slice.top());
-        block.isValid() && (slice.isNull() || !StartsBelow(block, slice.bottom())); block = block.next()) {
+         block.isValid() && (slice.isNull() || !StartsBelow(block, slice.bottom())); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
         const QString leaders = format.stringProperty(Prop::TabLeaders);
         const QTextLayout* layout = block.layout();

@@ -507,8 +507,8 @@ private slots:
         // break ends, and the next paragraph opens the new page with no empty line above it.
         QTest::newRow("nothing after the break")
             << QByteArray("a\\page\\par b\\par") << QStringList{QStringLiteral("a"), QStringLiteral("|b")};
-        QTest::newRow("a paragraph of a break alone")
-            << QByteArray("a\\par\\page\\par\\pard b\\par") << QStringList{QStringLiteral("a"), QStringLiteral("|b")};
+        QTest::newRow("a paragraph of a break alone") << QByteArray(
+            "a\\par\\page\\par\\pard b\\par") << QStringList{QStringLiteral("a"), QStringLiteral("|b")};
         QTest::newRow("empty paragraphs after the break stay")
             << QByteArray("a\\page\\par\\par b\\par")
             << QStringList{QStringLiteral("a"), QStringLiteral("|"), QStringLiteral("b")};
@@ -523,8 +523,9 @@ private slots:
         const auto document = Read("{\\rtf1 " + body + "}");
         QStringList read;
         for (QTextBlock block = document->Body().begin(); block.isValid(); block = block.next())
-            read << (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore ? QStringLiteral("|")
-                                                                                                  : QString())
+            read << (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore
+                            ? QStringLiteral("|")
+                            : QString())
                     + block.text();
         QCOMPARE(read, paragraphs);
     }

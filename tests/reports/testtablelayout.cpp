@@ -200,7 +200,8 @@ private slots:
         QFETCH(QByteArray, cell);
         QFETCH(QString, head);
         QFETCH(QString, tail);
-        const TPaginator pages(*ReadRtf(Report("\\trowd\\cellx760\\pard\\intbl\\fs20 " + cell + "\\cell\\row")));
+        const TPaginator pages(
+            *ReadRtf(Report("\\trowd\\cellx760\\pard\\intbl\\fs20 " + cell + "\\cell\\row")));
         const QRectF number = LineWith(pages, QString::fromLatin1(cell.left(1)));
         const QRectF first = LineWith(pages, head);
         QVERIFY(first.top() > number.top());
