@@ -32,7 +32,8 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "adduser, qt6-qpa-plugins, ca-certificates, fonts-dejavu-core, fonts-liberation2, fonts-crosextra-carlito, fonts-crosextra-caladea")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups")
+# The report editor checks spelling with these dictionaries and says so when they are missing.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "cups, hunspell-en-us, hunspell-en-med")
 configure_file(${package_dir}/postinst.in ${package_build}/postinst @ONLY)
 configure_file(${package_dir}/postrm.in ${package_build}/postrm @ONLY)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -1,7 +1,9 @@
 // The RTF reader on arbitrary bytes: no crash, no hang, no memory blow-up. What it reads is
-// written back and read again, so the writer sees every model the reader can make.
+// written back and read again, so the writer sees every model the reader can make, and written
+// as fixed-width text.
 #include "reports/TRTFReader.h"
 #include "reports/TRTFWriter.h"
+#include "reports/TWPVmrWriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>
@@ -25,6 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     TReportDocument document;
     TRTFReader().Read(buffer, document);
 
+    TWPVmrWriter().Write(document);
     QByteArray written = TRTFWriter().Write(document);
     QBuffer again(&written);
     again.open(QIODevice::ReadOnly);

@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools libgl-dev
     libzip-dev libcups2-dev libcurl4-openssl-dev libhunspell-dev libsqlite3-dev
     # run: the system's certificate authorities, dictionaries, fonts the reports ask for
-    ca-certificates hunspell-en-us fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+    ca-certificates hunspell-en-us hunspell-en-gb hunspell-en-med fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
     fonts-wqy-microhei
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils

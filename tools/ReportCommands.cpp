@@ -3,6 +3,7 @@
 #include "reports/DocumentDump.h"
 #include "reports/DocumentFiles.h"
 #include "reports/DocumentProperties.h"
+#include "reports/TWPVmrWriter.h"
 
 #include <QTextBlock>
 #include <QTextFrame>
@@ -116,23 +117,30 @@ int Convert(const QStringList& args)
 {
     QStringList files;
     bool embed = false;
+    bool plain = false;
     QString options = QStringLiteral("AUTO");
     for (const QString& arg : args) {
         if (arg == QLatin1String("--embed"))
             embed = true;
+        else if (arg == QLatin1String("--plain"))
+            plain = true;
         else if (arg.startsWith(QLatin1String("--options=")))
             options = arg.mid(10);
         else
             files.append(arg);
     }
     if (files.size() != 2) {
-        Err(QStringLiteral("usage: velmora convert [--embed] [--options=READER-OPTIONS] IN OUT\n"));
+        Err(QStringLiteral("usage: velmora convert [--embed] [--plain] [--options=READER-OPTIONS] IN OUT\n"));
         return 2;
     }
     TReportDocument document;
     const TReadReport report = LoadDocumentFile(files[0], document, options);
     for (const QString& line : report.Lines())
         Err(QStringLiteral("%1: %2\n").arg(files[0], line));
+    if (plain) {
+        TWPVmrWriter().WriteFile(document, files[1]);
+        return 0;
+    }
     SaveDocumentFile(files[1], document, FormatOfFileName(files[1]),
         embed ? TWriteObjectMode::wobRTF : TWriteObjectMode::wobRTFNoBinary);
     return 0;
@@ -140,8 +148,10 @@ int Convert(const QStringList& args)
 
 const TToolCommand::TRegistrar infoCommand(QStringLiteral("info"), QStringLiteral("[--dump] REPORT.rtf"),
     QStringLiteral("page setup, variables, bins, headers and counts of a report"), Info);
-const TToolCommand::TRegistrar convertCommand(QStringLiteral("convert"), QStringLiteral("[--embed] IN OUT"),
-    QStringLiteral("convert a report to RTF, HTML or text by OUT's extension"), Convert);
+const TToolCommand::TRegistrar convertCommand(QStringLiteral("convert"),
+    QStringLiteral("[--embed] [--plain] IN OUT"),
+    QStringLiteral("convert a report to RTF, HTML or text by OUT's extension; --plain: fixed-width text"),
+    Convert);
 
 } // namespace
 

@@ -1,7 +1,9 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
+#include "common/MachineInfo.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <cstdio>
 #include <memory>
@@ -17,19 +19,17 @@ void Print(FILE* stream, const QString& text)
 
 QString HelpText()
 {
-    QString text = QStringLiteral(
-        "Usage: velmora COMMAND [ARGUMENTS]\n"
-        "The Velmora print manager's core, for scripts and automation.\n\n"
-        "Commands:\n");
+    QString text = QStringLiteral("Usage: velmora COMMAND [ARGUMENTS]\n"
+                                  "The Velmora print manager's core, for scripts and automation.\n\n"
+                                  "Commands:\n");
     for (const TToolCommand& command : TToolCommand::All()) {
         const QString head = command.Name + QLatin1Char(' ') + command.Usage;
         text += QStringLiteral("  ") + head.leftJustified(44) + QLatin1Char(' ') + command.Summary
-                + QLatin1Char('\n');
+            + QLatin1Char('\n');
     }
-    text += QStringLiteral(
-        "\nOptions:\n"
-        "  --help        show this text\n"
-        "  --version     show the program version\n");
+    text += QStringLiteral("\nOptions:\n"
+                           "  --help        show this text\n"
+                           "  --version     show the program version\n");
     return text;
 }
 
@@ -40,6 +40,12 @@ int main(int argc, char* argv[])
     // Rendering commands need fonts and paint devices; they work without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Without a runtime folder Qt warns on standard error, which is the tool's answer.
+    if (qEnvironmentVariableIsEmpty("XDG_RUNTIME_DIR")) {
+        QString runtime = vmr::common::TempDirectory();
+        runtime.chop(1);
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
+    }
     QGuiApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("velmora"));
     QCoreApplication::setApplicationVersion(QStringLiteral(VELMORA_VERSION_TEXT));
@@ -55,8 +61,9 @@ int main(int argc, char* argv[])
     }
     const TToolCommand* command = TToolCommand::Find(args.first());
     if (!command) {
-        Print(stderr, QStringLiteral("velmora: unknown command \"") + args.first()
-                          + QStringLiteral("\"; see velmora --help\n"));
+        Print(stderr,
+            QStringLiteral("velmora: unknown command \"") + args.first()
+                + QStringLiteral("\"; see velmora --help\n"));
         return 2;
     }
     try {

@@ -85,6 +85,11 @@ bool ConfirmYesNo(const QString& text)
     return UI().ConfirmYesNo(WithLineBreaks(text));
 }
 
+bool ConfirmYesNoDefaultNo(const QString& text)
+{
+    return UI().ConfirmYesNoDefaultNo(WithLineBreaks(text));
+}
+
 TYesNoCancel AskYesNoCancel(const QString& text)
 {
     return UI().AskYesNoCancel(WithLineBreaks(text));

@@ -15,6 +15,8 @@ namespace vmr::common {
 // With MessagesRaise on, raises Exception "ErrMsg: " + text instead of showing anything.
 void ShowMsg(const QString& text, int kind);
 bool ConfirmYesNo(const QString& text);
+// As ConfirmYesNo, with No as the default button.
+bool ConfirmYesNoDefaultNo(const QString& text);
 TYesNoCancel AskYesNoCancel(const QString& text);
 // TUserInterface::AskChoice, "|" in the text starting a new line as above.
 int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll);

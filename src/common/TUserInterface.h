@@ -18,6 +18,8 @@ public:
     // A modal message box; returns when the user has closed it.
     virtual void MessageBox(TMessageType type, const QString& text) = 0;
     virtual bool ConfirmYesNo(const QString& text) = 0;
+    // The same question with No as the answer that Enter gives, for what cannot be undone.
+    virtual bool ConfirmYesNoDefaultNo(const QString& text) { return ConfirmYesNo(text); }
     virtual TYesNoCancel AskYesNoCancel(const QString& text) = 0;
     // A question with several answers, one button each in the order given, and an "Apply
     // to all" box; returns the index of the answer, or -1 when the question was closed

@@ -75,7 +75,7 @@ void SelectPrinter(const QString& name)
         }
     }
     WritePrinterList(installed);
-    throw EPrinterError(QStringLiteral("Printer not defined in Windows - ") + wanted, QString());
+    throw EPrinterError(QStringLiteral("Printer not defined in CUPS - ") + wanted, QString());
 }
 
 TPrinterTrays PrinterTrays(const QString& printer)

@@ -45,7 +45,7 @@ QString CurrentPrinterName();
 // Makes the installed printer whose key equals the key of name the current printer.
 // Raises "No printers defined on this computer"; for an unknown name it writes the
 // installed printers to "printers.txt" in the temporary folder and raises
-// "Printer not defined in Windows - " + the key. EPrinterError when CUPS does not answer.
+// "Printer not defined in CUPS - " + the key. EPrinterError when CUPS does not answer.
 void SelectPrinter(const QString& name);
 
 // The trays of the current printer; empty when it has none or cannot be asked.

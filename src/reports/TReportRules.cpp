@@ -3,6 +3,7 @@
 #include "DocumentFiles.h"
 #include "DocumentProperties.h"
 #include "TPageRenderer.h"
+#include "TReportWriters.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/TextUtils.h"
@@ -224,10 +225,10 @@ void TReportRules::SaveAs(TReportDocument& document, const QString& fileName, in
             throw common::EVmrError(QStringLiteral("Unknown output kind %1 for %2").arg(kind).arg(fileName));
         }
     }
-    if (chosen.startsWith(QLatin1String("TWPVmrWriter"), Qt::CaseInsensitive))
-        throw common::EVmrError(
-            QStringLiteral("Cannot save %1: the plain-text report writer (%2) is not available")
-                .arg(fileName, chosen.section(QLatin1Char('-'), 0, 0)));
+    if (const auto writer = TReportWriters::Create(chosen.section(QLatin1Char('-'), 0, 0))) {
+        writer->WriteFile(document, fileName);
+        return;
+    }
     const TDocumentFormat target = chosen.startsWith(QLatin1String("HTM"), Qt::CaseInsensitive)
         ? TDocumentFormat::HTML
         : TDocumentFormat::RTF;

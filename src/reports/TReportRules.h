@@ -43,8 +43,9 @@ public:
     // A linked picture's file name as it is saved: the folder replaced by ImagesPath.
     QString SavedImageLink(const QString& link) const;
 
-    // Kinds: 0 RTF, 1 HTML, 4 PDF; 2 and 3 (plain-text writers) are refused. A format
-    // string holding "-ALWAYSEMBED" writes linked pictures with their data for this save.
+    // Kinds: 0 RTF, 1 HTML, 2 "TWPVmrWriter", 3 "TWPVmrWriterSR" (plain text), 4 PDF. A
+    // format string may name any registered writer class. One holding "-ALWAYSEMBED" writes
+    // linked pictures with their data for this save.
     void SaveAs(TReportDocument& document, const QString& fileName, int kind, const QString& format);
     void SavePdf(TReportDocument& document, const QString& fileName);
 

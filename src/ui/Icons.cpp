@@ -57,4 +57,19 @@ QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback)
     return QApplication::style()->standardIcon(fallback);
 }
 
+QIcon GlyphIcon(const QString& glyph, const QFont& font)
+{
+    QPixmap pixmap(32, 32);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.setPen(QApplication::palette().color(QPalette::WindowText));
+    QFont drawn = font;
+    drawn.setPixelSize(glyph.size() > 2 ? 14 : 22);
+    painter.setFont(drawn);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
 } // namespace vmr::ui

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QStyle>
@@ -12,5 +13,7 @@ QIcon ProgramIcon();
 
 // An icon of the desktop's theme, else the style's own.
 QIcon ThemeIcon(const QString& name, QStyle::StandardPixmap fallback);
+// A glyph drawn in the window's text colour: reads as enabled whatever the icon theme.
+QIcon GlyphIcon(const QString& glyph, const QFont& font = QFont());
 
 } // namespace vmr::ui

@@ -6,6 +6,8 @@
 #include <QStringList>
 
 class QFileSystemWatcher;
+class QHeaderView;
+class QStandardItemModel;
 class QTimer;
 
 namespace vmr::ui {
@@ -14,11 +16,14 @@ namespace vmr::ui {
 // group sorted by name. It follows the file system by itself; Refresh re-reads at once.
 // Double-clicking a sub-folder goes into it; double-clicking a file does nothing. Files
 // cannot be dragged out; when drops are accepted, local files with the mask's extension
-// are offered through FilesDropped.
+// are offered through FilesDropped. A details view shows each file's date and size in
+// columns whose headers sort the list.
 class TFolderList : public QListWidget {
     Q_OBJECT
 
 public:
+    enum class TSortKey { Name, Modified, Size };
+
     explicit TFolderList(QString mask, QWidget* parent = nullptr);
 
     void SetFolder(const QString& folder);
@@ -30,6 +35,17 @@ public:
     void SetFileIcon(const QIcon& icon);
 
     void Refresh();
+
+    void SetDetailsView(bool on);
+    bool DetailsView() const { return FDetails; }
+    // Sub-folders stay first; files are ordered by the key. Name ascending is the default.
+    void SetSort(TSortKey key, Qt::SortOrder order);
+    TSortKey SortKey() const { return FSortKey; }
+    Qt::SortOrder SortOrder() const { return FSortOrder; }
+    QHeaderView* Header() const { return FHeader; }
+    // The date and size columns of a details row, as shown.
+    static QString ModifiedText(const QListWidgetItem* item);
+    static QString SizeText(const QListWidgetItem* item);
 
     // The folder shown + separator + the item's name.
     QString ItemPath(const QListWidgetItem* item) const;
@@ -49,11 +65,14 @@ protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     QStringList DroppableFiles(const QMimeData* data) const;
     void ItemActivated(QListWidgetItem* item);
     void FolderChangedOnDisk();
+    void PlaceHeader();
+    void HeaderClicked(int section);
 
     QString FMask;
     QIcon FFileIcon;
@@ -64,6 +83,11 @@ private:
     bool FChangedWhileSuspended = false;
     QFileSystemWatcher* FWatcher;
     QTimer* FRefreshTimer;
+    bool FDetails = false;
+    TSortKey FSortKey = TSortKey::Name;
+    Qt::SortOrder FSortOrder = Qt::AscendingOrder;
+    QStandardItemModel* FColumns;
+    QHeaderView* FHeader;
 };
 
 } // namespace vmr::ui

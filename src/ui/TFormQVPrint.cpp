@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -93,7 +94,8 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     FReportFile = new TVmrRTFFile(this);
     FReportFile->hide();
     FReportFile->Init(false);
-    FReportFile->OnPreviewPrint = [this](const reports::TPaginator& pages) { PrintPreviewedPages(pages); };
+    FReportFile->OnPreviewPrint
+        = [this](const reports::TPaginator& pages) { return PrintPreviewedPages(pages); };
 
     setMinimumSize(700, 550);
     resize(948, 521);
@@ -174,7 +176,7 @@ void TFormQVPrint::CreateControls()
     cxShellEmail->SetAcceptFileDrops(true);
     cxShellEmail->SetFileIcon(ThemeIcon(QStringLiteral("mail-attachment"), QStyle::SP_FileIcon));
     btnEmailProcess = CommandButton(QStringLiteral("Pr&ocess"), QStringLiteral("btnEmailProcess"),
-        ThemeIcon(QStringLiteral("mail-read"), QStyle::SP_ArrowForward), grpEmail);
+        ThemeIcon(QStringLiteral("mail-send-receive"), QStyle::SP_ArrowForward), grpEmail);
     btnEmailDelete = CommandButton(QStringLiteral("&Delete"), QStringLiteral("btnEmailDelete"),
         ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), grpEmail);
     btnEmailRefresh = CommandButton(QStringLiteral("&Refresh"), QStringLiteral("btnEmailRefresh"),
@@ -202,6 +204,17 @@ void TFormQVPrint::CreateControls()
     cxShellReports->setObjectName(QStringLiteral("cxShellReports"));
     cxShellReports->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxShellReports->SetFileIcon(ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon));
+    btnReportsDetails = new QToolButton(grpReports);
+    btnReportsDetails->setObjectName(QStringLiteral("btnReportsDetails"));
+    btnReportsDetails->setText(QStringLiteral("Detai&ls"));
+    btnReportsDetails->setToolTip(
+        QStringLiteral("Show the reports' dates and sizes; click a column to sort"));
+    btnReportsDetails->setIcon(
+        ThemeIcon(QStringLiteral("view-list-details"), QStyle::SP_FileDialogDetailedView));
+    btnReportsDetails->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    btnReportsDetails->setCheckable(true);
+    btnReportsDetails->setAutoRaise(true);
+    connect(btnReportsDetails, &QToolButton::toggled, cxShellReports, &TFolderList::SetDetailsView);
     btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
         ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
     btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
@@ -215,6 +228,12 @@ void TFormQVPrint::CreateControls()
     btnReportUnselectAll
         = CommandButton(QStringLiteral("&Unselect All"), QStringLiteral("btnReportUnselectAll"),
             ThemeIcon(QStringLiteral("edit-clear"), QStyle::SP_DialogNoButton), grpReports);
+    btnReportDelete = CommandButton(QStringLiteral("Dele&te"), QStringLiteral("btnReportDelete"),
+        ThemeIcon(QStringLiteral("edit-delete"), QStyle::SP_TrashIcon), grpReports);
+    btnReportDelete->setToolTip(QStringLiteral("Delete the selected reports (Delete key)"));
+    btnReportBackup = CommandButton(QStringLiteral("Move to &Backup"), QStringLiteral("btnReportBackup"),
+        ThemeIcon(QStringLiteral("document-save-as"), QStyle::SP_DialogSaveButton), grpReports);
+    btnReportBackup->setToolTip(QStringLiteral("Move the selected reports to the backup folder"));
 
     auto* reportButtons = new QVBoxLayout;
     reportButtons->addWidget(btnReportPrint);
@@ -224,10 +243,14 @@ void TFormQVPrint::CreateControls()
     reportButtons->addSpacing(8);
     reportButtons->addWidget(btnReportSelectAll);
     reportButtons->addWidget(btnReportUnselectAll);
+    reportButtons->addSpacing(8);
+    reportButtons->addWidget(btnReportDelete);
+    reportButtons->addWidget(btnReportBackup);
     reportButtons->addStretch(1);
     auto* reportGrid = new QGridLayout(grpReports);
     reportGrid->addWidget(btnReportsNavUp, 0, 0);
     reportGrid->addWidget(dxShellBreadcrumbReports, 0, 1);
+    reportGrid->addWidget(btnReportsDetails, 0, 2);
     reportGrid->addWidget(cxShellReports, 1, 0, 1, 2);
     reportGrid->addLayout(reportButtons, 1, 2);
     reportGrid->setColumnStretch(1, 1);
@@ -259,7 +282,7 @@ void TFormQVPrint::CreateControls()
     popEmail = new QMenu(this);
     popEmail->setObjectName(QStringLiteral("popEmail"));
     popEmail->addAction(
-        btnEmailProcess->icon(), QStringLiteral("Process Email"), this, &TFormQVPrint::ProcessEmail);
+        btnEmailProcess->icon(), QStringLiteral("Process Email"), this, &TFormQVPrint::btnEmailProcessClick);
     popEmail->addAction(
         btnEmailDelete->icon(), QStringLiteral("Delete Email"), this, &TFormQVPrint::DeleteEmail);
 
@@ -290,7 +313,15 @@ void TFormQVPrint::CreateControls()
     connect(dxShellBreadcrumbReports, &TBreadcrumbBar::PathClicked, cxShellReports, &TFolderList::SetFolder);
     connect(cxShellEmail, &TFolderList::FilesDropped, this, &TFormQVPrint::CopyIntoInbox);
 
-    connect(btnEmailProcess, &QPushButton::clicked, this, &TFormQVPrint::ProcessEmail);
+    connect(btnEmailProcess, &QPushButton::clicked, this, &TFormQVPrint::btnEmailProcessClick);
+    connect(btnReportDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteReports);
+    connect(btnReportBackup, &QPushButton::clicked, this, &TFormQVPrint::btnReportBackupClick);
+    auto* deleteReports = new QShortcut(QKeySequence::Delete, cxShellReports);
+    deleteReports->setContext(Qt::WidgetShortcut);
+    connect(deleteReports, &QShortcut::activated, this, &TFormQVPrint::DeleteReports);
+    auto* deleteEmail = new QShortcut(QKeySequence::Delete, cxShellEmail);
+    deleteEmail->setContext(Qt::WidgetShortcut);
+    connect(deleteEmail, &QShortcut::activated, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnEmailRefreshClick);
     connect(btnEmailNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnEmailNavUpClick);
@@ -370,11 +401,11 @@ QString TFormQVPrint::StatusBarText() const
     return FStatusText->text();
 }
 
-void TFormQVPrint::ProcessEmail()
+int TFormQVPrint::ProcessEmail()
 {
     if (cxShellEmail->count() == 0) {
         ShowStatusBar(QStringLiteral("No email attachments found to process"));
-        return;
+        return -1;
     }
     QString attachment;
     for (int i = 0; i < cxShellEmail->count(); ++i) {
@@ -386,15 +417,17 @@ void TFormQVPrint::ProcessEmail()
             break;
         }
     }
-    if (attachment.isEmpty())
-        return;
+    if (attachment.isEmpty()) {
+        ShowStatusBar(QStringLiteral("No attachment selected for processing"));
+        return -1;
+    }
     if (intake::AttachmentKeySource().isEmpty()) {
         if (!common::ConfirmYesNo(
                 QStringLiteral("No attachment key is set, so the attachment cannot be decrypted."
                                "|Enter the key shared with the senders in the Settings "
                                "window.|Open the Settings window now?"))
             || !ShowSettings() || intake::AttachmentKeySource().isEmpty())
-            return;
+            return -1;
     }
 
     const intake::TProcessResult result
@@ -402,6 +435,21 @@ void TFormQVPrint::ProcessEmail()
     cxShellEmail->Refresh();
     if (!result.Notes.isEmpty())
         ShowStatusBar(result.Notes.join(QStringLiteral("; ")));
+    return int(result.Reports.size());
+}
+
+void TFormQVPrint::btnEmailProcessClick()
+{
+    ShowStatusBar(QString());
+    const int unpacked = ProcessEmail();
+    if (unpacked < 0)
+        return;
+    QString text = unpacked == 1 ? QStringLiteral("1 report unpacked")
+                                 : QStringLiteral("%1 reports unpacked").arg(unpacked);
+    // What the run had to say about single entries follows the count.
+    if (!StatusBarText().isEmpty())
+        text += QStringLiteral("; ") + StatusBarText();
+    ShowStatusBar(text);
 }
 
 void TFormQVPrint::DeleteEmail()
@@ -506,15 +554,22 @@ void TFormQVPrint::PreviewReport()
     PreviewReportFile(*FReportFile, FPreviewPath);
 }
 
-void TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
+QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
 {
     TfrmPrintDialog& dialog = PrintDialog();
     if (dialog.exec() != QDialog::Accepted)
-        return;
+        return QString();
     FReportFile->Report().PrintParameter.PrintTitle = FileNameOnly(FPreviewPath);
     FReportFile->SetPaperBin(1, dialog.PaperSource1());
     FReportFile->SetPaperBin(2, dialog.PaperSource2());
     FReportFile->PrintPages(pages, dialog.Copies());
+    const QString sent = QStringLiteral("Sent to %1: %2, %3 page(s), %4 cop%5")
+                             .arg(dialog.PrinterName(), FileNameOnly(FPreviewPath))
+                             .arg(pages.PageCount())
+                             .arg(dialog.Copies())
+                             .arg(dialog.Copies() == 1 ? QStringLiteral("y") : QStringLiteral("ies"));
+    ShowStatusBar(sent);
+    return sent;
 }
 
 void TFormQVPrint::DeleteReports()
@@ -523,14 +578,42 @@ void TFormQVPrint::DeleteReports()
         ShowStatusBar(QStringLiteral("No reports selected for deletion"));
         return;
     }
-    if (!common::ConfirmYesNo(QStringLiteral("Are you sure you want to delete the selected report files?")))
+    const QStringList paths = SelectedReportPaths();
+    if (!common::ConfirmYesNoDefaultNo(
+            QStringLiteral("Are you sure you want to delete the selected report files?|")
+            + NamesForQuestion(paths)))
         return;
     {
         THoldList hold(cxShellReports);
-        for (const QString& path : SelectedReportPaths())
+        for (const QString& path : paths)
             EraseFile(path);
     }
     cxShellReports->Refresh();
+}
+
+QString TFormQVPrint::NamesForQuestion(const QStringList& lastFirst)
+{
+    constexpr int shown = 5;
+    QStringList names;
+    for (auto it = lastFirst.crbegin(); it != lastFirst.crend() && names.size() < shown; ++it)
+        names.append(FileNameOnly(*it));
+    if (lastFirst.size() > shown)
+        names.append(
+            QStringLiteral("and %1 more (%2 files)").arg(lastFirst.size() - shown).arg(lastFirst.size()));
+    return names.join(QLatin1Char('|'));
+}
+
+void TFormQVPrint::btnReportBackupClick()
+{
+    if (!IsReportSelected()) {
+        ShowStatusBar(QStringLiteral("No reports selected for the backup folder"));
+        return;
+    }
+    if (AddBackslash(cxShellReports->Folder()).compare(FReportsPath, Qt::CaseInsensitive) != 0) {
+        ShowStatusBar(QStringLiteral("Only reports of the reports folder are moved to the backup folder"));
+        return;
+    }
+    BackupReports();
 }
 
 void TFormQVPrint::BackupReports()

@@ -72,12 +72,16 @@ public:
     TFolderList* cxShellReports;
     TBreadcrumbBar* dxShellBreadcrumbReports;
     QToolButton* btnReportsNavUp;
+    // Shows the reports with their dates and sizes in sortable columns.
+    QToolButton* btnReportsDetails;
     QPushButton* btnReportPrint;
     QPushButton* btnReportEdit;
     QPushButton* btnReportPreview;
     QPushButton* btnReportRefresh;
     QPushButton* btnReportSelectAll;
     QPushButton* btnReportUnselectAll;
+    QPushButton* btnReportDelete;
+    QPushButton* btnReportBackup;
     QPushButton* btnAbout;
     QPushButton* btnSettings;
     QPushButton* btnClose;
@@ -85,7 +89,8 @@ public:
     QMenu* popReports;
 
 public slots:
-    void ProcessEmail();
+    // The number of report files unpacked; -1 when no attachment was processed.
+    int ProcessEmail();
     void DeleteEmail();
     void PrintReports();
     void EditReport();
@@ -95,6 +100,9 @@ public slots:
     void SelectAllReports();
     void UnselectAllReports();
 
+    // Process, then the number of reports unpacked in the status bar.
+    void btnEmailProcessClick();
+    void btnReportBackupClick();
     void btnEmailRefreshClick();
     void btnEmailNavUpClick();
     void btnReportRefreshClick();
@@ -115,13 +123,16 @@ private:
     // upperExtension without its dot, e.g. "RTF".
     static bool HasExtension(const QString& path, const QString& upperExtension);
     static void GoUp(TFolderList* list);
+    // The file names for a question, one a line, the first few when there are many.
+    static QString NamesForQuestion(const QStringList& lastFirst);
     // Copies, replacing the target, and returns only when the copy is complete on disk.
     static bool CopyAndFlush(const QString& source, const QString& target);
     // False when the report still has jobs queued from an earlier print and the user does
     // not want it printed again.
     bool MayPrintAgain(const QString& path);
     // The preview's Print button: the previewed pages through the printer selection dialog.
-    void PrintPreviewedPages(const reports::TPaginator& pages);
+    // Returns what was sent, empty when the dialog was cancelled.
+    QString PrintPreviewedPages(const reports::TPaginator& pages);
 
     QString FRootPath;
     QString FReportsPath;

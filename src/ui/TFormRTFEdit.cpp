@@ -4,11 +4,13 @@
 #include "common/Messages.h"
 #include "reports/DocumentProperties.h"
 #include "server/THTTPClientLib.h"
+#include "ui/Icons.h"
 #include "ui/TDesktopDictationPlayer.h"
 #include "ui/TExceptionHandlerScope.h"
 #include "ui/TPageBreakMarks.h"
 #include "ui/TReportEditingCommands.h"
 #include "ui/TRuler.h"
+#include "ui/TVmrApplication.h"
 #include "ui/WindowPlacement.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -55,6 +57,8 @@ bool OpensDialog(int command)
     case 412:
     case 413:
     case 500:
+    case 600:
+    case 603:
         return true;
     default:
         return false;
@@ -68,17 +72,7 @@ QIcon ToolIcon(const QString& themeName, const QString& glyph, const QFont& font
         if (!themeName.isEmpty() && QIcon::hasThemeIcon(name))
             return QIcon::fromTheme(name);
     }
-    QPixmap pixmap(32, 32);
-    pixmap.fill(Qt::transparent);
-    QPainter painter(&pixmap);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setRenderHint(QPainter::TextAntialiasing);
-    painter.setPen(QApplication::palette().color(QPalette::WindowText));
-    QFont drawn = font;
-    drawn.setPixelSize(glyph.size() > 2 ? 14 : 22);
-    painter.setFont(drawn);
-    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
-    return QIcon(pixmap);
+    return GlyphIcon(glyph, font);
 }
 
 // Four lines aligned as a paragraph would be.
@@ -126,7 +120,18 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
 
     RTF = new TVmrRTFBase(this);
     RTF->setObjectName(QStringLiteral("RTF"));
-    RTF->Init(false);
+    // The report is checked before it goes out: the user's spelling files live with the
+    // user's settings, the dictionaries come from the system.
+    RTF->SetSpellCheckPaths(QStringLiteral("/usr/share/hunspell"), QStringLiteral("/usr/share/myspell"),
+        common::AppDataFolder(QStringLiteral("velmora")));
+    try {
+        RTF->Init(true);
+    } catch (...) {
+        common::ShowMsg(QStringLiteral("Spell checking is not available: ")
+                + TVmrApplication::MessageOf(std::current_exception()),
+            2);
+        RTF->Init(false);
+    }
     RTF->Report().PrintParameter.PrintHeaderFooter = reports::TPrintHeaderFooter::wprNever;
     RTF->installEventFilter(this);
     RTF->setFrameShape(QFrame::NoFrame);
@@ -199,6 +204,7 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
     layout->setSpacing(0);
     layout->setMenuBar(MainMenu1);
     layout->addWidget(WPToolBar1);
+    layout->addWidget(WPToolBar2);
     layout->addWidget(WPRuler1);
     layout->addWidget(desk, 1);
     layout->addWidget(TabSet1);
@@ -282,6 +288,9 @@ void TFormRTFEdit::CreateMenus()
     edit->addSeparator();
     AddCommand(edit, QStringLiteral("&Reveal Codes"), QKeySequence(Qt::Key_F11), 601);
     edit->addSeparator();
+    AddCommand(edit, QStringLiteral("&Spelling..."), QKeySequence(Qt::Key_F7), 600);
+    AddCommand(edit, QStringLiteral("Spelling &Options..."), QKeySequence(), 603);
+    edit->addSeparator();
     AddCommand(
         edit, QStringLiteral("Convert selection to uppercase"), QKeySequence(Qt::CTRL | Qt::Key_Up), 112);
     AddCommand(
@@ -326,15 +335,23 @@ void TFormRTFEdit::CreateMenus()
 
 void TFormRTFEdit::CreateToolBar()
 {
-    WPToolBar1 = new QToolBar(this);
-    WPToolBar1->setObjectName(QStringLiteral("WPToolBar1"));
-    WPToolBar1->setIconSize(QSize(18, 18));
-    WPToolBar1->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    WPToolBar1->setMovable(false);
-    // 20 pixels between the icon groups.
-    WPToolBar1->setStyleSheet(QStringLiteral("QToolBar::separator { width: 20px; }"));
-    auto command = [this](const QIcon& icon, const QString& tip, int number, bool checkable = false) {
-        QAction* action = WPToolBar1->addAction(icon, tip);
+    // Two rows, so that every icon shows at the window's default width: text and
+    // characters above, paragraphs, lists, zoom and tables below.
+    const auto makeBar = [this](const char* name) {
+        auto* toolBar = new QToolBar(this);
+        toolBar->setObjectName(QLatin1String(name));
+        toolBar->setIconSize(QSize(18, 18));
+        toolBar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        toolBar->setMovable(false);
+        // 20 pixels between the icon groups.
+        toolBar->setStyleSheet(QStringLiteral("QToolBar::separator { width: 20px; }"));
+        return toolBar;
+    };
+    WPToolBar1 = makeBar("WPToolBar1");
+    WPToolBar2 = makeBar("WPToolBar2");
+    QToolBar* bar = WPToolBar1;
+    auto command = [this, &bar](const QIcon& icon, const QString& tip, int number, bool checkable = false) {
+        QAction* action = bar->addAction(icon, tip);
         action->setCheckable(checkable);
         action->setData(number);
         connect(action, &QAction::triggered, this, [this, number] { RunCommand(number); });
@@ -350,7 +367,9 @@ void TFormRTFEdit::CreateToolBar()
     command(ToolIcon(QStringLiteral("edit-find"), QStringLiteral("\u2315")), QStringLiteral("Find"), 106);
     command(ToolIcon(QStringLiteral("edit-find-replace"), QStringLiteral("\u21c4")),
         QStringLiteral("Replace"), 107);
-    WPToolBar1->addSeparator();
+    command(ToolIcon(QStringLiteral("tools-check-spelling"), QStringLiteral("\u2713")),
+        QStringLiteral("Spelling"), 600);
+    bar->addSeparator();
 
     cboFontName = new QFontComboBox(WPToolBar1);
     cboFontName->setObjectName(QStringLiteral("cboFontName"));
@@ -358,7 +377,7 @@ void TFormRTFEdit::CreateToolBar()
     cboFontName->setMaximumWidth(170);
     cboFontName->setFocusPolicy(Qt::ClickFocus);
     cboFontName->setToolTip(QStringLiteral("Font"));
-    WPToolBar1->addWidget(cboFontName);
+    bar->addWidget(cboFontName);
     cboFontSize = new QComboBox(WPToolBar1);
     cboFontSize->setObjectName(QStringLiteral("cboFontSize"));
     cboFontSize->setEditable(true);
@@ -367,7 +386,7 @@ void TFormRTFEdit::CreateToolBar()
     for (int size : {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36})
         cboFontSize->addItem(QString::number(size));
     cboFontSize->setMinimumContentsLength(3);
-    WPToolBar1->addWidget(cboFontSize);
+    bar->addWidget(cboFontSize);
     connect(cboFontName, &QFontComboBox::textActivated, this, [this](const QString& family) {
         QTextCharFormat format;
         format.setFontFamilies({family});
@@ -384,7 +403,7 @@ void TFormRTFEdit::CreateToolBar()
         }
         RTF->setFocus();
     });
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
     command(ToolIcon(QString(), QStringLiteral("B"), Styled(true, false, false)), QStringLiteral("Bold"), 300,
         true);
@@ -392,29 +411,30 @@ void TFormRTFEdit::CreateToolBar()
         302, true);
     command(ToolIcon(QString(), QStringLiteral("U"), Styled(false, false, true)), QStringLiteral("Underline"),
         301, true);
-    auto vertical = [this](
-                        const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
-        QAction* action = WPToolBar1->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
-        action->setCheckable(true);
-        action->setProperty("velmoraVertical", static_cast<int>(align));
-        connect(action, &QAction::triggered, this, [this, align](bool on) {
-            QTextCharFormat format;
-            format.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
-            RTF->mergeCurrentCharFormat(format);
-            RTF->Report().SetModified(true);
-        });
-    };
+    auto vertical
+        = [this, &bar](const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
+              QAction* action = bar->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
+              action->setCheckable(true);
+              action->setProperty("velmoraVertical", static_cast<int>(align));
+              connect(action, &QAction::triggered, this, [this, align](bool on) {
+                  QTextCharFormat format;
+                  format.setVerticalAlignment(on ? align : QTextCharFormat::AlignNormal);
+                  RTF->mergeCurrentCharFormat(format);
+                  RTF->Report().SetModified(true);
+              });
+          };
     vertical(QStringLiteral("x\u00b2"), QStringLiteral("Superscript"), QTextCharFormat::AlignSuperScript);
     vertical(QStringLiteral("x\u2082"), QStringLiteral("Subscript"), QTextCharFormat::AlignSubScript);
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
+    bar = WPToolBar2;
     command(AlignIcon(Qt::AlignLeft), QStringLiteral("Left"), 400, true);
     command(AlignIcon(Qt::AlignHCenter), QStringLiteral("Centre"), 401, true);
     command(AlignIcon(Qt::AlignRight), QStringLiteral("Right"), 402, true);
     command(AlignIcon(Qt::AlignJustify), QStringLiteral("Justify"), 403, true);
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
     QAction* bullets
-        = WPToolBar1->addAction(ToolIcon(QStringLiteral("view-list-bullet"), QStringLiteral("\u2022\u2261")),
+        = bar->addAction(ToolIcon(QStringLiteral("view-list-bullet"), QStringLiteral("\u2022\u2261")),
             QStringLiteral("Bullets"));
     connect(bullets, &QAction::triggered, this, [this] { RTF->Commands().Bullets(); });
     command(ToolIcon(QStringLiteral("view-list-ordered"), QStringLiteral("1\u2261")),
@@ -423,20 +443,20 @@ void TFormRTFEdit::CreateToolBar()
         QStringLiteral("Next Level"), 801);
     command(ToolIcon(QStringLiteral("format-indent-less"), QStringLiteral("\u21e4")),
         QStringLiteral("Prior Level"), 802);
-    QAction* keep = WPToolBar1->addAction(
-        ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
+    QAction* keep
+        = bar->addAction(ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
     keep->setCheckable(true);
     keep->setProperty("velmoraKeep", true);
     connect(keep, &QAction::triggered, this, [this](bool on) { RunCommand(on ? 414 : 415); });
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
-    actZoomIn = WPToolBar1->addAction(
+    actZoomIn = bar->addAction(
         ToolIcon(QStringLiteral("zoom-in"), QStringLiteral("\u2295")), QStringLiteral("Zoom In"));
-    actZoomOut = WPToolBar1->addAction(
+    actZoomOut = bar->addAction(
         ToolIcon(QStringLiteral("zoom-out"), QStringLiteral("\u2296")), QStringLiteral("Zoom Out"));
     connect(actZoomIn, &QAction::triggered, this, [this] { SetZoom(FZoom + 5); });
     connect(actZoomOut, &QAction::triggered, this, [this] { SetZoom(FZoom - 5); });
-    WPToolBar1->addSeparator();
+    bar->addSeparator();
 
     QAction* create = command(ToolIcon(QStringLiteral("insert-table"), QStringLiteral("\u229e")),
         QStringLiteral("Create Table"), 500);
@@ -455,10 +475,21 @@ void TFormRTFEdit::CreateToolBar()
     };
     RTF->Commands().OnAllTableIcons(RTF->Commands().FAllTableIcons);
     // A right click on the table icon shows or hides the other table icons.
-    if (QWidget* button = WPToolBar1->widgetForAction(create)) {
+    if (QWidget* button = WPToolBar2->widgetForAction(create)) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(button, &QWidget::customContextMenuRequested, this, [this] { RunCommand(506); });
     }
+}
+
+QList<QAction*> TFormRTFEdit::ToolBarActions() const
+{
+    return WPToolBar1->actions() + WPToolBar2->actions();
+}
+
+QWidget* TFormRTFEdit::ToolButton(QAction* action) const
+{
+    QWidget* button = WPToolBar1->widgetForAction(action);
+    return button ? button : WPToolBar2->widgetForAction(action);
 }
 
 void TFormRTFEdit::UpdateToolBar()
@@ -466,7 +497,7 @@ void TFormRTFEdit::UpdateToolBar()
     const QTextCharFormat format = RTF->currentCharFormat();
     const QTextBlockFormat block = RTF->textCursor().blockFormat();
     const Qt::Alignment align = block.alignment() & Qt::AlignHorizontal_Mask;
-    for (QAction* action : WPToolBar1->actions()) {
+    for (QAction* action : ToolBarActions()) {
         const QSignalBlocker quiet(action);
         switch (action->data().toInt()) {
         case 300:

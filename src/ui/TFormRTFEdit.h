@@ -68,6 +68,10 @@ public:
 
     QMenuBar* MainMenu1;
     QToolBar* WPToolBar1;
+    QToolBar* WPToolBar2;
+    // The icons of both toolbar rows, the first row first, and the button of one.
+    QList<QAction*> ToolBarActions() const;
+    QWidget* ToolButton(QAction* action) const;
     TRuler* WPRuler1;
     QTabBar* TabSet1;
     QWidget* PanelBottom;

@@ -1,6 +1,11 @@
 #include "TVmrRTFBase.h"
 
+#include "SpellingEdits.h"
+#include "TDlgSpelling.h"
 #include "TFormPreview.h"
+#include "TFormSpellCheckCfg.h"
+#include "TSpellHighlighter.h"
+#include "TVmrApplication.h"
 #include "common/Exception.h"
 #include "common/Messages.h"
 #include "reports/DocumentFiles.h"
@@ -9,8 +14,12 @@
 #include "ui/TReportEditingCommands.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QFile>
+#include <QKeyEvent>
 #include <QMainWindow>
+#include <QMenu>
+#include <QTextBlock>
 
 namespace vmr::ui {
 
@@ -66,6 +75,8 @@ void TVmrRTFBase::Init(bool withSpellCheck)
     SetViewMode(0, 0);
     if (withSpellCheck && !FSpellPathsSet)
         throw common::EVmrError(QStringLiteral("Init called before SetSpellCheckPaths!"));
+    if (withSpellCheck)
+        SetupSpellCheck();
     FCommands->FTabColumn = 0;
     FCommands->FAllTableIcons = false;
     if (FCommands->OnAllTableIcons)
@@ -74,7 +85,161 @@ void TVmrRTFBase::Init(bool withSpellCheck)
 
 void TVmrRTFBase::ExecuteCommand(int command, bool& handled)
 {
-    handled = FCommands->ExecuteCommand(command);
+    switch (command) {
+    case 600:
+        SpellCheck();
+        handled = true;
+        return;
+    case 603:
+        SpellCheckOptions();
+        handled = true;
+        return;
+    default:
+        handled = FCommands->ExecuteCommand(command);
+    }
+}
+
+void TVmrRTFBase::SetupSpellCheck()
+{
+    if (!FSpellChecker)
+        FSpellChecker = std::make_unique<reports::TSpellChecker>();
+    FSpellChecker->Setup(FSpellFolder1, FSpellFolder2, FSpellFilesFolder);
+    if (!FSpellHighlighter)
+        FSpellHighlighter = new TSpellHighlighter(*FSpellChecker, this);
+    UpdateLiveSpelling();
+    SetWordSplitting(FSpellChecker->Option(reports::TSpellOption::IgnoreDelimiter));
+}
+
+bool TVmrRTFBase::SpellingUnavailable() const
+{
+    if (FSpellChecker->HasDictionary())
+        return false;
+    common::ShowMsg(FSpellChecker->MissingDictionaryMessage(), 2);
+    return true;
+}
+
+void TVmrRTFBase::UpdateLiveSpelling()
+{
+    if (!FSpellHighlighter)
+        return;
+    if (FSpellHighlighter->document() != document())
+        FSpellHighlighter->setDocument(document());
+    else
+        FSpellHighlighter->rehighlight();
+}
+
+bool TVmrRTFBase::SpellCheck()
+{
+    if (!FSpellChecker)
+        return true;
+    if (SpellingUnavailable())
+        return false;
+    setReadOnly(false);
+    try {
+        TDlgSpelling dialog(*this, *FSpellChecker, this);
+        const bool completed = dialog.Run();
+        UpdateLiveSpelling();
+        return completed;
+    } catch (...) {
+        common::ShowMsg(
+            QStringLiteral("Spellcheck Error: ") + TVmrApplication::MessageOf(std::current_exception()), 1);
+        return false;
+    }
+}
+
+void TVmrRTFBase::SpellCheckOptions()
+{
+    if (!FSpellChecker || SpellingUnavailable())
+        return;
+    {
+        TFormSpellCheckCfg form(*FSpellChecker, this);
+        form.Load();
+        form.exec();
+    }
+    UpdateLiveSpelling();
+    SetWordSplitting(FSpellChecker->Option(reports::TSpellOption::IgnoreDelimiter));
+}
+
+void TVmrRTFBase::AddToDictionary(const QString& word)
+{
+    if (FSpellChecker->Option(reports::TSpellOption::ConfirmOnAdd)
+        && !common::ConfirmYesNo(QStringLiteral("Add \"%1\" to the custom dictionary?").arg(word)))
+        return;
+    FSpellChecker->AddWord(word);
+    UpdateLiveSpelling();
+}
+
+QMenu* TVmrRTFBase::CreateContextMenu(const QPoint& viewportPosition)
+{
+    QMenu* menu = createStandardContextMenu(viewportPosition);
+    if (!FSpellHighlighter || !FSpellHighlighter->Active() || isReadOnly())
+        return menu;
+    UpdateLiveSpelling();
+    QTextCursor word = WordAt(*document(), CursorAt(viewportPosition).position());
+    const QString text = word.selectedText();
+    if (text.isEmpty() || FSpellChecker->IsCorrect(text))
+        return menu;
+    QAction* before = menu->actions().value(0);
+    const QStringList suggestions = FSpellChecker->Suggest(text).mid(0, 6);
+    for (const QString& suggestion : suggestions) {
+        auto* action = new QAction(suggestion, menu);
+        QFont bold = action->font();
+        bold.setBold(true);
+        action->setFont(bold);
+        connect(action, &QAction::triggered, this,
+            [word, suggestion]() mutable { ReplaceWord(word, suggestion); });
+        menu->insertAction(before, action);
+    }
+    if (suggestions.isEmpty()) {
+        auto* none = new QAction(QStringLiteral("(no suggestions)"), menu);
+        none->setEnabled(false);
+        menu->insertAction(before, none);
+    }
+    menu->insertSeparator(before);
+    auto* ignore = new QAction(QStringLiteral("Ignore"), menu);
+    connect(ignore, &QAction::triggered, this, [this, text] {
+        FSpellChecker->IgnoreAll(text);
+        UpdateLiveSpelling();
+    });
+    menu->insertAction(before, ignore);
+    auto* add = new QAction(QStringLiteral("Add to dictionary"), menu);
+    connect(add, &QAction::triggered, this, [this, text] { AddToDictionary(text); });
+    menu->insertAction(before, add);
+    menu->insertSeparator(before);
+    return menu;
+}
+
+void TVmrRTFBase::contextMenuEvent(QContextMenuEvent* event)
+{
+    std::unique_ptr<QMenu> menu(CreateContextMenu(event->pos()));
+    menu->exec(event->globalPos());
+}
+
+void TVmrRTFBase::keyPressEvent(QKeyEvent* event)
+{
+    const QString typed = event->text();
+    TWPRichText::keyPressEvent(event);
+    if (typed.size() != 1 || isReadOnly() || !FSpellChecker || !FSpellChecker->HasDictionary())
+        return;
+    const QChar c = typed.front();
+    const QTextCursor cursor = textCursor();
+    if (c == QLatin1Char('\r')) {
+        const QTextBlock previous = cursor.block().previous();
+        if (previous.isValid())
+            AutoCorrectWordEndingAt(previous.position() + previous.length() - 1);
+    } else if (c.isSpace() || (c.isPunct() && c != QLatin1Char('\'') && c != QLatin1Char('_'))) {
+        AutoCorrectWordEndingAt(cursor.position() - 1);
+    }
+}
+
+void TVmrRTFBase::AutoCorrectWordEndingAt(int position)
+{
+    QTextCursor word = WordAt(*document(), position);
+    if (!word.hasSelection() || word.selectionEnd() != position)
+        return;
+    const QString replacement = FSpellChecker->AutoCorrection(word.selectedText());
+    if (!replacement.isEmpty())
+        ReplaceWord(word, replacement);
 }
 
 void TVmrRTFBase::SetSpellCheckPaths(
@@ -90,6 +255,7 @@ void TVmrRTFBase::ClearReport()
 {
     setReadOnly(false);
     ChangeReport([](reports::TReportDocument& report) { report.Clear(); });
+    UpdateLiveSpelling();
     SetModified(true);
     GotoStart();
 }
@@ -132,6 +298,7 @@ void TVmrRTFBase::LoadWithOptions(const QString& fileName, const QString& option
         ChangeReport([&](reports::TReportDocument& report) {
             reports::LoadDocumentFile(fileName, report, chosen, true);
         });
+        UpdateLiveSpelling();
         return;
     }
     QFile file(fileName);

@@ -5,6 +5,7 @@
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TReportRules.h"
+#include "reports/TSpellChecker.h"
 
 #include <QList>
 #include <QString>
@@ -15,6 +16,7 @@
 namespace vmr::ui {
 
 class TReportEditingCommands;
+class TSpellHighlighter;
 
 // The report document: the word-processing component with the product's rules. Shown, it
 // is the editor's component; created in code and Init'ed without a parent, it is the
@@ -39,13 +41,23 @@ public:
     TReportEditingCommands& Commands() { return *FCommands; }
     // Modal preview of the pages as they print; the view mode returns afterwards.
     virtual void Preview();
-    // kind: 0 RTF, 1 HTML, 2 and 3 plain text (not available), 4 PDF.
+    // kind: 0 RTF, 1 HTML, 2 and 3 fixed-width plain text, 4 PDF.
     virtual void SaveAs(const QString& fileName, int kind, const QString& format);
     virtual void SetWordSplitting(bool on);
     // 0 to 6; 3 is the editor's mode, 6 the print and preview mode.
     virtual void SetViewMode(int mode, int reserved);
 
     void SetSpellCheckPaths(const QString& folder1, const QString& folder2, const QString& filesFolder);
+    // Set up by Init with spell checking; nullptr otherwise.
+    reports::TSpellChecker* SpellChecker() const { return FSpellChecker.get(); }
+    // Command 600: the spelling dialog over the selection, else the whole text. True when the
+    // check ran to its end, and without spell checking set up.
+    bool SpellCheck();
+    // Command 603: the options window; the word splitting follows its delimiter option.
+    void SpellCheckOptions();
+    // The editing menu at a viewport point; over a word the live check underlines, its
+    // suggestions, "Ignore" and "Add to dictionary" come first.
+    QMenu* CreateContextMenu(const QPoint& viewportPosition);
     void ClearReport();
     void GotoStart();
     void ApplyReportVariables();
@@ -68,7 +80,7 @@ public:
     // Paints the laid-out pages with this document's watermark.
     std::unique_ptr<reports::TPageRenderer> Renderer(const reports::TPaginator& pages) const;
     // The preview's Print button; without it the preview has none.
-    std::function<void(const reports::TPaginator&)> OnPreviewPrint;
+    std::function<QString(const reports::TPaginator&)> OnPreviewPrint;
 
     QString DefaultFontName() const { return FRules.DefaultFontName; }
     void SetDefaultFontName(const QString& name) { FRules.DefaultFontName = name; }
@@ -89,6 +101,8 @@ public:
 protected:
     // Shows the preview window modally.
     virtual void ShowPreview(const reports::TPaginator& pages);
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
     reports::TReportRules FRules;
     // Owned as a child; FRevealCodes, FIndentTabs, FFindStarted, FAllTableIcons,
@@ -101,7 +115,17 @@ protected:
     bool FNoPasteImages = true;
 
 private:
+    void SetupSpellCheck();
+    // Says so and returns true when spell checking is set up without a dictionary.
+    bool SpellingUnavailable() const;
+    // Follows a replaced body and the checker's options.
+    void UpdateLiveSpelling();
+    void AutoCorrectWordEndingAt(int position);
+    void AddToDictionary(const QString& word);
+
     bool FSpellPathsSet = false;
+    std::unique_ptr<reports::TSpellChecker> FSpellChecker;
+    TSpellHighlighter* FSpellHighlighter = nullptr;
 };
 
 } // namespace vmr::ui

@@ -238,14 +238,17 @@ qreal TWPRichText::Scale() const
 
 QPointF TWPRichText::MapToLayout(const QPointF& viewportPosition) const
 {
-    return viewportPosition / Scale()
-        + QPointF(horizontalScrollBar()->value() - FGutter, verticalScrollBar()->value());
+    return viewportPosition / Scale() + ScrollOffset();
 }
 
 QPointF TWPRichText::MapToViewport(const QPointF& layoutPosition) const
 {
-    return (layoutPosition - QPointF(horizontalScrollBar()->value() - FGutter, verticalScrollBar()->value()))
-        * Scale();
+    return (layoutPosition - ScrollOffset()) * Scale();
+}
+
+QPointF TWPRichText::ScrollOffset() const
+{
+    return QPointF(horizontalScrollBar()->value() - FGutter, verticalScrollBar()->value() - FTopGutter);
 }
 
 QRectF TWPRichText::MapToViewport(const QRectF& layoutRect) const
@@ -314,9 +317,13 @@ void TWPRichText::ReformatAll()
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     if (FLayoutMode == TLayoutMode::wplayFullLayout) {
         FGutter = reports::TwipsToPoints(std::max(0, page.LeftMargin));
-        setViewportMargins(0, qRound(page.TopMargin * perTwip), qRound(page.RightMargin * perTwip), 0);
+        FTopGutter = reports::TwipsToPoints(std::max(0, page.TopMargin));
+        FBottomGutter = reports::TwipsToPoints(std::max(0, page.BottomMargin));
+        setViewportMargins(0, 0, qRound(page.RightMargin * perTwip), 0);
     } else {
         FGutter = 0;
+        FTopGutter = 0;
+        FBottomGutter = 0;
         setViewportMargins(PlainMargin, PlainMargin, PlainMargin, 0);
     }
     if (FLayoutMode == TLayoutMode::wpWordWrapView)
@@ -357,7 +364,8 @@ void TWPRichText::AdjustScrollBars()
     horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(size.width())) - visibleWidth));
     horizontal->setPageStep(visibleWidth);
     QScrollBar* vertical = verticalScrollBar();
-    vertical->setRange(0, std::max(0, static_cast<int>(std::ceil(size.height())) - visibleHeight));
+    vertical->setRange(0,
+        std::max(0, static_cast<int>(std::ceil(size.height() + FTopGutter + FBottomGutter)) - visibleHeight));
     vertical->setPageStep(visibleHeight);
     vertical->setSingleStep(std::max(1, static_cast<int>(16 / scale)));
 }
@@ -385,7 +393,7 @@ void TWPRichText::paintEvent(QPaintEvent* event)
 {
     QPainter painter(viewport());
     const qreal scale = Scale();
-    const QPointF offset(horizontalScrollBar()->value() - FGutter, verticalScrollBar()->value());
+    const QPointF offset = ScrollOffset();
     const QRectF dirty(
         QPointF(event->rect().topLeft()) / scale + offset, QSizeF(event->rect().size()) / scale);
     painter.save();

@@ -113,6 +113,8 @@ private:
     void UpdateWrapWidth();
     void RestartBlink();
     QMouseEvent Unscaled(const QMouseEvent& event) const;
+    // The layout point at the viewport's top left corner.
+    QPointF ScrollOffset() const;
 
     reports::TReportDocument FReport;
     QTextDocument FDetached;
@@ -125,6 +127,10 @@ private:
     // Layout points of the page's left margin shown inside the viewport, so that what lies left
     // of the text (a table's left offset, a hanging label) shows as it prints.
     qreal FGutter = 0;
+    // Layout points of the page's top and bottom margins above and below the text: they
+    // scroll with it, as the sheet does.
+    qreal FTopGutter = 0;
+    qreal FBottomGutter = 0;
     QImage FLayoutDevice;
     QTimer FBlink;
     bool FCaretOn = true;

@@ -23,10 +23,11 @@ QWidget* DialogParent()
     return QApplication::activeWindow();
 }
 
-QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons)
+QMessageBox::StandardButton Ask(const QString& text, QMessageBox::StandardButtons buttons,
+    QMessageBox::StandardButton preferred = QMessageBox::Yes)
 {
     QMessageBox box(QMessageBox::Question, QStringLiteral("Confirm"), text, buttons, DialogParent());
-    box.setDefaultButton(QMessageBox::Yes);
+    box.setDefaultButton(preferred);
     if (buttons & QMessageBox::Cancel)
         box.setEscapeButton(QMessageBox::Cancel);
     else
@@ -75,6 +76,11 @@ void TWidgetUserInterface::MessageBox(TMessageType type, const QString& text)
 bool TWidgetUserInterface::ConfirmYesNo(const QString& text)
 {
     return Ask(text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+bool TWidgetUserInterface::ConfirmYesNoDefaultNo(const QString& text)
+{
+    return Ask(text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
 }
 
 TYesNoCancel TWidgetUserInterface::AskYesNoCancel(const QString& text)

@@ -15,6 +15,7 @@ public:
 
     void MessageBox(common::TMessageType type, const QString& text) override;
     bool ConfirmYesNo(const QString& text) override;
+    bool ConfirmYesNoDefaultNo(const QString& text) override;
     common::TYesNoCancel AskYesNoCancel(const QString& text) override;
     int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll) override;
     void ShowStatus(const QString& message) override;

@@ -1,9 +1,12 @@
 #include "ui/TfrmPrintDialog.h"
 
 #include "common/Exception.h"
+#include "common/MachineInfo.h"
 #include "common/TextUtils.h"
 #include "print/Printers.h"
+#include "print/TPrintChoices.h"
 #include "print/TPrinterList.h"
+#include "ui/Icons.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,6 +17,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace vmr::ui {
@@ -41,6 +45,21 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
     cboBin1 = makeList("cboBin1");
     lblBin2 = new QLabel(QStringLiteral("Paper source for page 2"), pnlBase);
     cboBin2 = makeList("cboBin2");
+    const QString laterPages = QStringLiteral("Used for page 2 and every later page");
+    lblBin2->setToolTip(laterPages);
+    cboBin2->setToolTip(laterPages);
+    btnRefresh = new QToolButton(pnlBase);
+    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+    btnRefresh->setIcon(GlyphIcon(QStringLiteral("\u21bb")));
+    btnRefresh->setToolTip(QStringLiteral("Read the installed printers again"));
+    btnRefresh->setAutoRaise(true);
+    lblNoPrinters = new QLabel(QStringLiteral("No printers defined on this computer. Add a printer in the "
+                                              "system's printer settings (or at http://localhost:631), "
+                                              "then press Refresh."),
+        this);
+    lblNoPrinters->setObjectName(QStringLiteral("lblNoPrinters"));
+    lblNoPrinters->setWordWrap(true);
+    lblNoPrinters->setVisible(false);
     lblCopies = new QLabel(QStringLiteral("Copies"), pnlBase);
     edtCopies = new QLineEdit(QStringLiteral("1"), pnlBase);
     edtCopies->setObjectName(QStringLiteral("edtCopies"));
@@ -57,10 +76,11 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
     auto* grid = new QGridLayout(pnlBase);
     grid->addWidget(lblPrinter, 0, 0);
     grid->addWidget(cboPrinter, 0, 1);
+    grid->addWidget(btnRefresh, 0, 2);
     grid->addWidget(lblBin1, 1, 0);
-    grid->addWidget(cboBin1, 1, 1);
+    grid->addWidget(cboBin1, 1, 1, 1, 2);
     grid->addWidget(lblBin2, 2, 0);
-    grid->addWidget(cboBin2, 2, 1);
+    grid->addWidget(cboBin2, 2, 1, 1, 2);
     grid->addWidget(lblCopies, 3, 0);
     grid->addWidget(edtCopies, 3, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
@@ -78,19 +98,101 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 8);
     layout->addWidget(pnlBase, 1);
+    layout->addWidget(lblNoPrinters);
     layout->addLayout(buttons);
     resize(399, 213);
 
-    {
-        const QSignalBlocker blocker(cboPrinter);
-        print::TPrinterList& printers = print::Printers();
-        cboPrinter->addItems(printers.Names());
-        cboPrinter->setCurrentIndex(cboPrinter->findText(printers.CurrentName()));
-    }
     connect(cboPrinter, &QComboBox::currentIndexChanged, this, &TfrmPrintDialog::cboPrinterChange);
     connect(btnOK, &QPushButton::clicked, this, &TfrmPrintDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPrintDialog::btnCancelClick);
+    connect(btnRefresh, &QToolButton::clicked, this, &TfrmPrintDialog::RefreshPrinters);
+    try {
+        RefreshPrinters();
+    } catch (const common::Exception&) {
+        // Made at program start: the print system's trouble is told when the dialog opens.
+    }
+}
+
+int TfrmPrintDialog::exec()
+{
+    RefreshPrinters();
+    return QDialog::exec();
+}
+
+QString TfrmPrintDialog::PrinterToOffer(const QString& kept) const
+{
+    const QStringList installed = print::Printers().Names();
+    const auto installedName = [&installed](const QString& name) {
+        for (const QString& printer : installed)
+            if (!name.isEmpty() && printer.compare(name, Qt::CaseInsensitive) == 0)
+                return printer;
+        return QString();
+    };
+    QString offer = installedName(kept);
+    if (offer.isEmpty())
+        offer = installedName(print::TPrintChoices(common::UserIniFileName()).LastPrinter());
+    if (offer.isEmpty())
+        offer = print::Printers().CurrentName();
+    return offer;
+}
+
+void TfrmPrintDialog::RefreshPrinters()
+{
+    const QString printer = cboPrinter->currentText();
+    const QString bin1 = cboBin1->currentText();
+    const QString bin2 = cboBin2->currentText();
+    const QString copies = edtCopies->text();
+    print::Printers().Refresh();
+    const QString offer = PrinterToOffer(printer);
+    {
+        const QSignalBlocker blocker(cboPrinter);
+        cboPrinter->clear();
+        cboPrinter->addItems(print::Printers().Names());
+        cboPrinter->setCurrentIndex(cboPrinter->findText(offer));
+    }
+    lblNoPrinters->setVisible(cboPrinter->count() == 0);
+    if (cboPrinter->currentIndex() < 0) {
+        cboBin1->clear();
+        cboBin2->clear();
+        return;
+    }
     cboPrinterChange();
+    if (offer == printer) {
+        ChooseText(cboBin1, bin1);
+        ChooseText(cboBin2, bin2);
+        edtCopies->setText(copies);
+    }
+}
+
+void TfrmPrintDialog::ChooseText(QComboBox* list, const QString& text)
+{
+    const int index = list->findText(text);
+    if (index >= 0)
+        list->setCurrentIndex(index);
+}
+
+void TfrmPrintDialog::ApplyRememberedChoice(const QString& printer)
+{
+    print::TPrinterChoice choice;
+    if (!print::TPrintChoices(common::UserIniFileName()).Find(printer, choice))
+        return;
+    ChooseText(cboBin1, choice.PaperSource1);
+    ChooseText(cboBin2, choice.PaperSource2);
+    edtCopies->setText(QString::number(choice.Copies));
+}
+
+void TfrmPrintDialog::showEvent(QShowEvent* event)
+{
+    // Shown again where it was: centring anew would move it by its frame each time.
+    if (!FPlacement.isEmpty())
+        restoreGeometry(FPlacement);
+    QDialog::showEvent(event);
+}
+
+void TfrmPrintDialog::hideEvent(QHideEvent* event)
+{
+    FPlacement = saveGeometry();
+    QDialog::hideEvent(event);
 }
 
 void TfrmPrintDialog::FillBins(QComboBox* list)
@@ -110,6 +212,7 @@ void TfrmPrintDialog::cboPrinterChange()
     print::SelectPrinter(printer);
     FillBins(cboBin1);
     FillBins(cboBin2);
+    ApplyRememberedChoice(printer);
 }
 
 void TfrmPrintDialog::btnOKClick()
@@ -124,6 +227,13 @@ void TfrmPrintDialog::btnOKClick()
     FPaperSource1 = cboBin1->currentText();
     FPaperSource2 = cboBin2->currentText();
     FCopies = copies == 0 ? 1 : copies;
+    try {
+        print::TPrintChoices(common::UserIniFileName())
+            .Remember(printer, {FPaperSource1, FPaperSource2, FCopies});
+    } catch (const common::Exception&) {
+        // Remembering is a convenience: a settings file that cannot be written must not stop
+        // the print.
+    }
     accept();
 }
 

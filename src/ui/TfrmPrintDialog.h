@@ -8,18 +8,23 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QToolButton;
 
 namespace vmr::ui {
 
 // "Printer Selection": the printer, the paper source of page 1 and of the other pages,
 // and the copies for a print run. Made once at program start and shown again each time,
 // so it keeps the last choices. When it closes with OK the chosen printer is the current
-// printer of the application.
+// printer of the application. The printer list is read again each time it opens; the
+// last printer and each printer's trays and copies are remembered in the user's settings.
 class TfrmPrintDialog : public QDialog {
     Q_OBJECT
 
 public:
     explicit TfrmPrintDialog(QWidget* parent = nullptr);
+
+    // Reads the installed printers again and opens the dialog.
+    int exec() override;
 
     // The choices of the last OK.
     const QString& PrinterName() const { return FPrinterName; }
@@ -30,6 +35,8 @@ public:
     QGroupBox* pnlBase;
     QLabel* lblPrinter;
     QComboBox* cboPrinter;
+    QToolButton* btnRefresh;
+    QLabel* lblNoPrinters;
     QLabel* lblBin1;
     QComboBox* cboBin1;
     QLabel* lblBin2;
@@ -45,14 +52,26 @@ public slots:
     // Raises "Please select a printer" when none is chosen; the dialog stays open.
     void btnOKClick();
     void btnCancelClick();
+    // Reads the installed printers again, keeping the chosen printer, trays and copies
+    // while that printer is still installed. Raises EPrinterError when CUPS does not answer.
+    void RefreshPrinters();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     void FillBins(QComboBox* list);
+    // The printer to offer: kept, else the remembered one, else the current one.
+    QString PrinterToOffer(const QString& kept) const;
+    void ApplyRememberedChoice(const QString& printer);
+    static void ChooseText(QComboBox* list, const QString& text);
 
     QString FPrinterName;
     QString FPaperSource1;
     QString FPaperSource2;
     int FCopies = 1;
+    QByteArray FPlacement;
 };
 
 } // namespace vmr::ui

@@ -69,9 +69,9 @@ void RestorePlacement(const QString& iniFile, const QString& section, QWidget* f
             bounds.setHeight(height);
     }
     bounds = FitPlacement(bounds, ScreenSize(form), sizeable);
-    form->move(bounds.topLeft());
-    if (sizeable)
-        form->resize(bounds.size());
+    // The inner bounds, as saved: a window frame added again at each opening would move
+    // the window by its title bar every time.
+    form->setGeometry(QRect(bounds.topLeft(), sizeable ? bounds.size() : form->size()));
     if (ini.ReadBool(section, QStringLiteral("maximized"), false))
         form->setWindowState(form->windowState() | Qt::WindowMaximized);
 }
@@ -81,7 +81,7 @@ void SavePlacement(const QString& iniFile, const QString& section, QWidget* form
     if (!form)
         return;
     const bool maximized = form->isMaximized();
-    const QRect bounds = maximized ? form->normalGeometry() : QRect(form->pos(), form->size());
+    const QRect bounds = maximized ? form->normalGeometry() : form->geometry();
     common::TIniFile ini(iniFile);
     ini.WriteInteger(section, QStringLiteral("top"), bounds.top());
     ini.WriteInteger(section, QStringLiteral("left"), bounds.left());

@@ -19,8 +19,8 @@ QRect FitPlacement(const QRect& stored, const QSize& screen, bool sizeable);
 // Nothing without a form or without the section. Width and height are taken only for a
 // sizeable window and only when stored above 0.
 void RestorePlacement(const QString& iniFile, const QString& section, QWidget* form);
-// Writes the form's bounds (those it returns to when it is maximized) and whether it is
-// maximized. Raises common::Exception when the file cannot be written.
+// Writes the form's bounds inside its frame (those it returns to when it is maximized) and
+// whether it is maximized. Raises common::Exception when the file cannot be written.
 void SavePlacement(const QString& iniFile, const QString& section, QWidget* form);
 
 } // namespace vmr::ui

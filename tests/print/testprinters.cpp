@@ -133,10 +133,10 @@ private slots:
                                          << "";
         QTest::newRow("unknown") << "Gamma on LPT1:"
                                  << ""
-                                 << "Printer not defined in Windows - GAMMA";
+                                 << "Printer not defined in CUPS - GAMMA";
         QTest::newRow("server only") << "\\\\alpha"
                                      << ""
-                                     << "Printer not defined in Windows - \\\\ALPHA";
+                                     << "Printer not defined in CUPS - \\\\ALPHA";
     }
 
     void selectPrinter()
@@ -195,11 +195,16 @@ private slots:
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("output");
-        QTest::newRow("printers") << Strings({"printers"}) << 0 << "  Alpha\n* Beta\n  LongTrays\n";
+        QTest::addColumn<QString>("errors");
+        QTest::newRow("printers") << Strings({"printers"}) << 0 << "  Alpha\n* Beta\n  LongTrays\n"
+                                  << "";
         QTest::newRow("trays") << Strings({"trays", "\\\\srv\\alpha on Ne01:"}) << 0
-                               << "1\tTray 1 (letterhead)\n2\tTray 2 (plain)\n";
-        QTest::newRow("no trays") << Strings({"trays", "beta"}) << 0 << "";
-        QTest::newRow("unknown") << Strings({"trays", "gamma"}) << 1 << "";
+                               << "1\tTray 1 (letterhead)\n2\tTray 2 (plain)\n"
+                               << "";
+        QTest::newRow("no trays") << Strings({"trays", "beta"}) << 0 << ""
+                                  << "The printer offers no tray choices; it prints from its default tray.\n";
+        QTest::newRow("unknown") << Strings({"trays", "gamma"}) << 1 << ""
+                                 << "Printer not defined in CUPS - GAMMA\n";
     }
 
     void toolListsPrintersAndTrays()
@@ -207,11 +212,17 @@ private slots:
         QFETCH(QStringList, args);
         QFETCH(int, exitCode);
         QFETCH(QString, output);
+        QFETCH(QString, errors);
         QProcess tool;
+        // Without a runtime folder, as under cron or ssh: the tool still says only its answer.
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+        tool.setProcessEnvironment(environment);
         tool.start(QStringLiteral(VELMORA_TOOL), args);
         QVERIFY(tool.waitForFinished(30000));
         QCOMPARE(tool.exitCode(), exitCode);
         QCOMPARE(QString::fromUtf8(tool.readAllStandardOutput()), output);
+        QCOMPARE(QString::fromUtf8(tool.readAllStandardError()), errors);
     }
 
     void noPrintersAtAll()

@@ -188,9 +188,16 @@ private slots:
         QCOMPARE(at.charFormat().stringProperty(Prop::ImageLinkFile), picture);
         QVERIFY(!document.Modified());
 
+        // Kinds 2 and 3 are the plain-text writers.
+        for (const int kind : {2, 3}) {
+            const QString text = folder.filePath(QStringLiteral("a%1.txt").arg(kind));
+            rules.SaveAs(document, text, kind, QString());
+            QVERIFY(ReadAll(text).contains("Report"));
+            QVERIFY(ReadAll(text).endsWith("\r\n"));
+        }
         QVERIFY_THROWS_EXCEPTION(vmr::common::EVmrError,
-            rules.SaveAs(document, folder.filePath(QStringLiteral("a.txt")), 2, QString()));
-        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("a.txt"))));
+            rules.SaveAs(document, folder.filePath(QStringLiteral("b.txt")), 5, QString()));
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("b.txt"))));
         rules.SaveAs(document, folder.filePath(QStringLiteral("a.htm")), 1, QString());
         QVERIFY(ReadAll(folder.filePath(QStringLiteral("a.htm"))).contains("Report"));
     }

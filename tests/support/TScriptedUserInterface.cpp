@@ -25,6 +25,12 @@ bool TScriptedUserInterface::ConfirmYesNo(const QString& text)
     return AskYesNoCancel(text) == TYesNoCancel::Yes;
 }
 
+bool TScriptedUserInterface::ConfirmYesNoDefaultNo(const QString& text)
+{
+    DefaultNoQuestions.append(text);
+    return ConfirmYesNo(text);
+}
+
 TYesNoCancel TScriptedUserInterface::AskYesNoCancel(const QString& text)
 {
     Questions.append(text);

@@ -24,6 +24,8 @@ public:
 
     QList<QPair<common::TMessageType, QString>> Messages;
     QStringList Questions;
+    // The questions asked with No as the default answer.
+    QStringList DefaultNoQuestions;
     QStringList StatusTexts;
     bool StatusOpen = false;
     bool CancelRequested = false;
@@ -31,6 +33,7 @@ public:
 
     void MessageBox(common::TMessageType type, const QString& text) override;
     bool ConfirmYesNo(const QString& text) override;
+    bool ConfirmYesNoDefaultNo(const QString& text) override;
     common::TYesNoCancel AskYesNoCancel(const QString& text) override;
     int AskChoice(const QString& text, const QStringList& answers, bool& applyToAll) override;
     void ShowStatus(const QString& message) override;

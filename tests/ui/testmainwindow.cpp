@@ -6,12 +6,15 @@
 #include "ui/TFolderList.h"
 #include "ui/TFormQVPrint.h"
 #include "ui/TVmrApplication.h"
+#include "ui/TWidgetUserInterface.h"
 #include "ui/TfrmAbout.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QProcess>
 #include <QPushButton>
@@ -246,6 +249,7 @@ private slots:
         Select(FWindow->cxShellEmail, {QStringLiteral("job.bfe")});
         QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
         QVERIFY(FUi->Messages.isEmpty());
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("2 reports unpacked"));
         QCOMPARE(FilesIn(Reports()), (QStringList{QStringLiteral("r1.rtf"), QStringLiteral("r2.rtf")}));
         QCOMPARE(Read(Reports() + QStringLiteral("r2.rtf")), Report("r2.rtf"));
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("other.bfe")});
@@ -254,6 +258,19 @@ private slots:
         QCOMPARE(QDir(FWindow->TempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
         QTRY_COMPARE(FWindow->cxShellReports->count(), 2);
+    }
+
+    void processStatusCountsTheReportsThenTheNotes()
+    {
+        MakeAttachment(
+            Inbox() + QStringLiteral("mac.bfe"), {QStringLiteral("r1.rtf"), QStringLiteral("._r1.rtf")});
+        FWindow->cxShellEmail->Refresh();
+        Select(FWindow->cxShellEmail, {QStringLiteral("mac.bfe")});
+        QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
+        QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("r1.rtf")});
+        QVERIFY2(FWindow->StatusBarText().startsWith(QStringLiteral("1 report unpacked; ")),
+            qPrintable(FWindow->StatusBarText()));
+        QVERIFY(FWindow->StatusBarText().contains(QStringLiteral("._r1.rtf")));
     }
 
     void processTruncatedAttachment()
@@ -300,10 +317,12 @@ private slots:
         Write(Inbox() + QStringLiteral("a.bfe"), "12345");
         QDir().mkpath(Inbox() + QStringLiteral("folder.bfe"));
         FWindow->cxShellEmail->Refresh();
-        FWindow->ProcessEmail();
-        Select(FWindow->cxShellEmail, {QStringLiteral("folder.bfe")});
-        FWindow->ProcessEmail();
-        QCOMPARE(FWindow->StatusBarText(), QString());
+        for (const QStringList& selected : {QStringList(), QStringList{QStringLiteral("folder.bfe")}}) {
+            FWindow->ShowStatusBar(QString());
+            Select(FWindow->cxShellEmail, selected);
+            QTest::mouseClick(FWindow->btnEmailProcess, Qt::LeftButton);
+            QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No attachment selected for processing"));
+        }
         QVERIFY(FUi->Messages.isEmpty());
         QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("a.bfe")});
     }
@@ -354,11 +373,151 @@ private slots:
         QCOMPARE(FilesIn(Reports()).size(), 3);
         FUi->Answers = {TYesNoCancel::Yes};
         FWindow->DeleteReports();
-        QCOMPARE(FUi->Questions, (QStringList{kDeleteReports, kDeleteReports}));
+        const QString named = kDeleteReports + QStringLiteral("\na.rtf\nc.rtf");
+        QCOMPARE(FUi->Questions, (QStringList{named, named}));
+        QCOMPARE(FUi->DefaultNoQuestions, FUi->Questions);
         QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("b.rtf")});
         QVERIFY(QFileInfo(Reports() + QStringLiteral("sub")).isDir());
         QCOMPARE(
             FWindow->cxShellReports->Names(), (QStringList{QStringLiteral("sub"), QStringLiteral("b.rtf")}));
+    }
+
+    void deleteQuestionNamesTheReports_data()
+    {
+        QTest::addColumn<int>("selected");
+        QTest::addColumn<QString>("names");
+        QTest::newRow("one") << 1 << "r1.rtf";
+        QTest::newRow("five") << 5 << "r1.rtf\nr2.rtf\nr3.rtf\nr4.rtf\nr5.rtf";
+        QTest::newRow("seven: the first five and the count")
+            << 7 << "r1.rtf\nr2.rtf\nr3.rtf\nr4.rtf\nr5.rtf\nand 2 more (7 files)";
+    }
+
+    void deleteQuestionNamesTheReports()
+    {
+        QFETCH(int, selected);
+        QFETCH(QString, names);
+        QStringList chosen;
+        for (int i = 1; i <= 8; ++i) {
+            const QString name = QStringLiteral("r%1.rtf").arg(i);
+            Write(Reports() + name, Report("r"));
+            if (i <= selected)
+                chosen.append(name);
+        }
+        FWindow->cxShellReports->Refresh();
+        Select(FWindow->cxShellReports, chosen);
+        FWindow->DeleteReports();
+        QCOMPARE(FUi->Questions, QStringList{kDeleteReports + QLatin1Char('\n') + names});
+        QCOMPARE(FilesIn(Reports()).size(), 8);
+    }
+
+    void deleteQuestionHasNoAsDefault()
+    {
+        Write(Reports() + QStringLiteral("a.rtf"), Report("a"));
+        FWindow->cxShellReports->Refresh();
+        Select(FWindow->cxShellReports, {QStringLiteral("a.rtf")});
+        vmr::ui::TWidgetUserInterface widgets;
+        QString text;
+        QString defaultButton;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            text = box->text();
+            defaultButton = box->defaultButton()->text();
+            // Enter answers with the default button.
+            QTest::keyClick(box, Qt::Key_Return);
+        });
+        FWindow->DeleteReports();
+        QCOMPARE(text, kDeleteReports + QStringLiteral("\na.rtf"));
+        QCOMPARE(defaultButton, QStringLiteral("&No"));
+        QVERIFY(QFile::exists(Reports() + QStringLiteral("a.rtf")));
+    }
+
+    void deleteKeyAndButtonsBesideTheReports()
+    {
+        Write(Reports() + QStringLiteral("a.rtf"), Report("a"));
+        Write(Reports() + QStringLiteral("b.rtf"), Report("b"));
+        Write(Inbox() + QStringLiteral("m.bfe"), "m");
+        FWindow->cxShellReports->Refresh();
+        FWindow->cxShellEmail->Refresh();
+
+        Select(FWindow->cxShellEmail, {QStringLiteral("m.bfe")});
+        FWindow->cxShellEmail->setFocus();
+        QTest::keyClick(FWindow->cxShellEmail, Qt::Key_Delete);
+        QCOMPARE(FUi->Questions,
+            QStringList{QStringLiteral("Are you sure you want to delete the selected attachment file?")});
+
+        FUi->Questions.clear();
+        Select(FWindow->cxShellReports, {QStringLiteral("a.rtf")});
+        FWindow->cxShellReports->setFocus();
+        FUi->Answers = {TYesNoCancel::Yes};
+        QTest::keyClick(FWindow->cxShellReports, Qt::Key_Delete);
+        QCOMPARE(FUi->Questions, QStringList{kDeleteReports + QStringLiteral("\na.rtf")});
+        QCOMPARE(FilesIn(Reports()), QStringList{QStringLiteral("b.rtf")});
+        QCOMPARE(FilesIn(Inbox()), QStringList{QStringLiteral("m.bfe")});
+
+        FUi->Questions.clear();
+        QTRY_VERIFY(FWindow->cxShellReports->FindItem(QStringLiteral("b.rtf")));
+        FWindow->cxShellReports->clearSelection();
+        QTest::mouseClick(FWindow->btnReportBackup, Qt::LeftButton);
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No reports selected for the backup folder"));
+        Select(FWindow->cxShellReports, {QStringLiteral("b.rtf")});
+        FUi->Answers = {TYesNoCancel::Yes};
+        QTest::mouseClick(FWindow->btnReportBackup, Qt::LeftButton);
+        QCOMPARE(FUi->Questions, QStringList{kMoveReports});
+        QCOMPARE(FilesIn(Backup()), QStringList{QStringLiteral("b.rtf")});
+
+        QTest::mouseClick(FWindow->btnReportDelete, Qt::LeftButton);
+        QCOMPARE(FWindow->StatusBarText(), QStringLiteral("No reports selected for deletion"));
+    }
+
+    void reportsCanBeListedWithDateAndSize()
+    {
+        const QDateTime now = QDateTime::currentDateTime();
+        const QList<std::tuple<QString, int, int>> reports{{QStringLiteral("a.rtf"), 300, 2},
+            {QStringLiteral("b.rtf"), 10, 3}, {QStringLiteral("c.rtf"), 2000, 1}};
+        for (const auto& [name, size, daysOld] : reports) {
+            Write(Reports() + name, QByteArray(size, 'x'));
+            QFile file(Reports() + name);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(now.addDays(-daysOld), QFileDevice::FileModificationTime));
+        }
+        QDir().mkpath(Reports() + QStringLiteral("sub"));
+        TFolderList* list = FWindow->cxShellReports;
+        list->Refresh();
+        QVERIFY(!list->DetailsView());
+        QVERIFY(!list->Header()->isVisible());
+
+        FWindow->btnReportsDetails->click();
+        QVERIFY(list->DetailsView());
+        QVERIFY(list->Header()->isVisible());
+        QCOMPARE(list->SizeText(list->FindItem(QStringLiteral("c.rtf"))), QStringLiteral("2.0 kB"));
+        QVERIFY(!list->ModifiedText(list->FindItem(QStringLiteral("c.rtf"))).isEmpty());
+        QVERIFY(list->ModifiedText(list->FindItem(QStringLiteral("sub"))).isEmpty());
+
+        const auto clickColumn = [list](int section) {
+            QHeaderView* header = list->Header();
+            QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(section) + 5, header->height() / 2));
+        };
+        clickColumn(1);
+        QCOMPARE(list->Names(),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"), QStringLiteral("a.rtf"),
+                QStringLiteral("b.rtf")}));
+        clickColumn(1);
+        QCOMPARE(list->Names(),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("b.rtf"), QStringLiteral("a.rtf"),
+                QStringLiteral("c.rtf")}));
+        clickColumn(2);
+        QCOMPARE(list->Names(),
+            (QStringList{QStringLiteral("sub"), QStringLiteral("c.rtf"), QStringLiteral("a.rtf"),
+                QStringLiteral("b.rtf")}));
+        // The commands follow the order shown.
+        Select(list, {QStringLiteral("a.rtf"), QStringLiteral("c.rtf")});
+        FWindow->DeleteReports();
+        QCOMPARE(FUi->Questions, QStringList{kDeleteReports + QStringLiteral("\nc.rtf\na.rtf")});
+
+        FWindow->btnReportsDetails->click();
+        QVERIFY(!list->Header()->isVisible());
     }
 
     void selectAllAndNone()

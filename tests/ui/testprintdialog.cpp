@@ -8,7 +8,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QToolButton>
 
 using namespace vmr;
 using ui::TfrmPrintDialog;
@@ -18,6 +21,7 @@ class TestPrintDialog : public QObject {
     Q_OBJECT
 
 private:
+    QTemporaryDir FSettings;
     TPrivateCups FCups;
     std::unique_ptr<TfrmPrintDialog> FDialog; // one dialog for the whole run, as in the program
 
@@ -48,8 +52,20 @@ private:
     const QStringList TwoTrays{QStringLiteral("Tray 1 (letterhead)"), QStringLiteral("Tray 2 (plain)")};
 
 private slots:
+    // Opens the dialog as the program does and runs check on it, then cancels.
+    void WhileOpen(TfrmPrintDialog& dialog, const std::function<void()>& check)
+    {
+        QTimer::singleShot(0, &dialog, [&dialog, check] {
+            check();
+            dialog.reject();
+        });
+        dialog.exec();
+    }
+
     void initTestCase()
     {
+        QVERIFY(FSettings.isValid());
+        qputenv("AppData", QFile::encodeName(FSettings.path()));
         QVERIFY2(FCups.Start(), qPrintable(FCups.ErrorText()));
         QVERIFY2(FCups.AddPrinterWithoutTrays(QStringLiteral("Plain")), qPrintable(FCups.ErrorText()));
         QVERIFY2(FCups.AddTwoTrayPrinter(QStringLiteral("Desk")), qPrintable(FCups.ErrorText()));
@@ -68,6 +84,8 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Printer Selection"));
         QCOMPARE(dialog.lblBin1->text(), QStringLiteral("Paper source for page 1"));
         QCOMPARE(dialog.lblBin2->text(), QStringLiteral("Paper source for page 2"));
+        QCOMPARE(dialog.cboBin2->toolTip(), QStringLiteral("Used for page 2 and every later page"));
+        QVERIFY(!dialog.lblNoPrinters->isVisibleTo(&dialog));
         QCOMPARE(Items(dialog.cboPrinter),
             QStringList({QStringLiteral("Desk"), QStringLiteral("Plain"), QStringLiteral("Ward")}));
         QCOMPARE(dialog.cboPrinter->currentText(), QStringLiteral("Desk"));
@@ -169,6 +187,102 @@ private slots:
         dialog.reject();
     }
 
+    void printersAreReadAgainOnOpeningAndOnRefresh()
+    {
+        TfrmPrintDialog& dialog = *FDialog;
+        dialog.show();
+        Choose(dialog.cboPrinter, QStringLiteral("Desk"));
+        Choose(dialog.cboBin1, QStringLiteral("Tray 2 (plain)"));
+        dialog.edtCopies->setText(QStringLiteral("7"));
+        dialog.reject();
+        QVERIFY2(FCups.AddTwoTrayPrinter(QStringLiteral("Annex")), qPrintable(FCups.ErrorText()));
+        WhileOpen(dialog, [&] {
+            QCOMPARE(Items(dialog.cboPrinter),
+                QStringList({QStringLiteral("Annex"), QStringLiteral("Desk"), QStringLiteral("Plain"),
+                    QStringLiteral("Ward")}));
+            // The choice made before stays while its printer is there.
+            QCOMPARE(dialog.cboPrinter->currentText(), QStringLiteral("Desk"));
+            QCOMPARE(dialog.cboBin1->currentText(), QStringLiteral("Tray 2 (plain)"));
+            QCOMPARE(dialog.edtCopies->text(), QStringLiteral("7"));
+        });
+
+        Choose(dialog.cboPrinter, QStringLiteral("Annex"));
+        QVERIFY2(FCups.RemovePrinter(QStringLiteral("Annex")), qPrintable(FCups.ErrorText()));
+        dialog.btnRefresh->click();
+        QCOMPARE(Items(dialog.cboPrinter),
+            QStringList({QStringLiteral("Desk"), QStringLiteral("Plain"), QStringLiteral("Ward")}));
+        QVERIFY(!dialog.cboPrinter->currentText().isEmpty());
+        QCOMPARE(Items(dialog.cboBin1).isEmpty(), dialog.cboPrinter->currentText() == QLatin1String("Plain"));
+    }
+
+    void choicesAreRememberedAcrossARestart()
+    {
+        {
+            TfrmPrintDialog first;
+            const auto printWith = [&](const QString& printer, const QString& tray1, const QString& tray2,
+                                       const QString& copies) {
+                first.show();
+                Choose(first.cboPrinter, printer);
+                Choose(first.cboBin1, tray1);
+                Choose(first.cboBin2, tray2);
+                first.edtCopies->setText(copies);
+                first.btnOK->click();
+                QCOMPARE(first.result(), int(QDialog::Accepted));
+            };
+            printWith(QStringLiteral("Ward"), QStringLiteral("Tray 2 (plain)"),
+                QStringLiteral("Large Capacity Feeder fo"), QStringLiteral("4"));
+            printWith(QStringLiteral("Desk"), QStringLiteral("Tray 1 (letterhead)"),
+                QStringLiteral("Tray 2 (plain)"), QStringLiteral("2"));
+        }
+        print::SelectPrinter(QStringLiteral("Plain"));
+
+        // A new run offers the last printer with its trays and copies, and each printer's own.
+        TfrmPrintDialog next;
+        WhileOpen(next, [&] {
+            QCOMPARE(next.cboPrinter->currentText(), QStringLiteral("Desk"));
+            QCOMPARE(next.cboBin1->currentText(), QStringLiteral("Tray 1 (letterhead)"));
+            QCOMPARE(next.cboBin2->currentText(), QStringLiteral("Tray 2 (plain)"));
+            QCOMPARE(next.edtCopies->text(), QStringLiteral("2"));
+            Choose(next.cboPrinter, QStringLiteral("Ward"));
+            QCOMPARE(next.cboBin1->currentText(), QStringLiteral("Tray 2 (plain)"));
+            QCOMPARE(next.cboBin2->currentText(), QStringLiteral("Large Capacity Feeder fo"));
+            QCOMPARE(next.edtCopies->text(), QStringLiteral("4"));
+            Choose(next.cboPrinter, QStringLiteral("Plain"));
+            QVERIFY(Items(next.cboBin1).isEmpty());
+            QCOMPARE(next.edtCopies->text(), QStringLiteral("4"));
+        });
+    }
+
+    void noPrintersInstalled()
+    {
+        {
+            TPrivateCups empty;
+            QVERIFY2(empty.Start(), qPrintable(empty.ErrorText()));
+            TfrmPrintDialog dialog;
+            WhileOpen(dialog, [&] {
+                QVERIFY(Items(dialog.cboPrinter).isEmpty());
+                QVERIFY(dialog.lblNoPrinters->isVisible());
+                QVERIFY(dialog.lblNoPrinters->text().startsWith(
+                    QStringLiteral("No printers defined on this computer. Add a printer")));
+            });
+        }
+        print::Printers().Refresh();
+    }
+
+    void printSystemDownIsToldOnOpening()
+    {
+        {
+            TPrivateCups down;
+            QVERIFY2(down.Start(), qPrintable(down.ErrorText()));
+            TfrmPrintDialog dialog;
+            down.Stop();
+            QTimer::singleShot(0, &dialog, &QDialog::reject); // should it open after all
+            QVERIFY(ErrorOf([&] { dialog.exec(); }).startsWith(QStringLiteral("The print system (CUPS at ")));
+            QVERIFY(!dialog.isVisible());
+        }
+        print::Printers().Refresh();
+    }
+
     void printerRemovedAfterTheListWasShown()
     {
         TfrmPrintDialog& dialog = *FDialog;
@@ -178,10 +292,9 @@ private slots:
             Choose(dialog.cboPrinter, QStringLiteral("Ward"));
         }
         QCOMPARE(ErrorOf([&] { dialog.cboPrinterChange(); }),
-            QStringLiteral("Printer not defined in Windows - WARD"));
+            QStringLiteral("Printer not defined in CUPS - WARD"));
         QVERIFY(Items(dialog.cboBin1).isEmpty());
-        QCOMPARE(
-            ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Printer not defined in Windows - WARD"));
+        QCOMPARE(ErrorOf([&] { dialog.btnOKClick(); }), QStringLiteral("Printer not defined in CUPS - WARD"));
         QCOMPARE(dialog.PrinterName(), QStringLiteral("Desk"));
     }
 };

@@ -97,6 +97,7 @@ class TestReportPrinting : public QObject {
     Q_OBJECT
 
 private:
+    QTemporaryDir FSettings;
     TPrivateCups FCups;
     QTemporaryDir FDir;
     std::unique_ptr<TVmrRTFFile> FDocument;
@@ -141,6 +142,9 @@ private:
 private slots:
     void initTestCase()
     {
+        // The print dialog remembers its choices in the user's settings: a fresh file per run.
+        QVERIFY(FSettings.isValid());
+        qputenv("AppData", QFile::encodeName(FSettings.path()));
         QVERIFY2(FCups.Start(), qPrintable(FCups.ErrorText()));
         for (const char* name : {"Desk", "Stopped", "Removed"})
             QVERIFY2(FCups.AddTwoTrayPrinter(QLatin1String(name)), qPrintable(FCups.ErrorText()));
@@ -326,6 +330,7 @@ private slots:
         window.PreviewReport();
         QCOMPARE(window.ReportFile().ViewMode(), 2);
         QCOMPARE(previewPages, 3);
+        QCOMPARE(window.StatusBarText(), QStringLiteral("Sent to Desk: a.rtf, 3 page(s), 2 copies"));
         const QList<TPrivateCups::TJob> sent = JobsAfter(before);
         QCOMPARE(Describe(sent), QStringList{QStringLiteral("|Tray2|2")});
         QCOMPARE(sent.first().Name, QStringLiteral("a.rtf"));
@@ -486,7 +491,7 @@ private slots:
                                                       << QStringLiteral("File not found- gone.rtf");
         QTest::newRow("unknown printer")
             << QStringList{QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Nowhere")}
-            << 1 << QStringList() << QStringLiteral("Printer not defined in Windows - NOWHERE");
+            << 1 << QStringList() << QStringLiteral("Printer not defined in CUPS - NOWHERE");
         // Queued is not printed: the tool waits for CUPS's word on each report.
         const QStringList broken{
             QStringLiteral("one.rtf"), QStringLiteral("--printer"), QStringLiteral("Broken")};

@@ -39,9 +39,9 @@ const QString Question = QStringLiteral("Report modified.  Save before closing ?
 // Clicks the toolbar button of the icon named text.
 QAction* ClickIcon(TFormRTFEdit& form, const QString& text, Qt::MouseButton button = Qt::LeftButton)
 {
-    for (QAction* action : form.WPToolBar1->actions())
+    for (QAction* action : form.ToolBarActions())
         if (action->text() == text && action->isVisible()) {
-            QTest::mouseClick(form.WPToolBar1->widgetForAction(action), button);
+            QTest::mouseClick(form.ToolButton(action), button);
             return action;
         }
     qWarning("no icon %s", qPrintable(text));
@@ -237,22 +237,36 @@ private slots:
         FUI->Answers = {TYesNoCancel::No};
     }
 
+    void toolbarFitsTheDefaultWidth()
+    {
+        auto form = Open();
+        QCOMPARE(form->width(), 782);
+        for (QToolBar* bar : {form->WPToolBar1, form->WPToolBar2}) {
+            QVERIFY2(bar->sizeHint().width() <= form->width(), qPrintable(bar->objectName()));
+            // No icon is left in the overflow menu.
+            for (QAction* action : bar->actions())
+                if (action->isVisible())
+                    QVERIFY2(bar->widgetForAction(action)->isVisible(), qPrintable(action->text()));
+        }
+    }
+
     void toolbarIconsWork()
     {
         auto form = Open();
         QStringList icons;
-        for (QAction* action : form->WPToolBar1->actions())
+        for (QAction* action : form->ToolBarActions())
             if (action->isVisible() && !action->isSeparator() && !action->text().isEmpty())
                 icons << action->text();
         QCOMPARE(icons,
             QStringList({QStringLiteral("Undo"), QStringLiteral("Cut"), QStringLiteral("Copy"),
                 QStringLiteral("Paste"), QStringLiteral("Select All"), QStringLiteral("Find"),
-                QStringLiteral("Replace"), QStringLiteral("Bold"), QStringLiteral("Italic"),
-                QStringLiteral("Underline"), QStringLiteral("Superscript"), QStringLiteral("Subscript"),
-                QStringLiteral("Left"), QStringLiteral("Centre"), QStringLiteral("Right"),
-                QStringLiteral("Justify"), QStringLiteral("Bullets"), QStringLiteral("Numbers"),
-                QStringLiteral("Next Level"), QStringLiteral("Prior Level"), QStringLiteral("Keep Together"),
-                QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"), QStringLiteral("Create Table")}));
+                QStringLiteral("Replace"), QStringLiteral("Spelling"), QStringLiteral("Bold"),
+                QStringLiteral("Italic"), QStringLiteral("Underline"), QStringLiteral("Superscript"),
+                QStringLiteral("Subscript"), QStringLiteral("Left"), QStringLiteral("Centre"),
+                QStringLiteral("Right"), QStringLiteral("Justify"), QStringLiteral("Bullets"),
+                QStringLiteral("Numbers"), QStringLiteral("Next Level"), QStringLiteral("Prior Level"),
+                QStringLiteral("Keep Together"), QStringLiteral("Zoom In"), QStringLiteral("Zoom Out"),
+                QStringLiteral("Create Table")}));
         QCOMPARE(form->cboFontSize->itemText(0), QStringLiteral("8"));
         QCOMPARE(form->cboFontSize->itemText(form->cboFontSize->count() - 1), QStringLiteral("36"));
 
@@ -333,9 +347,9 @@ private slots:
         const int rows = table->rows();
         QVERIFY(!rtf.Commands().FAllTableIcons);
         QWidget* create = nullptr;
-        for (QAction* action : form->WPToolBar1->actions())
+        for (QAction* action : form->ToolBarActions())
             if (action->text() == QStringLiteral("Create Table"))
-                create = form->WPToolBar1->widgetForAction(action);
+                create = form->ToolButton(action);
         QVERIFY(create);
         QContextMenuEvent menu(
             QContextMenuEvent::Mouse, create->rect().center(), create->mapToGlobal(create->rect().center()));

@@ -39,6 +39,24 @@ class TestVmrRTFBase : public QObject {
     Q_OBJECT
 
 private slots:
+    // The editor shows lengths in Qt's measure; its plain text still has the report's indents.
+    void saveAsPlainTextFromTheEditor()
+    {
+        QTemporaryDir folder;
+        TVmrRTFFile document;
+        document.Init(false);
+        document.LoadWithOptions(
+            WriteReport(folder, "{\\rtf1\\ansi\\pard\\li720 Indented\\par\\pard\\qc Title\\par}"), QString(),
+            true);
+        document.SetViewMode(3, 0);
+        const QString text = folder.filePath(QStringLiteral("report.txt"));
+        document.SaveAs(text, 2, QString());
+        QFile file(text);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "     Indented\r\n" + QByteArray(35, ' ') + "Title\r\n");
+        QVERIFY(!document.Report().Modified());
+    }
+
     void initDefaults()
     {
         TVmrRTFFile document;
@@ -62,8 +80,11 @@ private slots:
         } catch (const vmr::common::Exception& error) {
             QCOMPARE(error.Message(), QStringLiteral("Init called before SetSpellCheckPaths!"));
         }
-        spelling.SetSpellCheckPaths(QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"));
+        QTemporaryDir files;
+        spelling.SetSpellCheckPaths(QStringLiteral("a"), QStringLiteral("b"), files.path());
         spelling.Init(true);
+        QVERIFY(spelling.SpellChecker());
+        QVERIFY(!spelling.SpellChecker()->HasDictionary());
     }
 
     void viewModes_data()

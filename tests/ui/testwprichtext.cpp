@@ -264,6 +264,41 @@ private slots:
         QCOMPARE(editor->verticalScrollBar()->value(), 0);
     }
 
+    void pageMarginsScrollWithTheText_data()
+    {
+        QTest::addColumn<int>("zoom");
+        QTest::newRow("100") << 100;
+        QTest::newRow("150") << 150;
+    }
+
+    void pageMarginsScrollWithTheText()
+    {
+        QFETCH(int, zoom);
+        // Two inches above the text, one below.
+        QByteArray rtf(
+            "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\fswiss Arial;}}\\margt2880\\margb1440\\f0\\fs24 ");
+        for (int i = 0; i < 300; ++i)
+            rtf += "Line " + QByteArray::number(i) + "\\par ";
+        auto editor = ShowReport(rtf + "Last}", 3);
+        editor->SetZoom(zoom);
+        const qreal perInch = editor->PixelsPerInch(); // the zoom included
+        // No band stays fixed above the text: the viewport starts at the frame.
+        QCOMPARE(editor->viewport()->y(), editor->frameWidth());
+        QVERIFY(qAbs(BlockRows(*editor, 0).first - 2 * perInch) <= 2);
+
+        for (int i = 0; i < 4; ++i) {
+            QTest::keyClick(editor.get(), Qt::Key_PageDown);
+            QTRY_VERIFY(editor->viewport()->rect().contains(editor->CaretRect()));
+        }
+        QVERIFY(BlockRows(*editor, 0).first < 0);
+
+        // At the end the bottom margin shows below the last line.
+        editor->verticalScrollBar()->setValue(editor->verticalScrollBar()->maximum());
+        const int lastBottom = BlockRows(*editor, editor->document()->blockCount() - 1).second;
+        QVERIFY2(qAbs(editor->viewport()->height() - lastBottom - perInch) <= 3,
+            qPrintable(QStringLiteral("%1 / %2").arg(lastBottom).arg(editor->viewport()->height())));
+    }
+
     void objectsAreSelectedResizedMovedAndDeletedInModeFive()
     {
         auto editor = ShowReport(
