@@ -229,6 +229,8 @@ void KeepParagraphsAfterTables(QTextDocument& text)
     }
 }
 
+constexpr QChar WordJoiner(0x2060);
+
 // Qt's line breaker may break after a "/" between letters ("mg/ dL"); a word processor keeps
 // such a word whole and breaks it only where it is wider than the line. A word joiner after
 // the "/" keeps it whole; it draws nothing and leaves no trace in the PDF's text. It moves the
@@ -250,7 +252,7 @@ void KeepSlashWordsWhole(QTextDocument& text)
         // taller.
         QTextCharFormat format = cursor.charFormat();
         format.setFontPointSize(1);
-        cursor.insertText(QString(QChar(0x2060)), format);
+        cursor.insertText(QString(WordJoiner), format);
     }
 }
 
@@ -1031,6 +1033,11 @@ std::unique_ptr<QTextDocument> PrepareText(
     text->setTextWidth(std::max(width, MinimumExtent) * Units);
     ApplyRowHeights(*text);
     return text;
+}
+
+QString WithoutLineBreakControls(QString text)
+{
+    return text.remove(WordJoiner);
 }
 
 bool FillPageFields(QTextDocument& text, const std::function<int(int position)>& pageOf, int pageCount)
