@@ -214,7 +214,8 @@ qreal LinesOrigin(const QTextBlock& block)
 
 namespace {
 
-// The table of the main flow that holds position, or nullptr when it lies in the main flow.
+// The table or text box of the main flow that holds position; nullptr when the main flow itself
+// holds it.
 QTextFrame* TopLevelFrameAt(const QTextDocument& text, int position)
 {
     QTextFrame* frame = text.frameAt(position);
@@ -228,7 +229,8 @@ QTextFrame* TopLevelFrameAt(const QTextDocument& text, int position)
 QTextBlock FirstBlockReaching(const QTextDocument& text, qreal y)
 {
     QAbstractTextDocumentLayout* layout = text.documentLayout();
-    // The paragraphs and tables of the main flow lie one below the other: search by their feet.
+    // The paragraphs, tables and text boxes of the main flow lie one below the other: search by
+    // their feet.
     const auto start = [&](int number) {
         const QTextBlock block = text.findBlockByNumber(number);
         const QTextFrame* table = TopLevelFrameAt(text, block.position());
