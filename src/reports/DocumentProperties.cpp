@@ -226,6 +226,13 @@ QTextFrame* TopLevelFrameAt(const QTextDocument& text, int position)
 
 } // namespace
 
+void LayOutWhole(const QTextDocument& text)
+{
+    // Lower than the longest length Qt's fixed-point layout holds (2^25 units).
+    text.documentLayout()->hitTest(QPointF(0, 3e7), Qt::FuzzyHit);
+    text.documentLayout()->blockBoundingRect(text.lastBlock());
+}
+
 QTextBlock FirstBlockReaching(const QTextDocument& text, qreal y)
 {
     QAbstractTextDocumentLayout* layout = text.documentLayout();

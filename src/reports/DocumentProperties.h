@@ -220,6 +220,10 @@ void ToPointLengths(QTextDocument& text);
 // which exact line heights move down in the line's room.)
 qreal LinesOrigin(const QTextBlock& block);
 
+// Lays out the whole text. Asked for the place of a block, Qt's lazy layout goes on in steps of
+// about a thousand characters and walks every table of the text at each step, which takes
+// quadratic time in a long report; asked for a point far down, it lays out in growing steps.
+void LayOutWhole(const QTextDocument& text);
 // The first block of a laid-out text whose paragraph or table may reach down to y, in the
 // layout's units: every paragraph and table of the main flow before it ends above y. Lets a
 // page draw its part of a long text without walking the whole text.

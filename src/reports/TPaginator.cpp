@@ -361,7 +361,7 @@ void ApplyRowHeights(QTextDocument& text)
     };
     // Inner tables first: their rows make the cells around them taller.
     for (auto depth = byDepth.rbegin(); depth != byDepth.rend(); ++depth) {
-        text.documentLayout()->blockBoundingRect(text.lastBlock());
+        LayOutWhole(text);
         std::vector<TChange> changes;
         for (QTextTable* table : depth->second)
             for (int row = 0; row < table->rows(); ++row)
@@ -667,7 +667,7 @@ private:
 std::vector<TItem> CollectItems(const QTextDocument& text, qreal pageHeight)
 {
     // The layout is lazy; this lays out the whole text.
-    text.documentLayout()->blockBoundingRect(text.lastBlock());
+    LayOutWhole(text);
     return TItemCollector(text, pageHeight).Collect(*text.rootFrame());
 }
 
@@ -774,7 +774,7 @@ TColumns ColumnsOf(qreal width, const TSectionSetup& section)
 
 qreal TextHeight(const QTextDocument& text)
 {
-    text.documentLayout()->blockBoundingRect(text.lastBlock());
+    LayOutWhole(text);
     return text.documentLayout()->documentSize().height();
 }
 
