@@ -33,17 +33,19 @@ bool Load(const QString& file, qint64 events)
     QSqlQuery query(db);
     db.transaction();
     QSqlQuery event(db);
-    event.prepare(QStringLiteral("INSERT INTO journal_event (at, kind, name, path, size, hash, hash_after, state, "
-                                 "message, host, account) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, 'PC1', 'clerk')"));
+    event.prepare(
+        QStringLiteral("INSERT INTO journal_event (at, kind, name, path, size, hash, hash_after, state, "
+                       "message, host, account) VALUES (?, ?, ?, ?, ?, ?, '', ?, ?, 'PC1', 'clerk')"));
     QSqlQuery delivery(db);
-    delivery.prepare(QStringLiteral(
-        "INSERT INTO journal_delivery (at, report, path, hash, printer, tray1, tray2, copies, jobs, pages, state, "
-        "queued_at, ended_at, reason, host, account, pid) VALUES (?, ?, ?, ?, ?, 'Letterhead', 'Plain', 1, ?, 2, ?, "
-        "?, ?, ?, 'PC1', 'clerk', 0)"));
+    delivery.prepare(QStringLiteral("INSERT INTO journal_delivery (at, report, path, hash, printer, tray1, "
+                                    "tray2, copies, jobs, pages, state, "
+                                    "queued_at, ended_at, reason, host, account, pid) VALUES (?, ?, ?, ?, ?, "
+                                    "'Letterhead', 'Plain', 1, ?, 2, ?, "
+                                    "?, ?, ?, 'PC1', 'clerk', 0)"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     const qint64 step = 365LL * 24 * 3600 * 1000 / events;
-    const QStringList kinds{QStringLiteral("received"), QStringLiteral("decrypted"), QStringLiteral("extracted"),
-        QStringLiteral("erased")};
+    const QStringList kinds{QStringLiteral("received"), QStringLiteral("decrypted"),
+        QStringLiteral("extracted"), QStringLiteral("erased")};
     for (qint64 i = 0; i < events; ++i) {
         const qint64 at = now - (events - i) * step;
         const QString name = QStringLiteral("Patient %1, report %2.rtf").arg(i % 5000).arg(i);
@@ -87,7 +89,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const qint64 events = argc > 1 ? QString::fromLocal8Bit(argv[1]).toLongLong() : 1000000;
     QTemporaryDir temporary;
-    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.filePath(QStringLiteral("journal"));
+    const QString folder
+        = argc > 2 ? QString::fromLocal8Bit(argv[2]) : temporary.filePath(QStringLiteral("journal"));
     {
         const auto journal = TPrintJournal::OpenLocal(folder);
         if (!journal->Available())
@@ -114,7 +117,8 @@ int main(int argc, char** argv)
     timer.restart();
     window.ShowDay(QDate::currentDate().addDays(-1));
     QApplication::processEvents();
-    std::printf("a whole day (yesterday): %.1f ms (%d rows)\n", timer.nsecsElapsed() / 1e6, window.grdRows->rowCount());
+    std::printf("a whole day (yesterday): %.1f ms (%d rows)\n", timer.nsecsElapsed() / 1e6,
+        window.grdRows->rowCount());
 
     TJournalFilter month;
     month.From = QDateTime::currentDateTime().addDays(-30);
@@ -125,7 +129,7 @@ int main(int argc, char** argv)
     const qint64 rows = journal->ExportCsv(month, out);
     out.close();
     const double seconds = timer.nsecsElapsed() / 1e9;
-    std::printf("CSV export of 30 days: %lld rows in %.3f s = %.0f rows/s (%.1f MB)\n", rows, seconds, rows / seconds,
-        out.size() / 1e6);
+    std::printf("CSV export of 30 days: %lld rows in %.3f s = %.0f rows/s (%.1f MB)\n", rows, seconds,
+        rows / seconds, out.size() / 1e6);
     return 0;
 }
