@@ -37,6 +37,13 @@ TJournalEvent FileEvent(TJournalKind kind, const QString& path)
     return event;
 }
 
+void RecordJournalFailure(const QString& path, const QString& message)
+{
+    TJournalEvent failed = FileEvent(TJournalKind::Failed, path);
+    failed.Message = message;
+    RecordJournalEvent(failed);
+}
+
 QByteArray FileSha256(const QString& path)
 {
     QFile file(path);

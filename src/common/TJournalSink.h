@@ -45,6 +45,9 @@ void RecordJournalEvent(const TJournalEvent& event);
 // The event with the file's name and path filled in.
 TJournalEvent FileEvent(TJournalKind kind, const QString& path);
 
+// Records that the work on the file failed, with the message the user is given.
+void RecordJournalFailure(const QString& path, const QString& message);
+
 // SHA-256 of the file's content as hexadecimal; empty when it cannot be read.
 QByteArray FileSha256(const QString& path);
 

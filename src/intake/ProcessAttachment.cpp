@@ -478,9 +478,7 @@ TProcessResult ProcessAttachment(
     try {
         result = ProcessWithoutJournal(attachmentPath, folders, existing);
     } catch (const common::Exception& error) {
-        common::TJournalEvent failed = common::FileEvent(common::TJournalKind::Failed, attachmentPath);
-        failed.Message = error.Message();
-        common::RecordJournalEvent(failed);
+        common::RecordJournalFailure(attachmentPath, error.Message());
         throw;
     }
     for (const QString& report : std::as_const(result.Reports)) {

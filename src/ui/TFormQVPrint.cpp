@@ -739,13 +739,16 @@ void TFormQVPrint::BackupReports()
         THoldList hold(cxShellReports);
         for (const QString& path : SelectedReportPaths()) {
             ShowStatusBar(QStringLiteral("Backing up ") + path);
+            const auto fail = [&path](const QString& message) {
+                RecordJournalFailure(path, message);
+                throw EVmrError(message);
+            };
             if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
-                throw EVmrError(
-                    QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
+                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
             // The copy's name must be on the disk too before the report goes.
             if (!SyncPath(FBackupPath))
-                throw EVmrError(QStringLiteral("Error copying ") + path
-                    + QStringLiteral(" to Backup folder: ") + ErrnoText(errno));
+                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder: ")
+                    + ErrnoText(errno));
             TJournalEvent moved = FileEvent(TJournalKind::MovedToBackup, path);
             moved.Hash = FileSha256(FBackupPath + FileNameOnly(path));
             moved.Message = QStringLiteral("to ") + FBackupPath + FileNameOnly(path);
