@@ -1,3 +1,4 @@
+#include "TSiteDatabase.h"
 #include "TToolCommand.h"
 #include "common/Exception.h"
 #include "common/TemporaryFiles.h"
@@ -5,6 +6,8 @@
 #include "reports/TPageRenderer.h"
 #include "reports/TPaginator.h"
 #include "reports/TReportRules.h"
+#include "reports/TSiteLayout.h"
+#include "reports/TTableSiteRecords.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,7 +21,32 @@ namespace vmr::reports {
 namespace {
 
 const QString renderUsage
-    = QStringLiteral("render REPORT.rtf OUT.pdf | render REPORT.rtf --png FOLDER [--dpi N]");
+    = QStringLiteral("render REPORT.rtf OUT.pdf | render REPORT.rtf --png FOLDER [--dpi N] [--site CODE]");
+
+// The value of an option with one argument, taken out of args; empty when absent.
+QString TakeOption(QStringList& args, const QString& option, const QString& what)
+{
+    const qsizetype at = args.indexOf(option);
+    if (at < 0)
+        return {};
+    const QString value = at + 1 < args.size() ? args.at(at + 1).trimmed() : QString();
+    if (value.isEmpty() || value.startsWith(QLatin1String("--")))
+        throw common::EVmrError(option + QStringLiteral(" needs ") + what);
+    args.remove(at, 2);
+    return value;
+}
+
+// The site's print layout over the report's own.
+void ApplySite(TReportDocument& document, TReportRules& rules, const QString& code)
+{
+    tools::TSiteDatabase database;
+    TTableSiteRecords records(&database.Sites(), code);
+    if (!records.Site())
+        throw common::EVmrError(QStringLiteral("No site ") + code);
+    TSiteLayout layout(document, rules);
+    layout.SetRecords(&records);
+    layout.ApplyPrintLayout(0);
+}
 
 // The print and preview mode: the report's variables applied, hidden text left out.
 int Render(QStringList args)
@@ -32,6 +60,7 @@ int Render(QStringList args)
             throw common::EVmrError(QStringLiteral("--dpi needs a number from 10 to 1200"));
         args.remove(dpiAt, 2);
     }
+    const QString site = TakeOption(args, QStringLiteral("--site"), QStringLiteral("a site code"));
     const bool png = args.size() == 3 && args.at(1) == QLatin1String("--png");
     if (!(args.size() == 2 || png) || args.first().startsWith(QLatin1String("--")))
         throw common::EVmrError(QStringLiteral("Usage: velmora ") + renderUsage);
@@ -43,6 +72,8 @@ int Render(QStringList args)
     LoadDocumentFile(report, document, QStringLiteral("RTF"), true);
     TReportRules rules;
     rules.ApplyReportVariables(document);
+    if (!site.isEmpty())
+        ApplySite(document, rules, site);
     if (!png) {
         rules.SavePdf(document, args.at(1));
         return 0;
@@ -68,9 +99,9 @@ int Render(QStringList args)
 }
 
 const TToolCommand::TRegistrar renderCommand(QStringLiteral("render"),
-    QStringLiteral("REPORT.rtf OUT.pdf | --png FOLDER"),
-    QStringLiteral("lay out a report as it prints (variables applied, hidden text left out) into a PDF "
-                   "or one PNG image per page"),
+    QStringLiteral("REPORT.rtf OUT.pdf | --png FOLDER [--site CODE]"),
+    QStringLiteral("lay out a report as it prints (variables applied, hidden text left out; with a site, "
+                   "the site's layout) into a PDF or one PNG image per page"),
     Render);
 
 } // namespace
