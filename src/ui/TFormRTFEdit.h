@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TVmrRTFBase.h"
+#include "ui/TVmrRTF.h"
 
 #include <QDialog>
 #include <QList>
@@ -17,6 +17,14 @@ class QPushButton;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+
+namespace vmr::data {
+class TSitesTable;
+}
+
+namespace vmr::reports {
+class TTableSiteRecords;
+}
 
 namespace vmr::server {
 class TDictationPlayer;
@@ -78,7 +86,7 @@ public:
     QPushButton* BitBtnSave;
     QPushButton* BitBtnExit;
     QPushButton* ButtonPlayAudio;
-    TVmrRTFBase* RTF;
+    TVmrRTF* RTF;
     QLabel* lblStatus;
 
     QFontComboBox* cboFontName;
@@ -102,6 +110,8 @@ private:
     void UpdateToolBar();
     void ApplyZoom();
     void UpdateStatus();
+    // With a site configured, the report gets the site's layout rules.
+    void OpenSiteRules();
 
     QString FFilePath;
     bool FSaved = false;
@@ -111,6 +121,8 @@ private:
     std::unique_ptr<TExceptionHandlerScope> FHandlerScope;
     TPageBreakMarks* FPageMarks = nullptr;
     std::unique_ptr<server::TDictationPlayer> FPlayer;
+    std::unique_ptr<data::TSitesTable> FSites;
+    std::unique_ptr<reports::TTableSiteRecords> FSiteRecords;
 };
 
 } // namespace vmr::ui
