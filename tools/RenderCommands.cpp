@@ -2,12 +2,12 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
 #include "common/TemporaryFiles.h"
-#include "reports/DocumentFiles.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TReportRules.h"
-#include "reports/TSiteLayout.h"
-#include "reports/TTableSiteRecords.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/render/TReportRules.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/site/TSiteLayout.h"
+#include "reports/site/TTableSiteRecords.h"
 
 #include <QBuffer>
 #include <QDir>

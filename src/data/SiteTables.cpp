@@ -15,19 +15,10 @@ QString SharedTablesFolder()
 void OpenProductTable(TOrnAdsTable& table, TAdsConnection* connection, const QString& folder)
 {
     table.DatabaseName = folder;
-    if (connection)
+    if (connection && connection->UsesServer())
         table.SetConnectionObject(connection);
-    else
-        common::EnsureDirectoryEx(folder);
-    if (!table.Exists()) {
-        table.FFieldDefs.clear();
-        table.DefineFields();
-        table.CreateTable(table.FieldDefString());
-        table.Open();
-        for (const TIndexDef& index : table.FRequiredIndexes)
-            table.AddIndex(index);
-        table.Close();
-    }
+    // A missing table is made with its fields and required indexes, in a new folder if need be.
+    table.FLocationKind = -5;
     table.OpenTable();
 }
 

@@ -10,6 +10,7 @@ TExamsTable::TExamsTable() : TOrnAdsTable(QStringLiteral("EXAMS"))
 
 void TExamsTable::DefineFields()
 {
+    FFieldDefs.clear();
     AddField(QStringLiteral("ORDERNO"), QStringLiteral("C"), 20, 0);
     AddField(QStringLiteral("EXAMDESC"), QStringLiteral("C"), 80, 0);
     AddField(QStringLiteral("EXAMCOUNT"), QStringLiteral("I"), 4, 0);

@@ -10,6 +10,7 @@ TOrdersTable::TOrdersTable() : TOrnAdsTable(QStringLiteral("ORDERS"))
 
 void TOrdersTable::DefineFields()
 {
+    FFieldDefs.clear();
     AddField(QStringLiteral("ORDERNO"), QStringLiteral("C"), 20, 0);
     AddField(QStringLiteral("ORDERS"), QStringLiteral("M"), 10, 0);
     AddField(QStringLiteral("VMRJOB"), QStringLiteral("C"), 20, 0);

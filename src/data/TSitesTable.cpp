@@ -10,6 +10,7 @@ TSitesTable::TSitesTable() : TOrnAdsTable(QStringLiteral("SITES"))
 
 void TSitesTable::DefineFields()
 {
+    FFieldDefs.clear();
     AddField(QStringLiteral("SITE"), QStringLiteral("C"), 10, 0);
     for (const char* name : {"left_marg", "right_marg", "top_marg", "bot_marg", "head_marg", "foot_marg",
              "pagewidth", "pageheight", "left2_Marg", "right2_Mar", "top2_Marg", "bot2_Marg", "tabsize"})

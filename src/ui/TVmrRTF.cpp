@@ -5,19 +5,25 @@
 #include "common/MachineInfo.h"
 #include "common/StartupSettings.h"
 #include "data/EDatabaseError.h"
-#include "reports/PictureFiles.h"
-#include "reports/TWPConverter.h"
+#include "reports/model/PictureFiles.h"
+#include "reports/site/TWPConverter.h"
+#include "ui/TEditCommand.h"
 #include "ui/TReportEditingCommands.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <algorithm>
 
 namespace vmr::ui {
 
 namespace {
 
-constexpr int kSiteCommands[] = {110, 114, 115, 118, 204, 205, 206, 207, 208, 209, 305};
+using C = TEditCommand;
+
+constexpr C kSiteCommands[] = {C::SitePageLayout, C::NextIncompleteMarker, C::FitToPage, C::SiteTabStop,
+    C::LinkedPicture, C::InsertFile, C::IncompleteMarker, C::SitePicture1, C::SitePicture2,
+    C::OrderAndExamLines, C::SiteNormal};
 
 } // namespace
 
@@ -27,7 +33,8 @@ TVmrRTF::TVmrRTF(QWidget* parent) : TVmrRTFBase(parent), FLayout(Report(), FRule
 
 void TVmrRTF::ExecuteCommand(int command, bool& handled)
 {
-    if (std::find(std::begin(kSiteCommands), std::end(kSiteCommands), command) == std::end(kSiteCommands)) {
+    if (std::find(std::begin(kSiteCommands), std::end(kSiteCommands), static_cast<C>(command))
+        == std::end(kSiteCommands)) {
         TVmrRTFBase::ExecuteCommand(command, handled);
         return;
     }
@@ -42,48 +49,48 @@ void TVmrRTF::ExecuteCommand(int command, bool& handled)
 
 void TVmrRTF::RunSiteCommand(int command)
 {
-    switch (command) {
-    case 110:
+    switch (static_cast<C>(command)) {
+    case C::SitePageLayout:
         setReadOnly(false);
         if (FLayout.ApplyPageLayout(true))
             ReformatAll();
         return;
-    case 114:
+    case C::NextIncompleteMarker:
         FindNextIncMarker(true);
         return;
-    case 115:
+    case C::FitToPage:
         FitToPage();
         return;
-    case 118:
+    case C::SiteTabStop:
         FLayout.ApplyDefaultTabStop();
         ReformatAll();
         return;
-    case 204:
+    case C::LinkedPicture:
         InsertSiteFolderPicture();
         return;
-    case 205:
+    case C::InsertFile:
         InsertFile();
         return;
-    case 206: {
+    case C::IncompleteMarker: {
         QTextCursor cursor = textCursor();
         setCurrentCharFormat(
             FLayout.InsertIncMarker(cursor, TReportEditingCommands::VisibleFormat(currentCharFormat())));
         setTextCursor(cursor);
         return;
     }
-    case 207:
-    case 208: {
+    case C::SitePicture1:
+    case C::SitePicture2: {
         QTextCursor cursor = textCursor();
-        FLayout.InsertSitePicture(cursor, command == 207 ? 1 : 2);
+        FLayout.InsertSitePicture(cursor, static_cast<C>(command) == C::SitePicture1 ? 1 : 2);
         return;
     }
-    case 209:
+    case C::OrderAndExamLines:
         InsertText(FLayout.OrderAndExamLines());
         return;
-    case 305: {
+    case C::SiteNormal: {
         // The same as the base's Normal command.
         bool handled = false;
-        TVmrRTFBase::ExecuteCommand(303, handled);
+        TVmrRTFBase::ExecuteCommand(static_cast<int>(C::Normal), handled);
         return;
     }
     default:

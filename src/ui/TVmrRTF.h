@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TSiteLayout.h"
+#include "reports/site/TSiteLayout.h"
 #include "ui/TVmrRTFBase.h"
 
 #include <QSet>

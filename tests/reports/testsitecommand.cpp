@@ -7,7 +7,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <cstdio>
+#include <memory>
 
 using vmr::testing::ReadAll;
 using vmr::testing::TPrivatePostgres;
@@ -143,21 +143,8 @@ private slots:
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
-    int failures = 0;
-    {
-        std::printf("*** Embedded tables\n");
-        TestSiteCommand embedded(nullptr);
-        failures += QTest::qExec(&embedded, argc, argv);
-    }
-    TPrivatePostgres server;
-    if (!server.Start()) {
-        std::printf("FAIL: the private PostgreSQL server did not start: %s\n", qPrintable(server.ErrorText()));
-        return failures + 1;
-    }
-    std::printf("*** PostgreSQL server\n");
-    TestSiteCommand onServer(&server);
-    failures += QTest::qExec(&onServer, argc, argv);
-    return failures;
+    return vmr::testing::RunOnBothEngines(
+        argc, argv, [](TPrivatePostgres* server) { return std::make_unique<TestSiteCommand>(server); });
 }
 
 #include "testsitecommand.moc"

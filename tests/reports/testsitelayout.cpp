@@ -1,8 +1,8 @@
 #include "TestFiles.h"
 #include "common/Exception.h"
 #include "common/StartupSettings.h"
-#include "reports/TSiteLayout.h"
-#include "reports/TWPConverter.h"
+#include "reports/site/TSiteLayout.h"
+#include "reports/site/TWPConverter.h"
 #include "server/TDictationPlayer.h"
 
 #include <QDir>

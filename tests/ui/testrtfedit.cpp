@@ -6,8 +6,8 @@
 #include "common/TIniFile.h"
 #include "data/SiteTables.h"
 #include "data/TSitesTable.h"
-#include "reports/DocumentFiles.h"
-#include "reports/DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/rtf/DocumentFiles.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TFormRTFEdit.h"
 #include "ui/TReportEditingCommands.h"
@@ -148,7 +148,7 @@ private slots:
         }
         vmr::common::gSiteCode = siteCode;
         auto form = Open();
-        form->RunCommand(110);
+        form->RunCommand(vmr::ui::TEditCommand::SitePageLayout);
         QTEST(form->RTF->Report().Header.LeftMargin, "leftMargin");
         QVERIFY(FUI->Messages.isEmpty());
         form.reset();
