@@ -13,7 +13,8 @@ namespace vmr::tools {
 
 namespace {
 
-const QString siteUsage = QStringLiteral("site show CODE | site set CODE FIELD VALUE | site import CODE FILE.ini");
+const QString siteUsage
+    = QStringLiteral("site show CODE | site set CODE FIELD VALUE | site import CODE FILE.ini");
 
 void Print(const QString& text)
 {
@@ -52,12 +53,12 @@ QVariant FieldValue(const data::TFieldDef& field, const QString& text)
     switch (field.Type) {
     case data::TFieldType::Logical: {
         const QString lower = value.toLower();
-        if (QStringList{QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("yes"), QStringLiteral("y"),
-                QStringLiteral("t")}
+        if (QStringList{QStringLiteral("1"), QStringLiteral("true"), QStringLiteral("yes"),
+                QStringLiteral("y"), QStringLiteral("t")}
                 .contains(lower))
             return true;
-        if (QStringList{QStringLiteral("0"), QStringLiteral("false"), QStringLiteral("no"), QStringLiteral("n"),
-                QStringLiteral("f"), QString()}
+        if (QStringList{QStringLiteral("0"), QStringLiteral("false"), QStringLiteral("no"),
+                QStringLiteral("n"), QStringLiteral("f"), QString()}
                 .contains(lower))
             return false;
         return refuse();
@@ -137,7 +138,8 @@ int Site(const QStringList& args)
 }
 
 const TToolCommand::TRegistrar siteCommand(QStringLiteral("site"), QStringLiteral("show|set|import CODE ..."),
-    QStringLiteral("show a site's layout settings, set one, or import them from an ini section [CODE]"), Site);
+    QStringLiteral("show a site's layout settings, set one, or import them from an ini section [CODE]"),
+    Site);
 
 } // namespace
 

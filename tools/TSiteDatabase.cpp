@@ -17,7 +17,8 @@ TSiteDatabase::TSiteDatabase()
     if (adsIni.isEmpty())
         throw common::EVmrError(QStringLiteral("Cannot locate the ADS.INI file"));
     const common::TIniFile ini(adsIni);
-    const QString root = ini.ReadString(QStringLiteral("velmora"), QStringLiteral("RootPath"), QString()).trimmed();
+    const QString root
+        = ini.ReadString(QStringLiteral("velmora"), QStringLiteral("RootPath"), QString()).trimmed();
     if (root.isEmpty())
         throw common::EVmrError(adsIni + QStringLiteral(" names no RootPath in [velmora]"));
     common::gAdsIniPath = QFileInfo(adsIni).absoluteFilePath();

@@ -2,11 +2,11 @@
 
 #include "common/Exception.h"
 #include "common/MachineInfo.h"
+#include "common/Messages.h"
 #include "common/StartupSettings.h"
 #include "data/DatabaseConnection.h"
 #include "data/SiteTables.h"
 #include "data/TSitesTable.h"
-#include "common/Messages.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/site/TTableSiteRecords.h"
 #include "server/THTTPClientLib.h"

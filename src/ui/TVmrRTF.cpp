@@ -121,15 +121,17 @@ void TVmrRTF::FitToPage()
 
 void TVmrRTF::FindNextIncMarker(bool positionPlayer)
 {
-    const QTextCursor found = FLayout.FindNextIncMarker(textCursor(), Commands().FFindStarted, positionPlayer);
+    const QTextCursor found
+        = FLayout.FindNextIncMarker(textCursor(), Commands().FFindStarted, positionPlayer);
     if (found.isNull())
         return;
     setTextCursor(found);
     QTextCharFormat typing = currentCharFormat();
     const QTextCharFormat marker = found.charFormat();
     const QFont fallback = Report().DefaultFont();
-    typing.setFontFamilies(marker.hasProperty(QTextFormat::FontFamilies) ? marker.fontFamilies().toStringList()
-                                                                         : QStringList{fallback.family()});
+    typing.setFontFamilies(marker.hasProperty(QTextFormat::FontFamilies)
+            ? marker.fontFamilies().toStringList()
+            : QStringList{fallback.family()});
     typing.setFontPointSize(marker.fontPointSize() > 0 ? marker.fontPointSize() : fallback.pointSizeF());
     setCurrentCharFormat(typing);
 }
@@ -140,8 +142,8 @@ void TVmrRTF::InsertSiteFolderPicture()
     if (folder.isEmpty())
         return;
     setReadOnly(false);
-    const QString chosen = ChooseFile(QStringLiteral("Insert Picture"), folder,
-        QStringLiteral("Graphic Files (*.bmp *.jpg *.BMP *.JPG)"));
+    const QString chosen = ChooseFile(
+        QStringLiteral("Insert Picture"), folder, QStringLiteral("Graphic Files (*.bmp *.jpg *.BMP *.JPG)"));
     if (chosen.isEmpty())
         return;
     QTextCursor cursor = textCursor();
@@ -153,7 +155,8 @@ void TVmrRTF::InsertFile()
 {
     setReadOnly(false);
     const QString chosen = ChooseFile(QStringLiteral("Insert File"), QString(),
-        QStringLiteral("RTF Files (*.rtf *.RTF);;Text Files (*.txt *.TXT);;HTML Files (*.htm);;All Files (*)"));
+        QStringLiteral(
+            "RTF Files (*.rtf *.RTF);;Text Files (*.txt *.TXT);;HTML Files (*.htm);;All Files (*)"));
     if (chosen.isEmpty())
         return;
     LoadWithOptions(chosen, reports::TSiteLayout::InsertFileOptions(), false);

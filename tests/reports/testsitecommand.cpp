@@ -56,13 +56,15 @@ private slots:
     {
         QByteArray database = "[database]\nHost=\n";
         if (FServer)
-            database = "[database]\nHost=" + FServer->SocketFolder().toUtf8() + "\nUser=" + TPrivatePostgres::User().toUtf8()
+            database = "[database]\nHost=" + FServer->SocketFolder().toUtf8()
+                + "\nUser=" + TPrivatePostgres::User().toUtf8()
                 + "\nName=" + TPrivatePostgres::Database().toUtf8() + "\nSslMode=disable\n";
         WriteAll(File("ads.ini"), "[velmora]\nRootPath=" + File("root").toUtf8() + "\n" + database);
         WriteAll(File("site.ini"),
             "[clin1]\nleft_marg=0.5\nright_marg=0.5\ntop_marg=1\nbot_marg=1\nFontName=Liberation Serif\n"
             "PointSize=14\nNoPg1Head=1\nIncMarker=(underscores)\nFITTOPAGE=yes\n");
-        const TRun imported = Tool({QStringLiteral("site"), QStringLiteral("import"), QStringLiteral("clin1"), File("site.ini")});
+        const TRun imported = Tool(
+            {QStringLiteral("site"), QStringLiteral("import"), QStringLiteral("clin1"), File("site.ini")});
         QVERIFY2(imported.ExitCode == 0, qPrintable(imported.Errors));
     }
 
@@ -81,17 +83,23 @@ private slots:
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
-        QTest::newRow("unknown field") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"), QStringLiteral("bogus"), QStringLiteral("1")}
+        QTest::newRow("unknown field") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"),
+            QStringLiteral("bogus"), QStringLiteral("1")}
                                        << "SITES has no field bogus";
-        QTest::newRow("not a Boolean") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"), QStringLiteral("landscape"), QStringLiteral("maybe")}
+        QTest::newRow("not a Boolean") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"),
+            QStringLiteral("landscape"), QStringLiteral("maybe")}
                                        << "\"maybe\" is not a value for LANDSCAPE";
-        QTest::newRow("not a number") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"), QStringLiteral("pagewidth"), QStringLiteral("wide")}
+        QTest::newRow("not a number") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"),
+            QStringLiteral("pagewidth"), QStringLiteral("wide")}
                                       << "\"wide\" is not a value for PAGEWIDTH";
-        QTest::newRow("the code") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"), QStringLiteral("site"), QStringLiteral("X")}
+        QTest::newRow("the code") << QStringList{QStringLiteral("set"), QStringLiteral("clin1"),
+            QStringLiteral("site"), QStringLiteral("X")}
                                   << "The site code is not a setting";
-        QTest::newRow("no such site") << QStringList{QStringLiteral("show"), QStringLiteral("nosuch")} << "No site nosuch";
-        QTest::newRow("usage") << QStringList{QStringLiteral("drop"), QStringLiteral("clin1")}
-                               << "Usage: velmora site show CODE | site set CODE FIELD VALUE | site import CODE FILE.ini";
+        QTest::newRow("no such site")
+            << QStringList{QStringLiteral("show"), QStringLiteral("nosuch")} << "No site nosuch";
+        QTest::newRow("usage")
+            << QStringList{QStringLiteral("drop"), QStringLiteral("clin1")}
+            << "Usage: velmora site show CODE | site set CODE FIELD VALUE | site import CODE FILE.ini";
     }
 
     void refusals()
@@ -105,9 +113,11 @@ private slots:
     void importChecksEveryNameFirst()
     {
         WriteAll(File("bad.ini"), "[clin1]\nPointSize=9\nnosuch=1\n");
-        const TRun run = Tool({QStringLiteral("site"), QStringLiteral("import"), QStringLiteral("clin1"), File("bad.ini")});
+        const TRun run = Tool(
+            {QStringLiteral("site"), QStringLiteral("import"), QStringLiteral("clin1"), File("bad.ini")});
         QCOMPARE(run.Errors, QStringLiteral("SITES has no field nosuch"));
-        QVERIFY(Tool({QStringLiteral("site"), QStringLiteral("show"), QStringLiteral("clin1")}).Output.contains(QStringLiteral("POINTSIZE=14\n")));
+        QVERIFY(Tool({QStringLiteral("site"), QStringLiteral("show"), QStringLiteral("clin1")})
+                    .Output.contains(QStringLiteral("POINTSIZE=14\n")));
     }
 
     void renderTakesTheSiteLayout_data()
@@ -115,15 +125,17 @@ private slots:
         QTest::addColumn<QStringList>("site");
         QTest::addColumn<QSize>("pageSize"); // pixels at 10 dpi
         QTest::newRow("the report's own") << QStringList() << QSize(85, 110);
-        QTest::newRow("site, 0 size") << QStringList{QStringLiteral("--site"), QStringLiteral("clin1")} << QSize(85, 115);
+        QTest::newRow("site, 0 size")
+            << QStringList{QStringLiteral("--site"), QStringLiteral("clin1")} << QSize(85, 115);
     }
 
     void renderTakesTheSiteLayout()
     {
         QFETCH(QStringList, site);
         QTemporaryDir out;
-        const TRun run = Tool(QStringList{QStringLiteral("render"), QStringLiteral(VELMORA_TEST_DATA "/reports/report.rtf"),
-                                  QStringLiteral("--png"), out.path(), QStringLiteral("--dpi"), QStringLiteral("10")}
+        const TRun run = Tool(
+            QStringList{QStringLiteral("render"), QStringLiteral(VELMORA_TEST_DATA "/reports/report.rtf"),
+                QStringLiteral("--png"), out.path(), QStringLiteral("--dpi"), QStringLiteral("10")}
             + site);
         QVERIFY2(run.ExitCode == 0, qPrintable(run.Errors));
         QTEST(QImage(QDir(out.path()).filePath(QStringLiteral("page-001.png"))).size(), "pageSize");
@@ -132,8 +144,9 @@ private slots:
     void renderRefusesAnUnknownSite()
     {
         QTemporaryDir out;
-        const TRun run = Tool({QStringLiteral("render"), QStringLiteral(VELMORA_TEST_DATA "/reports/report.rtf"),
-            out.filePath(QStringLiteral("r.pdf")), QStringLiteral("--site"), QStringLiteral("nosuch")});
+        const TRun run
+            = Tool({QStringLiteral("render"), QStringLiteral(VELMORA_TEST_DATA "/reports/report.rtf"),
+                out.filePath(QStringLiteral("r.pdf")), QStringLiteral("--site"), QStringLiteral("nosuch")});
         QCOMPARE(run.ExitCode, 1);
         QCOMPARE(run.Errors, QStringLiteral("No site nosuch"));
         QVERIFY(!QFileInfo::exists(out.filePath(QStringLiteral("r.pdf"))));

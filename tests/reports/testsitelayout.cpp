@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "TestStrings.h"
 #include "common/Exception.h"
 #include "common/StartupSettings.h"
 #include "reports/site/TSiteLayout.h"
@@ -15,8 +16,10 @@
 #include <map>
 
 using namespace vmr::reports;
+using vmr::testing::ErrorMessage;
 using vmr::testing::FileTree;
 using vmr::testing::ReadAll;
+using vmr::testing::Strings;
 using vmr::testing::WriteAll;
 
 Q_DECLARE_METATYPE(vmr::reports::TPrintHeaderFooter)
@@ -75,10 +78,7 @@ struct TFixture {
         Document.SetDefaultFont(font);
     }
     TSiteSettings& Site() { return *Records.SiteRecord; }
-    void SetText(const QString& text)
-    {
-        Document.Body().setPlainText(text);
-    }
+    void SetText(const QString& text) { Document.Body().setPlainText(text); }
     // Paragraphs of body text at 12 points until the report has pages pages; full: as many
     // as those pages hold.
     void FillPages(int pages, bool full = false)
@@ -113,24 +113,6 @@ struct TFixture {
     }
 };
 
-QStringList Texts(std::initializer_list<const char*> texts)
-{
-    QStringList list;
-    for (const char* text : texts)
-        list.append(QString::fromUtf8(text));
-    return list;
-}
-
-QString ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const vmr::common::Exception& error) {
-        return error.Message();
-    }
-    return {};
-}
-
 } // namespace
 
 class TestSiteLayout : public QObject {
@@ -144,8 +126,10 @@ private slots:
         QTest::addColumn<int>("widthTwips");
         QTest::addColumn<int>("heightTwips");
         QTest::addColumn<bool>("secondPageMargins");
-        QTest::newRow("0 size") << QList<double>{0, 0} << QList<double>{0, 0, 0, 0} << 12240 << 16560 << false;
-        QTest::newRow("A4") << QList<double>{8.27, 11.69} << QList<double>{0, 0, 0, 0} << 11909 << 16834 << false;
+        QTest::newRow("0 size") << QList<double>{0, 0} << QList<double>{0, 0, 0, 0} << 12240 << 16560
+                                << false;
+        QTest::newRow("A4") << QList<double>{8.27, 11.69} << QList<double>{0, 0, 0, 0} << 11909 << 16834
+                            << false;
         QTest::newRow("second page top differs")
             << QList<double>{0, 0} << QList<double>{1, 1, 2, 1} << 12240 << 16560 << true;
         QTest::newRow("second page left and right differ, top and bottom equal")
@@ -266,7 +250,8 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("not allowed") << false << 2 << 8 << "This site does not allow Fit-to-Page";
         QTest::newRow("one page") << true << 1 << 8 << "Report already fits on one page!";
-        QTest::newRow("minimum at the site size") << true << 2 << 12 << "Report already using minimum font size";
+        QTest::newRow("minimum at the site size")
+            << true << 2 << 12 << "Report already using minimum font size";
     }
 
     void fitToPageRefusals()
@@ -278,7 +263,7 @@ private slots:
         fixture.Site().FitToPage = allowed;
         fixture.Site().MinFont = minimum;
         fixture.FillPages(pages);
-        QTEST(ErrorOf([&] { fixture.Layout.FitToPage(); }), "message");
+        QTEST(ErrorMessage([&] { fixture.Layout.FitToPage(); }), "message");
         for (const double size : fixture.Sizes())
             QCOMPARE(size, 12.0);
     }
@@ -338,10 +323,14 @@ private slots:
     {
         QTest::addColumn<QString>("site");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty") << "" << "<Incomplete>";
-        QTest::newRow("underscores") << "(Underscores)" << "________";
-        QTest::newRow("own") << "[???]" << "[???]";
-        QTest::newRow("timed") << "<INC HH:MM:SS>" << "<INC HH:MM:SS>";
+        QTest::newRow("empty") << ""
+                               << "<Incomplete>";
+        QTest::newRow("underscores") << "(Underscores)"
+                                     << "________";
+        QTest::newRow("own") << "[???]"
+                             << "[???]";
+        QTest::newRow("timed") << "<INC HH:MM:SS>"
+                               << "<INC HH:MM:SS>";
     }
 
     void markerText()
@@ -366,7 +355,7 @@ private slots:
             found.append(at.isNull() ? QStringLiteral("-") : at.selectedText());
         }
         QCOMPARE(found,
-            Texts({"<Incomplete>", "<incomplete>", "<INC 00:01:05>", "<INC 01:02:bad", "-", "<Incomplete>",
+            Strings({"<Incomplete>", "<incomplete>", "<INC 00:01:05>", "<INC 01:02:bad", "-", "<Incomplete>",
                 "<incomplete>"}));
         QCOMPARE(player.Seeks, (QList<qint64>{65000}));
     }
@@ -394,11 +383,16 @@ private slots:
         QTest::addColumn<QString>("job");
         QTest::addColumn<QString>("text");
         QTest::addColumn<bool>("markerBold");
-        QTest::newRow("bold") << "" << true << false << "" << " <Incomplete> " << true;
-        QTest::newRow("site says plain") << "" << false << false << "" << " <Incomplete> " << false;
-        QTest::newRow("typing already bold") << "" << true << true << "" << " <Incomplete> " << true;
-        QTest::newRow("timed, same job") << "<INC HH:MM:SS>" << true << false << "J7" << " <INC 01:02:03> " << true;
-        QTest::newRow("timed, other job") << "<INC HH:MM:SS>" << true << false << "J8" << " <Incomplete> " << true;
+        QTest::newRow("bold") << "" << true << false << ""
+                              << " <Incomplete> " << true;
+        QTest::newRow("site says plain") << "" << false << false << ""
+                                         << " <Incomplete> " << false;
+        QTest::newRow("typing already bold") << "" << true << true << ""
+                                             << " <Incomplete> " << true;
+        QTest::newRow("timed, same job") << "<INC HH:MM:SS>" << true << false << "J7"
+                                         << " <INC 01:02:03> " << true;
+        QTest::newRow("timed, other job") << "<INC HH:MM:SS>" << true << false << "J8"
+                                          << " <Incomplete> " << true;
     }
 
     void insertMarker()
@@ -438,16 +432,19 @@ private slots:
         QTest::addColumn<QString>("error");
         QTest::addColumn<QStringList>("tree");
         QTest::newRow("copied into a new folder")
-            << "" << "logo.png" << false << "" << Texts({"CLIN1/", "CLIN1/logo.png"});
+            << ""
+            << "logo.png" << false << "" << Strings({"CLIN1/", "CLIN1/logo.png"});
         QTest::newRow("folder found in its own case")
-            << "Clin1" << "logo.png" << false << "" << Texts({"Clin1/", "Clin1/logo.png"});
+            << "Clin1"
+            << "logo.png" << false << "" << Strings({"Clin1/", "Clin1/logo.png"});
         QTest::newRow("already in the site folder")
-            << "clin1" << "logo.png" << true << "" << Texts({"clin1/", "clin1/logo.png"});
-        QTest::newRow("blank in the name")
-            << "" << " my logo.png " << false
-            << "Graphic file:  my logo.png\r\rFile name contains blanks.\r\r"
-               "Rename the file without any blank characters before inserting."
-            << QStringList{};
+            << "clin1"
+            << "logo.png" << true << "" << Strings({"clin1/", "clin1/logo.png"});
+        QTest::newRow("blank in the name") << ""
+                                           << " my logo.png " << false
+                                           << "Graphic file:  my logo.png\r\rFile name contains blanks.\r\r"
+                                              "Rename the file without any blank characters before inserting."
+                                           << QStringList{};
     }
 
     void sitePicture()
@@ -490,8 +487,7 @@ private slots:
         QTest::addColumn<bool>("examsOpen");
         QTest::addColumn<bool>("orderOpen");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("both open") << true << true
-                                   << "100 Chest X-ray\r200 CT head\r200 CT neck\r300 Knee\r";
+        QTest::newRow("both open") << true << true << "100 Chest X-ray\r200 CT head\r200 CT neck\r300 Knee\r";
         QTest::newRow("no exams") << false << true << "";
         QTest::newRow("no order") << true << false << "";
     }
@@ -505,10 +501,12 @@ private slots:
         if (orderOpen)
             fixture.Records.OrderRecord = TOrderRecord{QStringLiteral("100"),
                 {QStringLiteral("200"), QStringLiteral("404"), QStringLiteral("300")}, QStringLiteral("J1")};
-        fixture.Records.ExamRecords[QStringLiteral("100")] = {QStringLiteral("100"), QStringLiteral("Chest X-ray"), 1, {}};
-        fixture.Records.ExamRecords[QStringLiteral("200")] = {QStringLiteral("200"), QStringLiteral("ignored"), 2,
-            {QStringLiteral("CT head^70450"), QStringLiteral("CT neck^70490")}};
-        fixture.Records.ExamRecords[QStringLiteral("300")] = {QStringLiteral("300"), QStringLiteral("Knee"), 0, {}};
+        fixture.Records.ExamRecords[QStringLiteral("100")]
+            = {QStringLiteral("100"), QStringLiteral("Chest X-ray"), 1, {}};
+        fixture.Records.ExamRecords[QStringLiteral("200")] = {QStringLiteral("200"),
+            QStringLiteral("ignored"), 2, {QStringLiteral("CT head^70450"), QStringLiteral("CT neck^70490")}};
+        fixture.Records.ExamRecords[QStringLiteral("300")]
+            = {QStringLiteral("300"), QStringLiteral("Knee"), 0, {}};
         QTEST(fixture.Layout.OrderAndExamLines(), "expected");
     }
 
@@ -545,11 +543,13 @@ private slots:
         QTest::addColumn<bool>("loadedAfter");
         QTest::newRow("success") << VELMORA_FAKE_WPCONV << QByteArray("0") << "" << true;
         QTest::newRow("fast saved") << VELMORA_FAKE_WPCONV << QByteArray("13")
-                                    << "Cannot convert because document was \"Fast Saved\" in MS Word" << false;
+                                    << "Cannot convert because document was \"Fast Saved\" in MS Word"
+                                    << false;
         QTest::newRow("other code") << VELMORA_FAKE_WPCONV << QByteArray("7") << "WPConvert return code = 7"
                                     << true;
         QTest::newRow("no library") << "/nonexistent/libwpconv.so" << QByteArray("0")
-                                    << "LoadLibrary of wpconv.dll failed (/nonexistent/libwpconv.so: " << false;
+                                    << "LoadLibrary of wpconv.dll failed (/nonexistent/libwpconv.so: "
+                                    << false;
         QTest::newRow("no function") << VELMORA_NO_WPCONV << QByteArray("0")
                                      << "GetProcAddress of wpconv failed (" VELMORA_NO_WPCONV ": " << false;
     }
@@ -568,7 +568,7 @@ private slots:
         qputenv("FAKE_WPCONV_RESULT", result);
         TWPConverter& converter = TWPConverter::Instance();
         converter.Unload();
-        const QString message = ErrorOf([&] {
+        const QString message = ErrorMessage([&] {
             converter.Convert(QStringLiteral("RTF"), QStringLiteral("/t/wpconv.tmp"), QStringLiteral("ASC-D"),
                 QStringLiteral("/out/report.txt"), QString(), QStringLiteral("/tmp/u/"), QString());
         });

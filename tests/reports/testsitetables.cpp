@@ -31,7 +31,10 @@ private:
 
     QString NewFolder() { return FRoot.filePath(QStringLiteral("shared%1/").arg(++FCounter)); }
 
-    void Open(TOrnAdsTable& table, const QString& folder) { OpenProductTable(table, FConnection.get(), folder); }
+    void Open(TOrnAdsTable& table, const QString& folder)
+    {
+        OpenProductTable(table, FConnection.get(), folder);
+    }
 
 private slots:
     void initTestCase()
@@ -53,9 +56,12 @@ private slots:
         QTest::addColumn<QString>("table");
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("fields");
-        QTest::newRow("SITES") << "SITES" << "UPPER(SITE)" << 28;
-        QTest::newRow("EXAMS") << "EXAMS" << "ORDERNO" << 4;
-        QTest::newRow("ORDERS") << "ORDERS" << "ORDERNO" << 3;
+        QTest::newRow("SITES") << "SITES"
+                               << "UPPER(SITE)" << 28;
+        QTest::newRow("EXAMS") << "EXAMS"
+                               << "ORDERNO" << 4;
+        QTest::newRow("ORDERS") << "ORDERS"
+                                << "ORDERNO" << 3;
     }
 
     void tablesAreCreatedWithTheirKeys()

@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "TestStrings.h"
 #include "common/Exception.h"
 #include "common/StartupSettings.h"
 #include "data/EADSDatabaseError.h"
@@ -17,7 +18,9 @@
 #include <QTextDocumentFragment>
 
 using namespace vmr::reports;
+using vmr::testing::ErrorMessage;
 using vmr::testing::ReadAll;
+using vmr::testing::Strings;
 using vmr::testing::WriteAll;
 using vmr::ui::TVmrRTF;
 namespace Prop = vmr::reports::Prop;
@@ -105,16 +108,6 @@ struct TEditor {
     }
     QString Text() const { return RTF.document()->toPlainText(); }
 };
-
-QString ErrorOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const vmr::common::Exception& error) {
-        return error.Message();
-    }
-    return {};
-}
 
 QString SavePicture(const QString& path)
 {
@@ -205,7 +198,7 @@ private slots:
         selection.setPosition(2);
         selection.setPosition(6, QTextCursor::KeepAnchor);
         editor.RTF.setTextCursor(selection);
-        QTEST(ErrorOf([&] { editor.Run(115); }), "error");
+        QTEST(ErrorMessage([&] { editor.Run(115); }), "error");
         const QTextCursor after = editor.RTF.textCursor();
         QVERIFY(!after.hasSelection());
         QVERIFY(after.atEnd());
@@ -242,7 +235,9 @@ private slots:
     {
         TEditor editor;
         editor.RTF.Answer = SavePicture(editor.Root.filePath(QStringLiteral("my logo.png")));
-        QVERIFY(ErrorOf([&] { editor.Run(204); }).startsWith(QStringLiteral("Graphic file:  my logo.png\r\r")));
+        QVERIFY(ErrorMessage([&] {
+            editor.Run(204);
+        }).startsWith(QStringLiteral("Graphic file:  my logo.png\r\r")));
         QVERIFY(!QFileInfo::exists(vmr::common::gSitesPath));
         QVERIFY(!editor.RTF.Report().Modified());
     }

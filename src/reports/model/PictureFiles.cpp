@@ -1,7 +1,7 @@
 #include "reports/model/PictureFiles.h"
 
-#include "reports/model/DocumentProperties.h"
 #include "common/Exception.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QBuffer>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "reports/site/TSiteLayout.h"
 
-#include "reports/model/PictureFiles.h"
-#include "reports/layout/TPaginator.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/StartupSettings.h"
 #include "common/TextUtils.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/PictureFiles.h"
 #include "server/TDictationPlayer.h"
 
 #include <QDir>
@@ -87,7 +87,8 @@ int TSiteLayout::ApplyPrintLayout(int reserved)
     if (!site)
         return 0;
     int orphanLines = 0;
-    if (reserved == 0 && site->OrphanCtrl.trimmed().compare(QLatin1String("AUTOMATIC"), Qt::CaseInsensitive) == 0)
+    if (reserved == 0
+        && site->OrphanCtrl.trimmed().compare(QLatin1String("AUTOMATIC"), Qt::CaseInsensitive) == 0)
         orphanLines = site->MinLines;
     if (site->Landscape)
         FDocument.Header.Landscape = true;
@@ -195,8 +196,9 @@ QString TSiteLayout::NewIncMarkerText() const
     // Without the player's position a time would send the typist to the wrong place.
     if (FPlayer->CurrentJob() != (order ? order->VmrJob : QString()) || !position)
         return kIncomplete;
-    return kTimedPrefix + QTime::fromMSecsSinceStartOfDay(static_cast<int>(*position % 86400000))
-                              .toString(QStringLiteral("HH:mm:ss"))
+    return kTimedPrefix
+        + QTime::fromMSecsSinceStartOfDay(static_cast<int>(*position % 86400000))
+              .toString(QStringLiteral("HH:mm:ss"))
         + QLatin1Char('>');
 }
 
@@ -246,7 +248,8 @@ QString TSiteLayout::TakeSitePicture(const QString& chosen) const
     if (SameFolder(common::DirectoryOf(chosen)).compare(SameFolder(folder), Qt::CaseInsensitive) != 0) {
         common::EnsureDirectoryEx(folder);
         if (!common::CopyFileChecked(chosen, target))
-            throw common::EVmrError(QStringLiteral("Cannot copy ") + chosen + QStringLiteral(" to ") + folder);
+            throw common::EVmrError(
+                QStringLiteral("Cannot copy ") + chosen + QStringLiteral(" to ") + folder);
     }
     return target;
 }
@@ -266,7 +269,8 @@ bool TSiteLayout::InsertSitePicture(QTextCursor& cursor, int which) const
 
 QString TSiteLayout::InsertFileOptions()
 {
-    return QStringLiteral("AUTO") + QStringLiteral("-IgnorePageSize,-IgnorePageMargins,-IgnoreDefaultTabStop,-IgnoreColorTable,")
+    return QStringLiteral("AUTO")
+        + QStringLiteral("-IgnorePageSize,-IgnorePageMargins,-IgnoreDefaultTabStop,-IgnoreColorTable,")
         + QStringLiteral("-IgnoreFonts,") + QStringLiteral("-IgnoreFontSize,");
 }
 

@@ -85,7 +85,8 @@ std::optional<TExamRecord> TTableSiteRecords::FindExam(const QString& orderNo)
         return std::nullopt;
     return TExamRecord{FExams->vStr(QStringLiteral("ORDERNO")).trimmed(),
         FExams->vStr(QStringLiteral("EXAMDESC")).trimmed(),
-        static_cast<int>(FExams->vInt(QStringLiteral("EXAMCOUNT"))), MemoLines(*FExams, QStringLiteral("EXAMS"))};
+        static_cast<int>(FExams->vInt(QStringLiteral("EXAMCOUNT"))),
+        MemoLines(*FExams, QStringLiteral("EXAMS"))};
 }
 
 } // namespace vmr::reports

@@ -35,7 +35,8 @@ QString TWPConverter::LibraryName()
     if (common::gAdsIniPath.isEmpty())
         return fallback;
     const common::TIniFile ini(common::gAdsIniPath);
-    const QString name = ini.ReadString(QStringLiteral("velmora"), QStringLiteral("ConverterLibrary"), QString());
+    const QString name
+        = ini.ReadString(QStringLiteral("velmora"), QStringLiteral("ConverterLibrary"), QString());
     return name.trimmed().isEmpty() ? fallback : name.trimmed();
 }
 
@@ -68,8 +69,9 @@ void TWPConverter::Unload()
     FConvert = nullptr;
 }
 
-void TWPConverter::Convert(const QString& sourceFormat, const QString& sourceFile, const QString& targetFormat,
-    const QString& targetFile, const QString& reserved1, const QString& tempFolder, const QString& reserved2)
+void TWPConverter::Convert(const QString& sourceFormat, const QString& sourceFile,
+    const QString& targetFormat, const QString& targetFile, const QString& reserved1,
+    const QString& tempFolder, const QString& reserved2)
 {
     Load();
     const int result = FConvert(sourceFormat.toUtf8().constData(), sourceFile.toUtf8().constData(),
@@ -77,7 +79,8 @@ void TWPConverter::Convert(const QString& sourceFormat, const QString& sourceFil
         tempFolder.toUtf8().constData(), reserved2.toUtf8().constData());
     if (result == 13) {
         Unload();
-        throw common::EVmrError(QStringLiteral("Cannot convert because document was \"Fast Saved\" in MS Word"));
+        throw common::EVmrError(
+            QStringLiteral("Cannot convert because document was \"Fast Saved\" in MS Word"));
     }
     if (result != 0)
         throw common::EVmrError(QStringLiteral("WPConvert return code = ") + QString::number(result));
