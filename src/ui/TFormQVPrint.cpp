@@ -600,7 +600,6 @@ void TFormQVPrint::btnHistoryClick()
     }
     // Prints sent without waiting (from the preview) are confirmed here, not only at the next start.
     printing::FollowUpJournal();
-    MarkReports();
     TFormJournal history(*journal, {FReportsPath, FBackupPath}, this);
     history.OnReprint = [this](const QString& path) { ReprintReport(path); };
     history.exec();

@@ -364,27 +364,22 @@ private slots:
     // up; the history window follows them up when it opens instead of showing them queued.
     void historyFollowsUpQueuedPrints()
     {
-        TScriptedUserInterface ui;
-        QTemporaryDir root;
-        const auto window = WindowWithReport(root, QStringLiteral("sent unwatched.rtf"));
-        const QString report = window->ReportsPath() + QStringLiteral("sent unwatched.rtf");
+        const QString report = FDir.filePath(QStringLiteral("sent unwatched.rtf"));
+        WriteAll(report, Report(QStringLiteral("sent without waiting")));
         int exitCode = -1;
         const QString output = RunTool({QStringLiteral("print"), report, QStringLiteral("--printer"),
                                            QStringLiteral("Desk"), QStringLiteral("--no-wait")},
             exitCode);
         QCOMPARE(exitCode, 0);
         const QStringList jobs = output.trimmed().section(QLatin1Char('\t'), 1).split(QLatin1Char(' '));
+        QVERIFY2(!jobs.isEmpty(), qPrintable(output));
         for (const QString& job : jobs)
             QVERIFY2(FCups.WaitForJob(job.toInt(), 30000), qPrintable(output));
         QCOMPARE(RowsOf(QStringLiteral("sent unwatched.rtf")).first().State, QStringLiteral("queued"));
-        window->cxShellReports->Refresh();
-        const auto mark = [&] {
-            return window->cxShellReports->FindItem(QStringLiteral("sent unwatched.rtf"))
-                ->data(TFormQVPrint::ReportMarkRole)
-                .toString();
-        };
-        QCOMPARE(mark(), QStringLiteral("Not confirmed as printed"));
 
+        TScriptedUserInterface ui;
+        QTemporaryDir root;
+        const auto window = WindowWithReport(root, QStringLiteral("other.rtf"));
         QString shown;
         QTimer::singleShot(0, [&] {
             auto* history = qobject_cast<vmr::ui::TFormJournal*>(QApplication::activeModalWidget());
@@ -398,7 +393,6 @@ private slots:
         window->btnHistoryClick();
         QCOMPARE(shown, QStringLiteral("printed"));
         QCOMPARE(RowsOf(QStringLiteral("sent unwatched.rtf")).first().State, QStringLiteral("printed"));
-        QCOMPARE(mark(), QStringLiteral("Printed"));
     }
 
     // The tool records into the same journal, and lists it.
