@@ -598,8 +598,6 @@ void TFormQVPrint::btnHistoryClick()
                     "|The history is kept again once the program is started with a working journal."));
         return;
     }
-    // Prints sent without waiting (from the preview) are confirmed here, not only at the next start.
-    printing::FollowUpJournal();
     TFormJournal history(*journal, {FReportsPath, FBackupPath}, this);
     history.OnReprint = [this](const QString& path) { ReprintReport(path); };
     history.exec();
@@ -667,7 +665,7 @@ QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
     if (!MayPrintAgain(FPreviewPath, record.Hash(), printer))
         return QString();
     // The preview does not wait for the printer: the delivery stays queued in the journal
-    // until the history window or the next start follows its jobs up.
+    // until the next start follows its jobs up.
     record.Send([&](int& count) {
         count = pages.PageCount();
         return FReportFile->PrintPages(pages, dialog.Copies());

@@ -360,41 +360,6 @@ private slots:
             ui.Messages.first().second.startsWith(QStringLiteral("The journal could not be written to ")));
     }
 
-    // A print sent without waiting (the preview's) stays queued until its jobs are followed
-    // up; the history window follows them up when it opens instead of showing them queued.
-    void historyFollowsUpQueuedPrints()
-    {
-        const QString report = FDir.filePath(QStringLiteral("sent unwatched.rtf"));
-        WriteAll(report, Report(QStringLiteral("sent without waiting")));
-        int exitCode = -1;
-        const QString output = RunTool({QStringLiteral("print"), report, QStringLiteral("--printer"),
-                                           QStringLiteral("Desk"), QStringLiteral("--no-wait")},
-            exitCode);
-        QCOMPARE(exitCode, 0);
-        const QStringList jobs = output.trimmed().section(QLatin1Char('\t'), 1).split(QLatin1Char(' '));
-        QVERIFY2(!jobs.isEmpty(), qPrintable(output));
-        for (const QString& job : jobs)
-            QVERIFY2(FCups.WaitForJob(job.toInt(), 30000), qPrintable(output));
-        QCOMPARE(RowsOf(QStringLiteral("sent unwatched.rtf")).first().State, QStringLiteral("queued"));
-
-        TScriptedUserInterface ui;
-        QTemporaryDir root;
-        const auto window = WindowWithReport(root, QStringLiteral("other.rtf"));
-        QString shown;
-        QTimer::singleShot(0, [&] {
-            auto* history = qobject_cast<vmr::ui::TFormJournal*>(QApplication::activeModalWidget());
-            if (!history)
-                return;
-            history->edtName->setText(QStringLiteral("sent unwatched"));
-            if (history->grdRows->rowCount() == 1)
-                shown = history->grdRows->item(0, 4)->text();
-            history->reject();
-        });
-        window->btnHistoryClick();
-        QCOMPARE(shown, QStringLiteral("printed"));
-        QCOMPARE(RowsOf(QStringLiteral("sent unwatched.rtf")).first().State, QStringLiteral("printed"));
-    }
-
     // The tool records into the same journal, and lists it.
     void toolPrintsAndListsTheJournal()
     {
