@@ -470,11 +470,12 @@ void TFormQVPrint::PrintReports()
         ShowStatusBar(QStringLiteral("No reports selected for printing"));
         return;
     }
-    TfrmPrintDialog& dialog = PrintDialog();
-    if (dialog.exec() != QDialog::Accepted)
-        return;
     QStringList paths = SelectedReportPaths();
     std::reverse(paths.begin(), paths.end());
+    TfrmPrintDialog& dialog = PrintDialog();
+    dialog.OfferProfileFor(FileNameOnly(paths.first()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
     // the first report that did not print.
     QStringList printed;
