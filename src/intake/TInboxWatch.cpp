@@ -59,6 +59,14 @@ void TInboxWatch::Start()
     Scan();
 }
 
+void TInboxWatch::Stop()
+{
+    FPoll.stop();
+    if (!FWatcher.directories().isEmpty())
+        FWatcher.removePaths(FWatcher.directories());
+    FLock.reset();
+}
+
 bool TInboxWatch::OpenForWriting(const QString& path)
 {
     struct stat target { };
@@ -104,7 +112,7 @@ bool TInboxWatch::OpenForWriting(const QString& path)
 void TInboxWatch::Scan()
 {
     // Processing lets events run (the status window): a look started meanwhile waits.
-    if (FScanning)
+    if (FScanning || Stopping())
         return;
     FScanning = true;
     const qint64 now = FClock.elapsed();

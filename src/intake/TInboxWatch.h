@@ -32,6 +32,9 @@ public:
     ~TInboxWatch() override;
 
     void Start();
+    // Ends the watch and gives up the inbox's lock at once; also from a slot connected to
+    // Processed or Failed, where the object must then be deleted later.
+    void Stop();
     // Asked between two attachments; true ends the current look early.
     void SetStopCheck(std::function<bool()> stop) { FStopCheck = std::move(stop); }
 
@@ -62,7 +65,7 @@ private:
         bool Failed = false; // at this very size, time and inode
     };
 
-    bool Stopping() const { return FStopCheck && FStopCheck(); }
+    bool Stopping() const { return !FLock || (FStopCheck && FStopCheck()); }
 
     QString FInbox;
     TProcessFolders FFolders;

@@ -1,5 +1,6 @@
 #include "ui/TFormQVPrint.h"
 
+#include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
@@ -9,6 +10,7 @@
 #include "common/UserSettings.h"
 #include "intake/IntakeSettings.h"
 #include "intake/ProcessAttachment.h"
+#include "intake/TInboxWatch.h"
 #include "print/JobFollowUp.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
@@ -20,6 +22,7 @@
 #include "ui/TfrmPrintDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -32,6 +35,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -39,6 +43,7 @@
 #include <cerrno>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace vmr::ui {
 
@@ -89,6 +94,14 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     setWindowIcon(ProgramIcon());
 
     CreateControls();
+    {
+        const QSignalBlocker blocker(chkWatchInbox);
+        try {
+            chkWatchInbox->setChecked(common::WatchInboxSaved());
+        } catch (const std::exception&) {
+            // Without a settings folder nothing was remembered.
+        }
+    }
     SetRootPath(rootPath);
     // A hidden print engine, owned by the window.
     FReportFile = new TVmrRTFFile(this);
@@ -117,6 +130,63 @@ void TFormQVPrint::SetRootPath(const QString& rootPath)
     cxShellReports->SetFolder(FReportsPath);
     cxShellEmail->SetFolder(FInboxPath);
     CopyProgramImages();
+    // The watch follows the window to its new inbox.
+    StopWatch();
+    if (chkWatchInbox->isChecked() && !StartWatch()) {
+        const QSignalBlocker blocker(chkWatchInbox);
+        chkWatchInbox->setChecked(false);
+    }
+}
+
+bool TFormQVPrint::StartWatch()
+{
+    try {
+        FWatch = new intake::TInboxWatch(FInboxPath, {FTempPath, FReportsPath}, this);
+    } catch (const common::Exception& e) {
+        common::UI().MessageBox(TMessageType::Warning,
+            e.Message()
+                + QStringLiteral(" This window does not watch it; processing with Process still works."));
+        return false;
+    }
+    connect(FWatch, &intake::TInboxWatch::Processed, this,
+        [this](const QString& attachment, const intake::TProcessResult& result) {
+            ShowStatusBar(intake::TInboxWatch::ProcessedText(attachment, result));
+        });
+    connect(FWatch, &intake::TInboxWatch::Failed, this,
+        [this](const QString& attachment, const QString& message) {
+            const QString text = intake::TInboxWatch::FailedText(attachment, message);
+            ShowStatusBar(text);
+            common::NotifyDesktop(intake::TInboxWatch::FailedSummary, text);
+        });
+    FWatch->Start();
+    return true;
+}
+
+void TFormQVPrint::StopWatch()
+{
+    // Asked for while the watch tells what it did: it goes once that has returned.
+    if (intake::TInboxWatch* watch = std::exchange(FWatch, nullptr)) {
+        watch->Stop();
+        watch->deleteLater();
+    }
+}
+
+void TFormQVPrint::SetWatchInbox(bool on)
+{
+    if (on == (FWatch != nullptr))
+        return;
+    StopWatch();
+    const bool watching = on && StartWatch();
+    if (watching != on) {
+        const QSignalBlocker blocker(chkWatchInbox);
+        chkWatchInbox->setChecked(false);
+        return;
+    }
+    try {
+        common::SaveWatchInbox(on);
+    } catch (const common::Exception&) {
+        // Remembering is a convenience: the switch works for this run.
+    }
 }
 
 QString TFormQVPrint::RootFromParameters(const QStringList& parameters)
@@ -187,6 +257,11 @@ void TFormQVPrint::CreateControls()
     emailButtons->addWidget(btnEmailDelete);
     emailButtons->addWidget(btnEmailRefresh);
     emailButtons->addStretch(1);
+    chkWatchInbox = new QCheckBox(QStringLiteral("&Watch inbox"), grpEmail);
+    chkWatchInbox->setObjectName(QStringLiteral("chkWatchInbox"));
+    chkWatchInbox->setToolTip(QStringLiteral("Process every attachment that arrives in the inbox, "
+                                             "as soon as it is completely saved"));
+    emailButtons->addWidget(chkWatchInbox);
     auto* emailGrid = new QGridLayout(grpEmail);
     emailGrid->addWidget(btnEmailNavUp, 0, 0);
     emailGrid->addWidget(dxShellBreadcrumbEmail, 0, 1);
@@ -324,6 +399,7 @@ void TFormQVPrint::CreateControls()
     connect(deleteEmail, &QShortcut::activated, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnEmailRefreshClick);
+    connect(chkWatchInbox, &QCheckBox::toggled, this, &TFormQVPrint::SetWatchInbox);
     connect(btnEmailNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnEmailNavUpClick);
     connect(btnReportPrint, &QPushButton::clicked, this, &TFormQVPrint::PrintReports);
     connect(btnReportEdit, &QPushButton::clicked, this, &TFormQVPrint::EditReport);

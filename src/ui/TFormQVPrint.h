@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QListWidgetItem;
@@ -13,6 +14,9 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
+namespace vmr::intake {
+class TInboxWatch;
+}
 namespace vmr::reports {
 class TPaginator;
 }
@@ -69,6 +73,8 @@ public:
     QPushButton* btnEmailProcess;
     QPushButton* btnEmailDelete;
     QPushButton* btnEmailRefresh;
+    // Processes every attachment that arrives in the inbox; remembered in the user's settings.
+    QCheckBox* chkWatchInbox;
     TFolderList* cxShellReports;
     TBreadcrumbBar* dxShellBreadcrumbReports;
     QToolButton* btnReportsNavUp;
@@ -110,6 +116,10 @@ public slots:
     void btnAboutClick();
     void btnSettingsClick();
 
+    // Starts or ends the inbox watch and remembers the choice. When another process watches
+    // the inbox already, the message names it and the switch stays off.
+    void SetWatchInbox(bool on);
+
     // Copies dropped attachment files into the inbox.
     void CopyIntoInbox(const QStringList& paths);
 
@@ -133,6 +143,9 @@ private:
     // The preview's Print button: the previewed pages through the printer selection dialog.
     // Returns what was sent, empty when the dialog was cancelled.
     QString PrintPreviewedPages(const reports::TPaginator& pages);
+    // Starts the watch on the current folders; false, with the reason told, when it cannot.
+    bool StartWatch();
+    void StopWatch();
 
     QString FRootPath;
     QString FReportsPath;
@@ -142,6 +155,7 @@ private:
     TfrmAbout* FAbout = nullptr;
     TfrmPrintDialog* FPrintDialog = nullptr;
     TVmrRTFFile* FReportFile = nullptr;
+    intake::TInboxWatch* FWatch = nullptr;
     QString FPreviewPath;
     QLabel* FStatusText;
     // The jobs of reports that were not confirmed as printed, by report path.
