@@ -1,8 +1,10 @@
 // Table wrapper speed against the same SQL statements run directly: append N records with
 // AppendRec/sStr/PostRec (one write per post), seek every key, then scan in index order;
 // the direct side prepares the statements the cursor issues and runs them with the same
-// one-write-per-record policy. SQLite tables live in FOLDER; with SOCKET_FOLDER the same is
-// measured on that PostgreSQL server (bench/run_tables.sh starts a private one).
+// one-write-per-record policy. Then Reindex and Restructure of those records against a plain
+// SQL index build and a plain copy into a new table, each in one transaction. SQLite tables live in FOLDER;
+// with SOCKET_FOLDER the same is measured on that PostgreSQL server (bench/run_tables.sh starts a private
+// one).
 //
 //   bench_tables [RECORDS [FOLDER [SOCKET_FOLDER]]]     (default 100000 /dev/shm)
 
@@ -51,7 +53,77 @@ struct TFigures {
     double Scan = 0;
 };
 
-std::unique_ptr<TOrnAdsTable> MakeTable(const QString& folder, const QString& name, TAdsConnection* connection)
+// The benchmark's table as a product table declares it.
+class TBenchTable : public TOrnAdsTable {
+public:
+    QString Definition = QStringLiteral("KEY,Char,10,0;NAME,Char,30,0;N,Integer,4,0");
+    void DefineFields() override { FFieldDefs = Definition.split(QLatin1Char(';')); }
+};
+
+struct TMaintenance {
+    double Reindex = 0;
+    double Restructure = 0;
+    double SqlIndex = 0;
+    double SqlCopy = 0;
+};
+
+TMaintenance Maintenance(const QString& folder, TAdsConnection* connection)
+{
+    TMaintenance figures;
+    TBenchTable table;
+    table.DatabaseName = folder;
+    table.TableName = QStringLiteral("wrapper");
+    table.SetConnectionObject(connection);
+    table.FRequiredIndexes = {{QStringLiteral("PRIMARY"), QStringLiteral("KEY"), QString(), false, false}};
+    table.OpenTable();
+    figures.Reindex = Seconds([&] { table.Reindex(); });
+    table.Definition += QStringLiteral(";EXTRA,Char,10,0");
+    table.DefineFields();
+    figures.Restructure = Seconds([&] { table.Restructure(); });
+    table.CloseTable();
+
+    const bool server = connection != nullptr && connection->UsesServer();
+    QSqlDatabase db;
+    QString relation = QStringLiteral("data");
+    if (server) {
+        db = connection->Database();
+        relation = QLatin1Char('"') + folder.chopped(1) + QStringLiteral("\".\"direct\"");
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maintenance"));
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("direct.dbf")));
+        db.open();
+    }
+    {
+        QSqlQuery query(db);
+        figures.SqlIndex = Seconds([&] {
+            Check(query.exec(QStringLiteral("BEGIN")), query);
+            Check(query.exec(QStringLiteral("CREATE INDEX plain_key ON %1 (\"KEY\", _recno)")
+                                 .arg(server ? relation : QStringLiteral("data"))),
+                query);
+            Check(query.exec(QStringLiteral("COMMIT")), query);
+        });
+        figures.SqlCopy = Seconds([&] {
+            Check(query.exec(QStringLiteral("BEGIN")), query);
+            Check(query.exec(
+                      QStringLiteral("CREATE TABLE %1 AS SELECT *, CAST(NULL AS text) AS \"EXTRA\" FROM %2")
+                          .arg(server
+                                  ? QLatin1Char('"') + folder.chopped(1) + QStringLiteral("\".\"plaincopy\"")
+                                  : QStringLiteral("plaincopy"),
+                              relation)),
+                query);
+            Check(query.exec(QStringLiteral("COMMIT")), query);
+        });
+    }
+    if (!server) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("maintenance"));
+    }
+    return figures;
+}
+
+std::unique_ptr<TOrnAdsTable> MakeTable(
+    const QString& folder, const QString& name, TAdsConnection* connection)
 {
     auto table = std::make_unique<TOrnAdsTable>();
     table->DatabaseName = folder;
@@ -59,7 +131,7 @@ std::unique_ptr<TOrnAdsTable> MakeTable(const QString& folder, const QString& na
     table->SetConnectionObject(connection);
     table->CreateTable(QStringLiteral("KEY,Char,10,0;NAME,Char,30,0;N,Integer,4,0"));
     table->Open();
-    table->AddIndex({ QStringLiteral("PRIMARY"), QStringLiteral("KEY"), QString(), false, false });
+    table->AddIndex({QStringLiteral("PRIMARY"), QStringLiteral("KEY"), QString(), false, false});
     table->OpenTable();
     return table;
 }
@@ -100,7 +172,8 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
 {
     auto table = MakeTable(folder, QStringLiteral("direct"), connection);
     const bool server = connection != nullptr && connection->UsesServer();
-    const QString name = server ? table->Location().replace(QLatin1Char('.'), QStringLiteral("\".\"")) : QStringLiteral("data");
+    const QString name = server ? table->Location().replace(QLatin1Char('.'), QStringLiteral("\".\""))
+                                : QStringLiteral("data");
     const QString relation = server ? QLatin1Char('"') + name + QLatin1Char('"') : name;
     table->CloseTable();
     QSqlDatabase db;
@@ -115,7 +188,8 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
     TFigures figures;
     {
         QSqlQuery insert(db);
-        Check(insert.prepare(QStringLiteral("INSERT INTO %1 (\"KEY\", \"NAME\", \"N\", \"_k_PRIMARY\") VALUES (?, ?, ?, ?)%2")
+        Check(insert.prepare(QStringLiteral(
+                  "INSERT INTO %1 (\"KEY\", \"NAME\", \"N\", \"_k_PRIMARY\") VALUES (?, ?, ?, ?)%2")
                                  .arg(relation, server ? QStringLiteral(" RETURNING _recno") : QString())),
             insert);
         figures.Append = Seconds([&] {
@@ -131,11 +205,17 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
         });
         const QString columns = QStringLiteral("_recno, _deleted, \"KEY\", \"NAME\", \"N\", \"_k_PRIMARY\"");
         const QString visible = server ? QStringLiteral("NOT _deleted") : QStringLiteral("_deleted = 0");
-        QSqlQuery seek(db);
-        seek.setForwardOnly(true);
-        Check(seek.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND \"_k_PRIMARY\" >= ? ORDER BY \"_k_PRIMARY\" ASC, _recno ASC LIMIT 1")
-                               .arg(columns, relation, visible)),
-            seek);
+        const auto select = [&](const QString& condition) {
+            QSqlQuery query(db);
+            query.setForwardOnly(true);
+            Check(
+                query.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND %4 ORDER BY \"_k_PRIMARY\" ASC, "
+                                             "_recno ASC LIMIT 1")
+                                  .arg(columns, relation, visible, condition)),
+                query);
+            return query;
+        };
+        QSqlQuery seek = select(QStringLiteral("\"_k_PRIMARY\" >= ?"));
         figures.Seek = Seconds([&] {
             for (int i = 0; i < records; ++i) {
                 seek.bindValue(0, KeyOf(i, records).toUtf8());
@@ -143,11 +223,7 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
                 seek.finish();
             }
         });
-        QSqlQuery next(db);
-        next.setForwardOnly(true);
-        Check(next.prepare(QStringLiteral("SELECT %1 FROM %2 WHERE %3 AND (\"_k_PRIMARY\", _recno) > (?, ?) ORDER BY \"_k_PRIMARY\" ASC, _recno ASC LIMIT 1")
-                               .arg(columns, relation, visible)),
-            next);
+        QSqlQuery next = select(QStringLiteral("(\"_k_PRIMARY\", _recno) > (?, ?)"));
         int seen = 0;
         figures.Scan = Seconds([&] {
             QByteArray key(""); // empty, not null: every key is above it
@@ -180,11 +256,23 @@ TFigures Direct(const QString& folder, TAdsConnection* connection, int records)
 void Report(const char* engine, int records, const TFigures& wrapper, const TFigures& direct)
 {
     const auto line = [&](const char* step, double a, double b) {
-        std::printf("%-10s %-7s %8d records  wrapper %8.2f s  direct %8.2f s  ratio %5.2f\n", engine, step, records, a, b, a / b);
+        std::printf("%-10s %-7s %8d records  wrapper %8.2f s  direct %8.2f s  ratio %5.2f\n", engine, step,
+            records, a, b, a / b);
     };
     line("append", wrapper.Append, direct.Append);
     line("seek", wrapper.Seek, direct.Seek);
     line("scan", wrapper.Scan, direct.Scan);
+}
+
+void ReportMaintenance(const char* engine, int records, const TMaintenance& figures)
+{
+    const auto line = [&](const char* step, double ours, const char* plainStep, double plain) {
+        std::printf(
+            "%-10s %-11s %8d records  %8.2f s (%9.0f records/s)  plain SQL %-12s %8.2f s (%9.0f records/s)\n",
+            engine, step, records, ours, records / ours, plainStep, plain, records / plain);
+    };
+    line("reindex", figures.Reindex, "index build", figures.SqlIndex);
+    line("restructure", figures.Restructure, "table copy", figures.SqlCopy);
 }
 
 } // namespace
@@ -202,6 +290,7 @@ int main(int argc, char** argv)
             const TFigures wrapper = Wrapper(path, nullptr, records);
             const TFigures direct = Direct(path, nullptr, records);
             Report("SQLite", records, wrapper, direct);
+            ReportMaintenance("SQLite", records, Maintenance(path, nullptr));
         }
         if (arguments.size() > 3) {
             TDatabaseSettings settings;
@@ -214,6 +303,7 @@ int main(int argc, char** argv)
             const TFigures wrapper = Wrapper(schema, &connection, records);
             const TFigures direct = Direct(schema, &connection, records);
             Report("PostgreSQL", records, wrapper, direct);
+            ReportMaintenance("PostgreSQL", records, Maintenance(schema, &connection));
         }
     } catch (const vmr::common::Exception& error) {
         std::fprintf(stderr, "bench_tables: %s\n", error.what());

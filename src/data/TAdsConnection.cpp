@@ -7,6 +7,7 @@
 
 #include <QAtomicInt>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace vmr::data {
@@ -61,6 +62,10 @@ void TAdsConnection::Connect()
         }
         db.setConnectOptions(options.join(QLatin1Char(';')));
         const bool opened = db.open();
+        if (opened) {
+            // Notices such as "already exists, skipping" are no news to anyone.
+            QSqlQuery(db).exec(QStringLiteral("SET client_min_messages TO warning"));
+        }
         // The driver keeps what it was given; nothing of the password stays with us.
         db.setPassword(QString());
         password.fill('\0');

@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariant>
+#include <functional>
 #include <map>
 #include <memory>
 
@@ -68,8 +69,20 @@ public:
     // Creates the table from a definition "NAME,Type,length,decimals;..."; refuses an
     // existing one, which keeps its records.
     void CreateTable(const QString& fieldDefinitions);
-    // Adds an index to the open table and builds its keys.
-    void AddIndex(const TIndexDef& index);
+    // Adds an index to the open table and builds its keys; progress (0..100) may stop it by
+    // returning true, which leaves the table without the index.
+    void AddIndex(const TIndexDef& index, const std::function<bool(int percent)>& progress = {});
+    // Drops every index of the open table, also those whose keys are gone.
+    void DropIndexes();
+    // Rebuilds the table opened exclusively with other fields, keeping every record (and its
+    // number) in the fields of the same name; the indexes are dropped. On SQLite a copy of the
+    // file is first kept at SavedLocation(). Progress may stop it, which changes nothing.
+    void Rebuild(const QString& fieldDefinitions, const std::function<bool(int percent)>& progress = {});
+    QString SavedLocation() const;
+    bool SavedCopyExists() const;
+    void RemoveSavedCopy();
+    // While on, Open accepts a table whose index keys are missing (to rebuild them).
+    void SetMaintenanceOpen(bool on) { FMaintenanceOpen = on; }
 
     virtual void Open();
     virtual void Close();
@@ -170,10 +183,16 @@ private:
     qint32 LockKey() const;
     QString FieldColumns() const;
     QString KeyColumn(const QString& indexName) const;
+    QString SqlIndexName(const QString& indexName) const;
+    QString DataTableStatement(const QList<TFieldDef>& fields, const QString& relation) const;
+    QStringList AutoIncStatements(const QList<TFieldDef>& fields) const;
     QString Visibility(QList<QVariant>& values) const;
     QString OrderColumn() const;
     bool Descending() const;
     bool Fetch(const QString& where, const QList<QVariant>& values, bool reverse);
+    // The record after (or before) the given one in the current order.
+    bool FetchNeighbour(bool forward, qint64 recordNumber, const QByteArray& key);
+    QByteArray KeyFromValues(const QList<QVariant>& values) const;
     void SetRow(const TRow& row);
     void SetNoRow();
     TRow ReadRow(const QSqlQuery& query) const;
@@ -183,6 +202,9 @@ private:
 
     QString FName;
     TAdsConnection* FConnection = nullptr;
+    bool FMaintenanceOpen = false;
+    int FLockFile = -1; // the open's lock on the table's companion lock file (SQLite)
+    bool FClaimedExclusive = false; // the mode of the server lock this open holds
     bool FWasOnServer = false; // a table that lived on a server never falls back to files
     mutable int FLastErrorCode = 0;
     mutable QString FLastErrorText;

@@ -3,15 +3,19 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
+#include "common/TUserInterface.h"
 #include "common/TextUtils.h"
 #include "data/AdsErrorCodes.h"
 #include "data/EADSDatabaseError.h"
+#include "data/Maintenance.h"
 #include "data/TAdsSettings.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <utility>
 
 namespace vmr::data {
 
@@ -19,20 +23,20 @@ namespace {
 
 struct TTypeLetter {
     char Letter;
-    const char* Name;
+    TFieldType Type;
 };
 
 constexpr TTypeLetter kTypeLetters[] = {
-    {'A', "AutoInc"},
-    {'B', "Binary"},
-    {'C', "Char"},
-    {'D', "Date"},
-    {'E', "Double"},
-    {'I', "Integer"},
-    {'L', "Logical"},
-    {'M', "Memo"},
-    {'N', "Numeric"},
-    {'T', "TimeStamp"},
+    {'A', TFieldType::AutoInc},
+    {'B', TFieldType::Binary},
+    {'C', TFieldType::Char},
+    {'D', TFieldType::Date},
+    {'E', TFieldType::Double},
+    {'I', TFieldType::Integer},
+    {'L', TFieldType::Logical},
+    {'M', TFieldType::Memo},
+    {'N', TFieldType::Numeric},
+    {'T', TFieldType::TimeStamp},
 };
 
 // The retry rule of AppendRec and RLock: a pause while the counter is at most the limit.
@@ -69,12 +73,6 @@ void TOrnAdsTable::RaiseError(const QString& message) const
 {
     const QString text = Name().isEmpty() ? message : Name() + QStringLiteral(": ") + message;
     throw EADSDatabaseError(AdsErrorCodes::WrapperError, text, DatabaseName, TableName);
-}
-
-void TOrnAdsTable::NotAvailable(const QString& routine) const
-{
-    RaiseError(QStringLiteral("%1: table maintenance is not available in this version (table %2)")
-                   .arg(routine, TableName));
 }
 
 void TOrnAdsTable::CheckActive(const QString& routine)
@@ -115,7 +113,7 @@ void TOrnAdsTable::AddField(const QString& name, const QString& typeLetter, int 
     QString typeName;
     for (const auto& entry : kTypeLetters) {
         if (typeLetter.compare(QString(QLatin1Char(entry.Letter)), Qt::CaseInsensitive) == 0) {
-            typeName = QLatin1String(entry.Name);
+            typeName = TFieldDef::TypeName(entry.Type);
         }
     }
     if (length == 0 && typeLetter != QLatin1String("E")) {
@@ -146,36 +144,474 @@ void TOrnAdsTable::AfterReposition()
 
 void TOrnAdsTable::CreateDB()
 {
-    NotAvailable(QStringLiteral("CreateDB"));
+    DefineFields();
+    if (FFieldDefs.isEmpty()) {
+        RaiseError(QStringLiteral("CreateDB: No fields defined"));
+    }
+    // The table keeps its connection: without one it would become a file of this computer.
+    if (FLocationKind == -5 && !UsesServer()) {
+        common::EnsureDirectoryEx(FDataPath.isEmpty() ? DatabaseName : FDataPath);
+    }
+    CreateTable(FieldDefString());
 }
 
+// Memo fields live inside the table file (or relation): there is no memo file to make.
 void TOrnAdsTable::EnsureMemoFile()
 {
 }
 
 bool TOrnAdsTable::StructureMatches()
 {
-    NotAvailable(QStringLiteral("StructureMatches"));
+    if (!Active()) {
+        return false;
+    }
+    DefineFields();
+    const QList<TFieldDef>& fields = Fields();
+    if (FFieldDefs.isEmpty() || FFieldDefs.size() != fields.size()) {
+        return false;
+    }
+    static const QList<QPair<QString, TFieldType>> kinds = {
+        {QStringLiteral("LOGICAL"), TFieldType::Logical},
+        {QStringLiteral("MEMO"), TFieldType::Memo},
+        {QStringLiteral("BINARY"), TFieldType::Binary},
+        {QStringLiteral("AUTOINC"), TFieldType::AutoInc},
+        {QStringLiteral("DOUBLE"), TFieldType::Double},
+    };
+    for (int i = 0; i < FFieldDefs.size(); ++i) {
+        const QString& entry = FFieldDefs[i];
+        const QString name = common::FieldOf(entry, 1, QLatin1Char(',')).toUpper();
+        const QString type = common::FieldOf(entry, 2, QLatin1Char(',')).toUpper();
+        const int length = common::StrToIntSafe(common::FieldOf(entry, 3, QLatin1Char(',')));
+        const int decimals = common::StrToIntSafe(common::FieldOf(entry, 4, QLatin1Char(',')));
+        const TFieldDef& field = fields[i];
+        if (field.Name != name) {
+            return false;
+        }
+        // Integer and TimeStamp fields count as character fields, as the client reports them.
+        const bool character = field.Type == TFieldType::Char || field.Type == TFieldType::Integer
+            || field.Type == TFieldType::TimeStamp;
+        if (type == QLatin1String("CHAR")) {
+            if (length == 0) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 1 or greater").arg(name));
+            }
+            if (!character || field.Length != length) {
+                return false;
+            }
+        } else if (type == QLatin1String("NUMERIC")) {
+            if (IsAdt() && length < 2) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 2 or greater").arg(name));
+            }
+            if (IsAdt() && decimals > 0 && length < 3) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 3 or greater").arg(name));
+            }
+            if (field.Type != TFieldType::Numeric || field.Length != length || field.Decimals != decimals) {
+                return false;
+            }
+        } else if (type == QLatin1String("DATE")) {
+            if (length != 8) {
+                RaiseError(QStringLiteral("Field %1 must have Length of 8").arg(name));
+            }
+            if (field.Type != TFieldType::Date) {
+                return false;
+            }
+        } else {
+            for (const auto& [kindName, kind] : kinds) {
+                if (type == kindName && field.Type != kind) {
+                    return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 bool TOrnAdsTable::IndexesMatch()
 {
-    NotAvailable(QStringLiteral("IndexesMatch"));
+    if (FRequiredIndexes.isEmpty()) {
+        return true;
+    }
+    if (IndexDefs().size() != FRequiredIndexes.size()) {
+        return false;
+    }
+    const bool hasPrimary = std::any_of(FRequiredIndexes.cbegin(), FRequiredIndexes.cend(),
+        [&](const TIndexDef& index) { return index.Name.compare(FPrimaryIndex, Qt::CaseInsensitive) == 0; });
+    if (!hasPrimary) {
+        RaiseError(QStringLiteral("Table does not have an index named \"PRIMARY\""));
+    }
+    try {
+        for (const TIndexDef& required : std::as_const(FRequiredIndexes)) {
+            const TIndexDef actual = IndexDefs()[GetIndexOrder(required.Name)];
+            if (actual.Expression != required.Expression) {
+                SetIndexName(required.Name);
+                const QString current = IndexDefs()[GetIndexOrder(IndexName())].Expression.left(510);
+                if (current != required.Expression) {
+                    return false;
+                }
+            }
+            if (actual.Name != required.Name || actual.Unique != required.Unique
+                || actual.Descending != required.Descending) {
+                return false;
+            }
+        }
+    } catch (const std::exception&) {
+        return false;
+    }
+    return true;
 }
 
-void TOrnAdsTable::Restructure()
+void TOrnAdsTable::DeleteIndexFiles()
 {
-    NotAvailable(QStringLiteral("Restructure"));
+    if (Active()) {
+        return;
+    }
+    const bool exclusive = Exclusive;
+    Exclusive = true;
+    SetMaintenanceOpen(true);
+    try {
+        DoOpen();
+        DropIndexes();
+        Close();
+    } catch (...) {
+        Exclusive = exclusive;
+        SetMaintenanceOpen(false);
+        throw;
+    }
+    Exclusive = exclusive;
+    SetMaintenanceOpen(false);
+}
+
+int TOrnAdsTable::ProgressCallback(int percent, const void* callbackId)
+{
+    if (callbackId == nullptr) {
+        return 0;
+    }
+    if (gAbortMaintenance) {
+        return 1;
+    }
+    if (gProgressBar) {
+        gProgressBar(percent);
+    }
+    if (gProgressLabel) {
+        gProgressLabel(QStringLiteral("Progress: %1%").arg(percent));
+    }
+    return 0;
+}
+
+void TOrnAdsTable::ClearProgress()
+{
+    gAbortMaintenance = false;
+    if (gProgressLabel) {
+        gProgressLabel(QString());
+    }
+    if (gProgressBar) {
+        gProgressBar(0);
+    }
+    if (gProgressStatusBar) {
+        gProgressStatusBar(QString());
+    }
+}
+
+void TOrnAdsTable::SuspendTableCache(bool on)
+{
+    gAdsSettings.NumCachedTables = on ? 0 : gCachedTables;
+}
+
+void TOrnAdsTable::RunMaintenance(const std::function<void()>& body)
+{
+    common::UI().BusyCursor();
+    SuspendTableCache(true);
+    try {
+        body();
+    } catch (...) {
+        FinishMaintenance();
+        throw;
+    }
+    FinishMaintenance();
+}
+
+std::function<bool(int percent)> TOrnAdsTable::StopRequest()
+{
+    return [this](int percent) { return ProgressCallback(percent, this) == 1; };
+}
+
+void TOrnAdsTable::LogMaintenance(const QString& message)
+{
+    common::ErrorLog(QStringLiteral("ADS"), TableFile(), message, 1, -1, false);
+}
+
+void TOrnAdsTable::FinishMaintenance()
+{
+    common::UI().NormalCursor();
+    ClearProgress();
+    SuspendTableCache(false);
+    // A rebuild that failed never leaves the table held exclusively.
+    if (Active() && Exclusive) {
+        try {
+            Close();
+        } catch (const std::exception&) {
+        }
+    }
+    Exclusive = false;
+    SetMaintenanceOpen(false);
+}
+
+void TOrnAdsTable::RebuildIndexes(
+    const std::function<QString(const TIndexDef& index, int n, int count)>& statusText)
+{
+    RunMaintenance([&] {
+        Close();
+        Exclusive = true;
+        SetMaintenanceOpen(true);
+        try {
+            DoOpen();
+        } catch (const std::exception&) {
+            Exclusive = false;
+            RaiseError(QStringLiteral("Reindex: Could not open ") + TableName + QStringLiteral(" exclusive"));
+        }
+        DropIndexes();
+        const int count = static_cast<int>(FRequiredIndexes.size());
+        for (int n = 1; n <= count; ++n) {
+            const TIndexDef& index = FRequiredIndexes[n - 1];
+            ClearProgress();
+            if (gProgressStatusBar) {
+                gProgressStatusBar(statusText(index, n, count));
+            }
+            AddIndex(index, StopRequest());
+            ClearProgress();
+        }
+        Close();
+        Exclusive = false;
+        SetMaintenanceOpen(false);
+        DoOpen();
+        LogMaintenance(QStringLiteral("Reindexed"));
+    });
 }
 
 void TOrnAdsTable::Reindex()
 {
-    NotAvailable(QStringLiteral("Reindex"));
+    if (FRequiredIndexes.isEmpty()) {
+        DoOpen();
+        return;
+    }
+    if (gReindexByCopy) {
+        ReindexByCopy();
+        return;
+    }
+    RebuildIndexes([this](const TIndexDef& index, int n, int count) {
+        return QStringLiteral("Reindexing Table=%1  Index=%2 (%3 of %4)")
+            .arg(TableName, index.Name)
+            .arg(n)
+            .arg(count);
+    });
 }
 
-void TOrnAdsTable::ExportRec(bool, const QString&, bool)
+// Both engines build every index from the records themselves, so the copy form is the same
+// rebuild under its own status text.
+void TOrnAdsTable::ReindexByCopy()
 {
-    NotAvailable(QStringLiteral("ExportRec"));
+    if (FRequiredIndexes.isEmpty()) {
+        DoOpen();
+        return;
+    }
+    RebuildIndexes([this](const TIndexDef&, int, int count) {
+        return QStringLiteral("Reindexing Table=%1%2  Indexes=%3")
+            .arg(common::ShortenPath(FDataPath), TableName)
+            .arg(count);
+    });
+}
+
+void TOrnAdsTable::Restructure()
+{
+    if (FFieldDefs.isEmpty()) {
+        return;
+    }
+    const QString base = common::RemoveExtension(common::FileNameOnly(TableName));
+    if (gDeleteLeftoverSaved) {
+        RemoveSavedCopy();
+    } else if (SavedCopyExists()) {
+        RaiseError(QStringLiteral("Restructure: Table has left over ") + base
+            + QStringLiteral("_SAVED.* files from previous restructure."));
+    }
+    RunMaintenance([&] {
+        // The table stays exclusive for the whole rebuild, so no other program writes a
+        // record that the copy would miss.
+        Close();
+        Exclusive = true;
+        try {
+            DoOpen();
+        } catch (const std::exception&) {
+            Exclusive = false;
+            RaiseError(QStringLiteral("Unable to open table ") + DatabaseName + TableName
+                + QStringLiteral(" for restructuring"));
+        }
+        DefineFields();
+        ClearProgress();
+        if (gProgressStatusBar) {
+            gProgressStatusBar(QStringLiteral("Restructuring Table=%1%2 (Records=%3)")
+                                   .arg(common::ShortenPath(FDataPath), TableName)
+                                   .arg(RecordCount()));
+        }
+        Rebuild(FieldDefString(), StopRequest());
+        ClearProgress();
+        Close();
+        Exclusive = false;
+        Reindex();
+        RemoveSavedCopy();
+        LogMaintenance(QStringLiteral("Restructured"));
+    });
+}
+
+namespace {
+
+constexpr int kLabelWidth = 26;
+
+QString Padded(const QString& label)
+{
+    return common::LeftJustify(label, kLabelWidth, QLatin1Char(' '));
+}
+
+} // namespace
+
+void TOrnAdsTable::ExportRecToStringList(QStringList& list, const QString& skipFields)
+{
+    CheckActive(QStringLiteral("ExportRecToStringList"));
+    const QString skip = skipFields.toUpper();
+    if (!skip.isEmpty()) {
+        FExportSkip.clear();
+        for (const QString& name : skip.split(QLatin1Char(','))) {
+            FExportSkip.append(name.trimmed());
+        }
+    }
+    list.clear();
+    list << QStringLiteral(".STARTREC") << Padded(QStringLiteral(".FILE")) + TableName;
+    if (!IndexDefs().isEmpty()) {
+        const QString key = GetKey();
+        if (FOldKey.isEmpty()) {
+            list << Padded(QStringLiteral(".KEY")) + key;
+        } else {
+            list << Padded(QStringLiteral(".KEY")) + FOldKey;
+            if (FOldKey != key) {
+                list << Padded(QStringLiteral(".NEWKEY")) + key;
+            }
+            FOldKey.clear();
+        }
+    }
+    list << Padded(QStringLiteral(".FIELDS")) + QString::number(FieldCount());
+    try {
+        for (const TFieldDef& field : Fields()) {
+            if (!skip.isEmpty() && FExportSkip.contains(field.Name, Qt::CaseInsensitive)) {
+                continue;
+            }
+            switch (field.Type) {
+            case TFieldType::Logical:
+                list << Padded(field.Name) + common::YesNo(vBool(field.Name));
+                break;
+            case TFieldType::Memo:
+            case TFieldType::Binary: {
+                list << field.Name;
+                const QString text = field.Type == TFieldType::Memo
+                    ? vStr(field.Name)
+                    : QString::fromUtf8(FieldValue(field.Name).toByteArray());
+                if (!text.isEmpty()) {
+                    QStringList lines = text.split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+                    if (lines.last().isEmpty()) {
+                        lines.removeLast();
+                    }
+                    list << lines;
+                }
+                list << QStringLiteral(".ENDMEMO");
+                break;
+            }
+            default:
+                list << Padded(field.Name) + vStr(field.Name);
+                break;
+            }
+        }
+    } catch (...) {
+        list << QStringLiteral(".ENDREC");
+        throw;
+    }
+    list << QStringLiteral(".ENDREC");
+}
+
+void TOrnAdsTable::WriteExportBlocks(
+    const std::function<bool(QStringList& block)>& nextBlock, bool eraseFirst)
+{
+    if (eraseFirst) {
+        common::EraseFile(FExportFile);
+    }
+    QFile file;
+    bool created = false;
+    common::OpenTextFile(
+        common::DirectoryOf(FExportFile), common::FileNameOnly(FExportFile), file, false, created);
+    const auto finish = [&] {
+        common::UI().NormalCursor();
+        file.close();
+    };
+    try {
+        QStringList block;
+        int written = 0;
+        while (nextBlock(block)) {
+            QByteArray bytes;
+            for (const QString& line : std::as_const(block)) {
+                bytes += line.toUtf8() + "\r\n";
+            }
+            bytes += "\r\n";
+            if (file.write(bytes) != bytes.size()) {
+                throw common::Exception(QStringLiteral("ExportRec: Cannot write to %1 (%2)")
+                                            .arg(FExportFile, file.errorString()));
+            }
+            ++written;
+            if (written == 100) {
+                common::UI().BusyCursor();
+            }
+            if (written % 10 == 0) {
+                common::UI().ProcessEvents();
+            }
+        }
+        if (!file.flush()) {
+            throw common::Exception(
+                QStringLiteral("ExportRec: Cannot write to %1 (%2)").arg(FExportFile, file.errorString()));
+        }
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+}
+
+void TOrnAdsTable::ExportRec(bool allRecords, const QString& skipFields, bool zap)
+{
+    CheckActive(QStringLiteral("ExportRec"));
+    const QString skip = skipFields.toUpper();
+    if (common::IsBlank(FExportFile)) {
+        RaiseError(QStringLiteral("ExportRec: Missing Export filename"));
+    }
+    if (allRecords) {
+        First();
+    }
+    bool first = true;
+    WriteExportBlocks(
+        [&](QStringList& block) {
+            if (!first && (!allRecords || (Next(), Eof()))) {
+                return false;
+            }
+            if (allRecords && first && Eof()) {
+                return false;
+            }
+            block.clear();
+            if (IsDeleted()) {
+                block << QStringLiteral(".DELETE") << QStringLiteral(".ENDREC");
+            } else {
+                ExportRecToStringList(block, skip);
+            }
+            if (first && allRecords && zap) {
+                block.prepend(QStringLiteral(".ZAP"));
+            }
+            first = false;
+            return true;
+        },
+        allRecords);
 }
 
 QString TOrnAdsTable::TableFile() const
@@ -246,6 +682,11 @@ void TOrnAdsTable::OpenTable()
                         Restructure();
                     }
                     Reindex();
+                } else if (SavedCopyExists()) {
+                    // The records of an unfinished rebuild are there: never start an empty table.
+                    RaiseError(QStringLiteral("Restructure: Table has left over ")
+                        + common::RemoveExtension(common::FileNameOnly(TableName))
+                        + QStringLiteral("_SAVED.* files from previous restructure."));
                 } else {
                     CreateDB();
                     Reindex();
@@ -432,7 +873,21 @@ void TOrnAdsTable::DeleteRec()
     }
     Delete();
     if (FExportOnChange) {
-        ExportRec(false, FChangeExportSkip, false);
+        if (IsAdt()) {
+            // The record is gone and the cursor on the next one: the block says what happened.
+            if (common::IsBlank(FExportFile)) {
+                RaiseError(QStringLiteral("ExportRec: Missing Export filename"));
+            }
+            bool pending = true;
+            WriteExportBlocks(
+                [&](QStringList& block) {
+                    block = QStringList{QStringLiteral(".DELETE"), QStringLiteral(".ENDREC")};
+                    return std::exchange(pending, false);
+                },
+                false);
+        } else {
+            ExportRec(false, FChangeExportSkip, false);
+        }
     }
     if (!IsAdt()) {
         gAdsSettings.ShowDeleted = showDeleted;
@@ -474,35 +929,38 @@ bool TOrnAdsTable::SeekNearest(const QString& key)
     return Seek((IsAdt() ? key : key.left(4082)).toUtf8(), TSeekMode::Soft);
 }
 
-bool TOrnAdsTable::FindKey(const QList<QVariant>& values)
+bool TOrnAdsTable::SearchWithRepair(
+    const QString& routine, const std::function<bool()>& search, const std::function<void()>& restoreIndex)
 {
-    CheckActive(QStringLiteral("FindKey"));
+    CheckActive(routine);
     try {
-        return TAdsTable::FindKey(values);
+        return search();
     } catch (const EADSDatabaseError& error) {
         if (error.Code() != AdsErrorCodes::IndexOrIntegrity) {
             throw;
         }
         Repair(error, [this] { Reindex(); });
     }
-    TAdsTable::SetIndexName(FCurrentIndex);
-    return TAdsTable::FindKey(values);
+    restoreIndex();
+    return search();
+}
+
+bool TOrnAdsTable::FindKey(const QList<QVariant>& values)
+{
+    return SearchWithRepair(
+        QStringLiteral("FindKey"), [&] { return TAdsTable::FindKey(values); },
+        [this] { TAdsTable::SetIndexName(FCurrentIndex); });
 }
 
 void TOrnAdsTable::FindNearest(const QList<QVariant>& values)
 {
-    CheckActive(QStringLiteral("FindNearest"));
-    try {
-        TAdsTable::FindNearest(values);
-        return;
-    } catch (const EADSDatabaseError& error) {
-        if (error.Code() != AdsErrorCodes::IndexOrIntegrity) {
-            throw;
-        }
-        Repair(error, [this] { Reindex(); });
-    }
-    SetIndexName(FCurrentIndex);
-    TAdsTable::FindNearest(values);
+    SearchWithRepair(
+        QStringLiteral("FindNearest"),
+        [&] {
+            TAdsTable::FindNearest(values);
+            return true;
+        },
+        [this] { SetIndexName(FCurrentIndex); });
 }
 
 void TOrnAdsTable::RestoreBookmark()

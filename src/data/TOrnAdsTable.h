@@ -79,6 +79,12 @@ public:
     virtual bool IndexesMatch();
     virtual void Restructure();
     virtual void Reindex();
+    void ReindexByCopy();
+    void DeleteIndexFiles();
+    // 1 stops the running operation, 0 goes on; callbackId 0 is no table's.
+    static int ProgressCallback(int percent, const void* callbackId);
+    static void ClearProgress();
+    static void SuspendTableCache(bool on);
 
     void AddField(const QString& name, const QString& typeLetter, int length, int decimals);
     QString FieldDefString() const;
@@ -97,6 +103,7 @@ public:
     void SetIndexName(const QString& indexName);
     QString GetKey();
     void SaveMemoToStrings(const QString& field);
+    void ExportRecToStringList(QStringList& list, const QString& skipFields);
     void sBool(const QString& field, bool value);
     void sStr(const QString& field, const QString& value);
     bool vBool(const QString& field);
@@ -109,7 +116,22 @@ private:
     void RestoreSaved();
     // Runs a repair for the error; when the repair fails too, both reasons are raised.
     void Repair(const EADSDatabaseError& cause, const std::function<void()>& repair);
-    [[noreturn]] void NotAvailable(const QString& routine) const;
+    // A search that, when an index is missing or damaged, rebuilds the indexes and searches once more.
+    bool SearchWithRepair(const QString& routine, const std::function<bool()>& search,
+        const std::function<void()>& restoreIndex);
+    // Rebuilds the required indexes on the table opened exclusively; statusText gives the
+    // status text for index n of count.
+    void RebuildIndexes(const std::function<QString(const TIndexDef& index, int n, int count)>& statusText);
+    // Runs a rebuild under the busy cursor with the table cache off, and cleans up after it
+    // whatever happened.
+    void RunMaintenance(const std::function<void()>& body);
+    void FinishMaintenance();
+    // The progress steps of a rebuild: true when the user asked to stop.
+    std::function<bool(int percent)> StopRequest();
+    void LogMaintenance(const QString& message);
+    // Appends the blocks nextBlock gives (false: no more) to FExportFile, each followed by
+    // an empty line.
+    void WriteExportBlocks(const std::function<bool(QStringList& block)>& nextBlock, bool eraseFirst);
     void SetField(
         const QString& routine, const QString& field, const QVariant& value, const QString& shownValue);
 };

@@ -2,17 +2,22 @@
 #include "TPrivatePostgres.h"
 #include "TScriptedUserInterface.h"
 #include "common/Exception.h"
+#include "common/Messages.h"
 #include "data/AdsErrorCodes.h"
 #include "data/EADSDatabaseError.h"
+#include "data/Maintenance.h"
 #include "data/TAdsConnection.h"
 #include "data/TAdsSettings.h"
 #include "data/TOrnAdsTable.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -97,6 +102,26 @@ public:
     }
 };
 
+// A product table as descendants declare it: fields and required indexes.
+class TPeopleTable : public TOrnAdsTable {
+public:
+    QStringList Declared = kPeople.split(QLatin1Char(';'));
+
+    TPeopleTable()
+    {
+        FRequiredIndexes
+            = {{QStringLiteral("PRIMARY"), QStringLiteral("UPPER(LAST)+FIRST"), QString(), false, false},
+                {QStringLiteral("BYBORN"), QStringLiteral("DTOS(BORN)"), QString(), false, false}};
+    }
+    QString ClassName() const override { return QStringLiteral("TPeopleTable"); }
+    void DefineFields() override { FFieldDefs = Declared; }
+};
+
+// The people table with a field dropped, one added and one made longer.
+const QString kPeopleRestructured
+    = QStringLiteral("LAST,Char,20,0;FIRST,Char,10,0;BORN,Date,8,0;EMAIL,Char,30,0;"
+                     "FEE,Numeric,8,2;ACTIVE,Logical,1,0;NOTES,Memo,10,0;ID,AutoInc,4,0");
+
 // The child of the two-process tests: opens the table and reports what locking record 1 gives.
 int RunChildScenario(const QStringList& arguments)
 {
@@ -110,8 +135,33 @@ int RunChildScenario(const QStringList& arguments)
     }
     table.DatabaseName = arguments[2];
     table.TableName = arguments[3];
+    if (action == QLatin1String("restructure-and-die")) {
+        TPeopleTable people;
+        people.SetConnectionObject(connection.get());
+        people.DatabaseName = table.DatabaseName;
+        people.TableName = table.TableName;
+        people.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        gProgressBar = [](int percent) {
+            if (percent >= 50) {
+                std::_Exit(0); // killed in the middle of the copy
+            }
+        };
+        people.FCheckStructure = true;
+        try {
+            people.OpenTable();
+        } catch (const vmr::common::Exception& error) {
+            std::printf("error %s\n", error.what());
+        }
+        return 1;
+    }
     try {
         table.OpenTable();
+        if (action == QLatin1String("hold-open")) {
+            std::printf("open\n");
+            std::fflush(stdout);
+            std::getchar(); // until the parent closes standard input
+            return 0;
+        }
         table.GetRec(1);
         std::printf("lock %d\n", table.LockRecord());
         std::fflush(stdout);
@@ -182,7 +232,16 @@ private:
         return table;
     }
 
-    QString ChildFolderArgument() const { return OnServer() ? FServer->SocketFolder() : QString(); }
+    QString ServerFolder() const { return OnServer() ? FServer->SocketFolder() : QString(); }
+
+    // A second cursor on the same table, on a server session of its own.
+    void ConfigureSecond(TAdsTable& second, const TAdsTable& first, TAdsConnection& session)
+    {
+        Configure(second, first.DatabaseName, first.TableName);
+        if (OnServer()) {
+            second.SetConnectionObject(&session);
+        }
+    }
 
 private slots:
     void initTestCase()
@@ -395,7 +454,7 @@ private slots:
     {
         auto table = People(TAdsTableType::Default, QStringLiteral("UPPER(LAST)+FIRST"),
             {QStringLiteral("John Smith 01/02/1970")});
-        const QStringList where{ChildFolderArgument(), table->DatabaseName, table->TableName};
+        const QStringList where{ServerFolder(), table->DatabaseName, table->TableName};
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
 
         table->GetRec(1);
@@ -423,14 +482,9 @@ private slots:
     {
         auto table = People(TAdsTableType::Default, QStringLiteral("UPPER(LAST)+FIRST"),
             {QStringLiteral("John Smith 01/02/1970")});
-        // A second cursor, on a session of its own on the server.
-        TAdsConnection other(
-            ServerSettings(OnServer() ? FServer->SocketFolder() : QString()), TAdsServerType::Remote);
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
-        Configure(second, table->DatabaseName, table->TableName);
-        if (OnServer()) {
-            second.SetConnectionObject(&other);
-        }
+        ConfigureSecond(second, *table, other);
         second.OpenTable();
         table->GetRec(1);
         table->RLock(false);
@@ -455,13 +509,9 @@ private slots:
     void exclusiveOpen()
     {
         auto table = People();
-        TAdsConnection other(
-            ServerSettings(OnServer() ? FServer->SocketFolder() : QString()), TAdsServerType::Remote);
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
-        Configure(second, table->DatabaseName, table->TableName);
-        if (OnServer()) {
-            second.SetConnectionObject(&other);
-        }
+        ConfigureSecond(second, *table, other);
         second.Exclusive = true;
         QCOMPARE(ErrorOf([&] { second.OpenTable(); }).first, AdsErrorCodes::TableInUse);
         table->CloseTable();
@@ -746,7 +796,7 @@ private slots:
         Configure(table, NewFolder(), QStringLiteral("absent"));
         const auto missing = ErrorOf([&] { table.OpenTable(); });
         QCOMPARE(missing.first, AdsErrorCodes::TableNotFound);
-        QVERIFY2(missing.second.contains(QLatin1String("CreateDB: table maintenance is not available")),
+        QVERIFY2(missing.second.contains(QLatin1String("|CreateDB: No fields defined")),
             qPrintable(missing.second));
         QVERIFY(!table.Exists());
 
@@ -803,7 +853,6 @@ private slots:
         QCOMPARE(error.first, AdsErrorCodes::IndexOrIntegrity);
         QVERIFY2(error.second.startsWith(QLatin1String("Error 7038: Cannot open table file ") + path),
             qPrintable(error.second));
-        QVERIFY(error.second.contains(QLatin1String("Reindex: table maintenance is not available")));
         QCOMPARE(FileHash(path), before);
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
         QVERIFY(!table->Active());
@@ -844,6 +893,484 @@ private slots:
             qMakePair(AdsErrorCodes::TableReadOnly,
                 QStringLiteral("Error 7013: The table file %1 is read-only").arg(onMount.Location())));
         QVERIFY(!before.isEmpty());
+    }
+
+    void missingTableIsCreated()
+    {
+        QTemporaryDir logs;
+        vmr::common::SetErrorLogFolder(logs.path() + QLatin1Char('/'));
+        QStringList status;
+        gProgressStatusBar = [&](const QString& text) {
+            if (!text.isEmpty()) {
+                status << text;
+            }
+        };
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        gProgressStatusBar = nullptr;
+        QVERIFY(table.Active());
+        QCOMPARE(table.IndexName(), QStringLiteral("PRIMARY"));
+        QVERIFY(table.StructureMatches());
+        QVERIFY(table.IndexesMatch());
+        QCOMPARE(status,
+            (QStringList{QStringLiteral("Reindexing Table=people  Index=PRIMARY (1 of 2)"),
+                QStringLiteral("Reindexing Table=people  Index=BYBORN (2 of 2)")}));
+        const QStringList logFiles = QDir(logs.path()).entryList(QDir::Files);
+        QCOMPARE(logFiles.size(), 1);
+        QFile log(QDir(logs.path()).filePath(logFiles.first()));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains(
+            (QStringLiteral("^ADS^") + table.Location().toUpper() + QStringLiteral("^REINDEXED")).toUtf8()));
+    }
+
+    void damagedIndexIsRebuilt()
+    {
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        for (const QString& first : {QStringLiteral("Cleo"), QStringLiteral("Abe"), QStringLiteral("Bea")}) {
+            table.AppendRec();
+            table.sStr(QStringLiteral("LAST"), QStringLiteral("Smith"));
+            table.sStr(QStringLiteral("FIRST"), first);
+            table.PostRec();
+        }
+        table.CloseTable();
+        // The index's keys vanish, as when an index file is lost.
+        const QString drop = OnServer()
+            ? QStringLiteral("ALTER TABLE \"%1\".\"people\" DROP COLUMN \"_k_PRIMARY\"")
+                  .arg(QFileInfo(table.DatabaseName.chopped(1)).fileName())
+            : QStringLiteral("ALTER TABLE data DROP COLUMN \"_k_PRIMARY\"");
+        {
+            QSqlDatabase db = OnServer()
+                ? FConnection->Database()
+                : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("raw"));
+            if (!OnServer()) {
+                db.setDatabaseName(table.Location());
+                QVERIFY(db.open());
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("DROP INDEX i_primary")));
+            }
+            QSqlQuery query(db);
+            QVERIFY2(query.exec(drop), qPrintable(query.lastError().text()));
+            if (!OnServer()) {
+                db.close();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("raw"));
+        QCOMPARE(ErrorOf([&] {
+            TOrnAdsTable plain;
+            Configure(plain, table.DatabaseName, table.TableName);
+            plain.Open();
+        }).first,
+            AdsErrorCodes::IndexOrIntegrity);
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.OpenTable();
+        QVERIFY(table.IndexesMatch());
+        QCOMPARE(table.RecordCount(), 3);
+        QVERIFY(table.FindKey({QStringLiteral("SMITH"), QStringLiteral("Bea")}));
+        QStringList order;
+        for (table.First(); !table.Eof(); table.Next()) {
+            order << table.vStr(QStringLiteral("FIRST"));
+        }
+        QCOMPARE(order, (QStringList{QStringLiteral("Abe"), QStringLiteral("Bea"), QStringLiteral("Cleo")}));
+    }
+
+    void reindexRefusedWhileOpen()
+    {
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TOrnAdsTable second;
+        ConfigureSecond(second, table, other);
+        second.OpenTable();
+        QCOMPARE(ErrorOf([&] { table.Reindex(); }),
+            qMakePair(1, QStringLiteral("Reindex: Could not open people exclusive")));
+        second.CloseTable();
+        table.Reindex();
+        QVERIFY(table.Active());
+        QVERIFY(!table.Exclusive);
+    }
+
+    void structureMatches_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<QString>("result"); // "true", "false" or the message
+        const QString people = kPeople;
+        QTest::newRow("as created") << 0 << people << "true";
+        QTest::newRow("one field fewer") << 0 << people.section(QLatin1Char(';'), 0, 6) << "false";
+        QTest::newRow("longer name field")
+            << 0 << QString(people).replace(QStringLiteral("LAST,Char,12"), QStringLiteral("LAST,Char,20"))
+            << "false";
+        QTest::newRow("timestamp matches any kind")
+            << 0
+            << QString(people).replace(QStringLiteral("VISITS,Integer"), QStringLiteral("VISITS,TimeStamp"))
+            << "true";
+        QTest::newRow("memo declared logical")
+            << 0 << QString(people).replace(QStringLiteral("NOTES,Memo"), QStringLiteral("NOTES,Logical"))
+            << "false";
+        QTest::newRow("autoinc declared integer")
+            << 0 << QString(people).replace(QStringLiteral("ID,AutoInc"), QStringLiteral("ID,Integer"))
+            << "true";
+        QTest::newRow("char of length 0")
+            << 0 << QString(people).replace(QStringLiteral("FIRST,Char,10"), QStringLiteral("FIRST,Char,0"))
+            << "Field FIRST must have Length of 1 or greater";
+        QTest::newRow("date of length 6")
+            << 0 << QString(people).replace(QStringLiteral("BORN,Date,8"), QStringLiteral("BORN,Date,6"))
+            << "Field BORN must have Length of 8";
+        QTest::newRow("ADT numeric of length 1")
+            << int(TAdsTableType::Adt)
+            << QString(people).replace(QStringLiteral("FEE,Numeric,8,2"), QStringLiteral("FEE,Numeric,1,0"))
+            << "Field FEE must have Length of 2 or greater";
+        QTest::newRow("ADT numeric 2 with decimals")
+            << int(TAdsTableType::Adt)
+            << QString(people).replace(QStringLiteral("FEE,Numeric,8,2"), QStringLiteral("FEE,Numeric,2,1"))
+            << "Field FEE must have Length of 3 or greater";
+    }
+
+    void structureMatches()
+    {
+        QFETCH(int, type);
+        QFETCH(QString, declared);
+        QFETCH(QString, result);
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"), static_cast<TAdsTableType>(type));
+        table.OpenTable();
+        table.Declared = declared.split(QLatin1Char(';'));
+        bool matches = false;
+        const auto error = ErrorOf([&] { matches = table.StructureMatches(); });
+        if (result == QLatin1String("true") || result == QLatin1String("false")) {
+            QCOMPARE(error.first, 0);
+            QCOMPARE(matches, result == QLatin1String("true"));
+        } else {
+            QCOMPARE(error, qMakePair(1, result));
+        }
+    }
+
+    void indexesMatch()
+    {
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        QVERIFY(table.IndexesMatch());
+        table.FRequiredIndexes[1].Expression = QStringLiteral("DTOS(BORN)+LAST");
+        QVERIFY(!table.IndexesMatch());
+        table.FRequiredIndexes[0].Name = QStringLiteral("BYNAME");
+        QCOMPARE(ErrorOf([&] { table.IndexesMatch(); }),
+            qMakePair(1, QStringLiteral("Table does not have an index named \"PRIMARY\"")));
+        QCOMPARE(TOrnAdsTable::ProgressCallback(50, nullptr), 0);
+    }
+
+    void hostileDeclarations_data()
+    {
+        QTest::addColumn<QString>("declared");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no fields") << "" << 1;
+        QTest::newRow("unknown type") << "NAME,,10,0" << int(AdsErrorCodes::Unsupported);
+        QTest::newRow("char of length 0") << "NAME,Char,0,0" << int(AdsErrorCodes::Unsupported);
+        QTest::newRow("SQL in a field name")
+            << "NAME\" TEXT, \"X,Char,10,0" << int(AdsErrorCodes::Unsupported);
+        QTest::newRow("quote in a field name") << "NA\"ME,Char,10,0" << int(AdsErrorCodes::InvalidName);
+    }
+
+    void hostileDeclarations()
+    {
+        QFETCH(QString, declared);
+        QFETCH(int, code);
+        TPeopleTable table;
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.Declared = declared.isEmpty() ? QStringList() : QStringList{declared};
+        QCOMPARE(ErrorOf([&] { table.CreateDB(); }).first, code);
+        QVERIFY(!table.Exists());
+    }
+
+    // A people table with count records whose last names are Name<n>.
+    void FillPeople(TPeopleTable& table, int count)
+    {
+        Configure(table, NewFolder(), QStringLiteral("people"));
+        table.OpenTable();
+        for (int i = 1; i <= count; ++i) {
+            table.AppendRec();
+            table.sStr(QStringLiteral("LAST"), QStringLiteral("Name%1").arg(i));
+            table.sStr(QStringLiteral("VISITS"), QString::number(i));
+            table.sStr(QStringLiteral("NOTES"), QStringLiteral("note %1").arg(i));
+            table.PostRec();
+        }
+    }
+
+    void restructureKeepsRecords()
+    {
+        QTemporaryDir logs;
+        vmr::common::SetErrorLogFolder(logs.path() + QLatin1Char('/'));
+        TPeopleTable table;
+        FillPeople(table, 10000);
+        table.CloseTable();
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        table.FCheckStructure = true;
+        table.OpenTable();
+        QVERIFY(table.StructureMatches());
+        QVERIFY(table.IndexesMatch());
+        QVERIFY(!table.SavedCopyExists());
+        QCOMPARE(table.RecordCount(), 10000);
+        QCOMPARE(table.FieldIndex(QStringLiteral("VISITS")), -1);
+        QVERIFY(table.FindKey({QStringLiteral("NAME7777")}));
+        QCOMPARE(table.vStr(QStringLiteral("NOTES")), QStringLiteral("note 7777"));
+        QCOMPARE(table.vInt(QStringLiteral("ID")), 7777);
+        QCOMPARE(table.vStr(QStringLiteral("EMAIL")), QString());
+        table.sStr(QStringLiteral("LAST"), QStringLiteral("A name of twenty chars or more"));
+        table.PostRec();
+        QCOMPARE(table.vStr(QStringLiteral("LAST")), QStringLiteral("A name of twenty cha"));
+        // New records go on numbering after the old ones.
+        table.AppendRec();
+        table.sStr(QStringLiteral("LAST"), QStringLiteral("Newcomer"));
+        table.PostRec();
+        QCOMPARE(table.vInt(QStringLiteral("ID")), 10001);
+        const QStringList logFiles = QDir(logs.path()).entryList(QDir::Files);
+        QFile log(QDir(logs.path()).filePath(logFiles.value(0)));
+        QVERIFY(log.open(QIODevice::ReadOnly));
+        QVERIFY(log.readAll().contains("^RESTRUCTURED"));
+    }
+
+    void restructureKilledHalfway()
+    {
+        TPeopleTable table;
+        FillPeople(table, 3000);
+        table.CloseTable();
+        const auto child = RunChild({kChildSwitch, QStringLiteral("restructure-and-die"), ServerFolder(),
+                                        table.DatabaseName, table.TableName},
+            QProcessEnvironment::systemEnvironment());
+        QVERIFY2(child.Finished && child.ExitCode == 0,
+            qPrintable(child.Lines.join(QLatin1Char('|')) + child.Errors));
+        // The copy never committed: the table is as it was, every record in it.
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.OpenTable();
+        QVERIFY(table.StructureMatches());
+        QCOMPARE(table.RecordCount(), 3000);
+        if (!OnServer()) {
+            // The copy taken before the rebuild stays until someone looks at it.
+            QVERIFY(table.SavedCopyExists());
+            table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+            QCOMPARE(ErrorOf([&] { table.Restructure(); }),
+                qMakePair(1,
+                    QStringLiteral(
+                        "Restructure: Table has left over people_SAVED.* files from previous restructure.")));
+            gDeleteLeftoverSaved = true;
+        }
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        table.Restructure();
+        gDeleteLeftoverSaved = false;
+        QCOMPARE(table.RecordCount(), 3000);
+        QVERIFY(table.FieldIndex(QStringLiteral("EMAIL")) >= 0);
+    }
+
+    void rebuildsRefusedWhileAnotherProcessHasTheTable()
+    {
+        TPeopleTable table;
+        FillPeople(table, 10);
+        QProcess holder;
+        holder.start(QCoreApplication::applicationFilePath(),
+            {kChildSwitch, QStringLiteral("hold-open"), ServerFolder(), table.DatabaseName, table.TableName});
+        QVERIFY(holder.waitForReadyRead(30000));
+        QCOMPARE(holder.readLine(), QByteArray("open\n"));
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        QCOMPARE(ErrorOf([&] { table.Restructure(); }),
+            qMakePair(1,
+                QStringLiteral("Unable to open table %1people for restructuring").arg(table.DatabaseName)));
+        QCOMPARE(ErrorOf([&] { table.Reindex(); }),
+            qMakePair(1, QStringLiteral("Reindex: Could not open people exclusive")));
+        holder.closeWriteChannel();
+        QVERIFY(holder.waitForFinished(30000));
+        table.Reindex();
+        table.DefineFields();
+        table.Restructure();
+        QCOMPARE(table.RecordCount(), 10);
+    }
+
+    void restructureStopped()
+    {
+        TPeopleTable table;
+        FillPeople(table, 2500);
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        gProgressBar = [](int) { gAbortMaintenance = true; };
+        const auto error = ErrorOf([&] { table.Restructure(); });
+        gProgressBar = nullptr;
+        QCOMPARE(error.first, AdsErrorCodes::EngineError);
+        table.RemoveSavedCopy();
+        if (OnServer()) {
+            table.SetConnectionObject(FConnection.get());
+        }
+        table.Declared = kPeople.split(QLatin1Char(';'));
+        table.OpenTable();
+        QVERIFY(table.StructureMatches());
+        QCOMPARE(table.RecordCount(), 2500);
+        // While another cursor has the table open, the rebuild is refused at once.
+        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TOrnAdsTable second;
+        ConfigureSecond(second, table, other);
+        second.OpenTable();
+        table.Declared = kPeopleRestructured.split(QLatin1Char(';'));
+        QCOMPARE(ErrorOf([&] { table.Restructure(); }),
+            qMakePair(1,
+                QStringLiteral("Unable to open table %1people for restructuring").arg(table.DatabaseName)));
+    }
+
+    QByteArray ExportedBytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    void exportFormat()
+    {
+        TOrnAdsTable table;
+        Configure(table, NewFolder(), QStringLiteral("codes"));
+        table.CreateTable(QStringLiteral("CODE,Char,6,0;ACTIVE,Logical,1,0"));
+        table.Open();
+        table.AddIndex({QStringLiteral("PRIMARY"), QStringLiteral("CODE"), QString(), false, false});
+        table.OpenTable();
+        table.AppendRec();
+        table.sStr(QStringLiteral("CODE"), QStringLiteral("ABC"));
+        table.sBool(QStringLiteral("ACTIVE"), true);
+        table.PostRec();
+        table.FExportFile = table.DatabaseName + QStringLiteral("export.txt");
+        table.ExportRec(false, QString(), false);
+        QCOMPARE(ExportedBytes(table.FExportFile),
+            QByteArray(".STARTREC\r\n"
+                       ".FILE                     codes\r\n"
+                       ".KEY                      ABC   \r\n"
+                       ".FIELDS                   2\r\n"
+                       "CODE                      ABC\r\n"
+                       "ACTIVE                    Y\r\n"
+                       ".ENDREC\r\n"
+                       "\r\n"));
+        // Skipped fields still count; an old key that differs gives the new key too.
+        table.FOldKey = QStringLiteral("XYZ   ");
+        table.ExportRec(false, QStringLiteral("code"), false);
+        QVERIFY(ExportedBytes(table.FExportFile)
+                    .endsWith(".KEY                      XYZ   \r\n"
+                              ".NEWKEY                   ABC   \r\n"
+                              ".FIELDS                   2\r\n"
+                              "ACTIVE                    Y\r\n"
+                              ".ENDREC\r\n\r\n"));
+        QVERIFY(table.FOldKey.isEmpty());
+        for (const QString& blank : {QString(), QStringLiteral("   "), QStringLiteral("__")}) {
+            table.FExportFile = blank;
+            QCOMPARE(ErrorOf([&] { table.ExportRec(false, QString(), false); }),
+                qMakePair(1, QStringLiteral("ExportRec: Missing Export filename")));
+        }
+    }
+
+    void exportEveryFieldType()
+    {
+        auto table = People();
+        table->AppendRec();
+        table->sStr(QStringLiteral("LAST"), QStringLiteral(".Dotted"));
+        table->sStr(QStringLiteral("FIRST"), QStringLiteral("Ann"));
+        table->sStr(QStringLiteral("BORN"), QStringLiteral("03/14/1961"));
+        table->sStr(QStringLiteral("VISITS"), QStringLiteral("7"));
+        table->sStr(QStringLiteral("FEE"), QStringLiteral("12.5"));
+        table->sStr(QStringLiteral("NOTES"), QStringLiteral("first line\n.second line"));
+        table->PostRec();
+        table->FExportFile = table->DatabaseName + QStringLiteral("all.txt");
+        table->ExportRec(true, QString(), true);
+        QCOMPARE(ExportedBytes(table->FExportFile),
+            QByteArray(".ZAP\r\n"
+                       ".STARTREC\r\n"
+                       ".FILE                     people\r\n"
+                       ".KEY                      .DOTTED     Ann       \r\n"
+                       ".FIELDS                   8\r\n"
+                       "LAST                      .Dotted\r\n"
+                       "FIRST                     Ann\r\n"
+                       "BORN                      03/14/1961\r\n"
+                       "VISITS                    7\r\n"
+                       "FEE                       12.5\r\n"
+                       "ACTIVE                    N\r\n"
+                       "NOTES\r\n"
+                       "first line\r\n"
+                       ".second line\r\n"
+                       ".ENDMEMO\r\n"
+                       "ID                        1\r\n"
+                       ".ENDREC\r\n"
+                       "\r\n"));
+    }
+
+    void exportDeleteOnAdt()
+    {
+        // The deleted record is gone from an ADT table: its block says so instead of exporting
+        // the record the cursor moved on to.
+        auto table = People(TAdsTableType::Adt, QStringLiteral("LAST;FIRST"),
+            {QStringLiteral("Anna Smith 03/03/1970"), QStringLiteral("Bob Smith 04/04/1980")});
+        table->FExportFile = table->DatabaseName + QStringLiteral("changes.txt");
+        table->FExportOnChange = true;
+        table->First();
+        table->DeleteRec();
+        QCOMPARE(ExportedBytes(table->FExportFile), QByteArray(".DELETE\r\n.ENDREC\r\n\r\n"));
+        QCOMPARE(table->vStr(QStringLiteral("FIRST")), QStringLiteral("Bob"));
+    }
+
+    void exportOtherFieldTypes()
+    {
+        // No index: no key line.
+        TOrnAdsTable table;
+        Configure(table, NewFolder(), QStringLiteral("misc"));
+        table.CreateTable(QStringLiteral("RATE,Double,0,0;SEEN,TimeStamp,8,0;BLOB,Binary,10,0"));
+        table.OpenTable();
+        table.AppendRec();
+        table.SetFieldValue(QStringLiteral("RATE"), 2.5);
+        table.SetFieldValue(QStringLiteral("SEEN"), QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58)));
+        table.SetFieldValue(QStringLiteral("BLOB"), QByteArray("one\r\ntwo"));
+        table.PostRec();
+        QStringList block;
+        table.ExportRecToStringList(block, QString());
+        QCOMPARE(block,
+            (QStringList{QStringLiteral(".STARTREC"), QStringLiteral(".FILE                     misc"),
+                QStringLiteral(".FIELDS                   3"),
+                QStringLiteral("RATE                      2.5"),
+                QStringLiteral("SEEN                      12/31/2026 23:59:58"), QStringLiteral("BLOB"),
+                QStringLiteral("one"), QStringLiteral("two"), QStringLiteral(".ENDMEMO"),
+                QStringLiteral(".ENDREC")}));
+    }
+
+    void exportOnChange()
+    {
+        auto table = People(TAdsTableType::Default, QStringLiteral("UPPER(LAST)+FIRST"),
+            {QStringLiteral("Anna Smith 03/03/1970"), QStringLiteral("Bob Smith 04/04/1980")});
+        table->FExportFile = table->DatabaseName + QStringLiteral("changes.txt");
+        table->FExportOnChange = true;
+        table->FChangeExportSkip = QStringLiteral("NOTES,ID,BORN,VISITS,FEE,ACTIVE,LAST");
+        const auto firstNames = [&] {
+            QStringList names;
+            for (const QByteArray& line : ExportedBytes(table->FExportFile).split('\n')) {
+                if (line.startsWith("FIRST")) {
+                    names << QString::fromUtf8(line.mid(26).trimmed());
+                }
+            }
+            return names;
+        };
+        // Unfiltered: exported after the write; filtered: before it, while the record is still
+        // visible (after the write it leaves the filter and the cursor moves on).
+        table->First();
+        table->sStr(QStringLiteral("FIRST"), QStringLiteral("Annie"));
+        table->PostRec();
+        table->SetFilter(QStringLiteral("FIRST = 'Bob'"));
+        table->SetFiltered(true);
+        table->sStr(QStringLiteral("FIRST"), QStringLiteral("Robert"));
+        table->PostRec();
+        QCOMPARE(firstNames(), (QStringList{QStringLiteral("Annie"), QStringLiteral("Robert")}));
+        QCOMPARE(table->RecordCount(), 0);
+        table->SetFiltered(false);
+        table->First();
+        table->DeleteRec();
+        QVERIFY(ExportedBytes(table->FExportFile).endsWith(".DELETE\r\n.ENDREC\r\n\r\n"));
+        QCOMPARE(table->RecordCount(), 1);
     }
 
     void lostServer()
@@ -945,21 +1472,9 @@ int main(int argc, char** argv)
         TestDatabaseSettings settings;
         failures += QTest::qExec(&settings, argc, argv);
     }
-    {
-        std::printf("*** SQLite table files\n");
-        TestOrnAdsTable files(nullptr);
-        failures += QTest::qExec(&files, argc, argv);
-    }
-    TPrivatePostgres server;
-    if (!server.Start()) {
-        std::printf(
-            "FAIL: the private PostgreSQL server did not start: %s\n", qPrintable(server.ErrorText()));
-        return failures + 1;
-    }
-    std::printf("*** PostgreSQL server\n");
-    TestOrnAdsTable onServer(&server);
-    failures += QTest::qExec(&onServer, argc, argv);
-    return failures;
+    return failures + vmr::testing::RunOnBothEngines(argc, argv, [](TPrivatePostgres* server) {
+        return std::make_unique<TestOrnAdsTable>(server);
+    });
 }
 
 #include "testornadstable.moc"

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QTest>
+#include <cstdio>
 #include <unistd.h>
 
 namespace vmr::testing {
@@ -106,6 +108,21 @@ bool TPrivatePostgres::Kill()
 bool TPrivatePostgres::Restart()
 {
     return Start();
+}
+
+int RunOnBothEngines(
+    int argc, char** argv, const std::function<std::unique_ptr<QObject>(TPrivatePostgres* server)>& make)
+{
+    std::printf("*** SQLite table files\n");
+    int failures = QTest::qExec(make(nullptr).get(), argc, argv);
+    TPrivatePostgres server;
+    if (!server.Start()) {
+        std::printf(
+            "FAIL: the private PostgreSQL server did not start: %s\n", qPrintable(server.ErrorText()));
+        return failures + 1;
+    }
+    std::printf("*** PostgreSQL server\n");
+    return failures + QTest::qExec(make(&server).get(), argc, argv);
 }
 
 } // namespace vmr::testing

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 namespace vmr::testing {
@@ -35,5 +37,10 @@ private:
     QString FError;
     bool FRunning = false;
 };
+
+// Runs the test object that make gives, first for the SQLite table files (server null), then
+// for a private PostgreSQL server started for it; returns the number of failures.
+int RunOnBothEngines(
+    int argc, char** argv, const std::function<std::unique_ptr<QObject>(TPrivatePostgres* server)>& make);
 
 } // namespace vmr::testing
