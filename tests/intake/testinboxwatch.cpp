@@ -1,8 +1,6 @@
-#include "TestAttachments.h"
+#include "AttachmentFixture.h"
 #include "TestFiles.h"
-#include "ZipFixture.h"
 #include "common/Exception.h"
-#include "intake/IntakeSettings.h"
 #include "intake/TInboxWatch.h"
 
 #include <QDir>
@@ -17,19 +15,12 @@
 using vmr::intake::TInboxWatch;
 using vmr::intake::TProcessFolders;
 using vmr::testing::FileTree;
-using vmr::testing::MakeZip;
 using vmr::testing::ReadAll;
+using vmr::testing::SealedReport;
+using vmr::testing::TestAttachmentKey;
 using vmr::testing::WriteAll;
 
 namespace {
-
-const QByteArray TestKey = "5F3C8A1E9B7D20C4E6A8F1B3D5C7E9A2";
-
-QByteArray Attachment(const QByteArray& reportName, const QByteArray& content)
-{
-    return vmr::testing::CipherBytes(MakeZip({{reportName, content}}),
-        vmr::intake::ParseAttachmentKey(QString::fromLatin1(TestKey), QString()), true);
-}
 
 struct TRoot {
     QTemporaryDir Dir;
@@ -55,7 +46,7 @@ class TestInboxWatch : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { qputenv(vmr::intake::AttachmentKeyVariable, TestKey); }
+    void initTestCase() { qputenv(vmr::intake::AttachmentKeyVariable, TestAttachmentKey); }
 
     // The file grows over three seconds; a half-written attachment would fail to decrypt.
     void slowWriterProcessedOnceComplete_data()
@@ -74,7 +65,7 @@ private slots:
         QSignalSpy failed(&watch, &TInboxWatch::Failed);
         watch.Start();
         const QByteArray report(200000, 'r');
-        const QByteArray bytes = Attachment("slow.rtf", report);
+        const QByteArray bytes = SealedReport("slow.rtf", report);
         const QString target = root.InInbox(QStringLiteral("slow.bfe"));
         if (heldOpen) {
             QFile writer(target);
@@ -118,8 +109,8 @@ private slots:
         TInboxWatch watch(root.Inbox, root.Folders);
         QSignalSpy processed(&watch, &TInboxWatch::Processed);
         watch.Start();
-        WriteAll(root.InInbox(QStringLiteral("one.bfe")), Attachment("a.rtf", "report a"));
-        WriteAll(root.InInbox(QStringLiteral("two.BFE")), Attachment("b.rtf", "report b"));
+        WriteAll(root.InInbox(QStringLiteral("one.bfe")), SealedReport("a.rtf", "report a"));
+        WriteAll(root.InInbox(QStringLiteral("two.BFE")), SealedReport("b.rtf", "report b"));
         WriteAll(root.InInbox(QStringLiteral("notes.txt")), "not an attachment");
         QTRY_COMPARE_WITH_TIMEOUT(processed.size(), 2, 3 * Settled);
         QCOMPARE(root.Reports(),
@@ -145,7 +136,7 @@ private slots:
         QCOMPARE(failed.size(), 1);
         QVERIFY(QFile::exists(bad));
 
-        WriteAll(bad, Attachment("fixed.rtf", "sent again"));
+        WriteAll(bad, SealedReport("fixed.rtf", "sent again"));
         QTRY_COMPARE_WITH_TIMEOUT(processed.size(), 1, 3 * Settled);
         QCOMPARE(failed.size(), 1);
         QCOMPARE(root.Reports(), QStringList{QStringLiteral("fixed.rtf")});

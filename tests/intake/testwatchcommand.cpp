@@ -1,7 +1,5 @@
-#include "TestAttachments.h"
+#include "AttachmentFixture.h"
 #include "TestFiles.h"
-#include "ZipFixture.h"
-#include "intake/IntakeSettings.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -12,21 +10,10 @@
 #include <csignal>
 
 using vmr::testing::FileTree;
-using vmr::testing::MakeZip;
 using vmr::testing::ReadAll;
+using vmr::testing::SealedReport;
+using vmr::testing::TestAttachmentKey;
 using vmr::testing::WriteAll;
-
-namespace {
-
-const QByteArray TestKey = "5F3C8A1E9B7D20C4E6A8F1B3D5C7E9A2";
-
-QByteArray Attachment(const QByteArray& reportName, const QByteArray& content)
-{
-    return vmr::testing::CipherBytes(MakeZip({{reportName, content}}),
-        vmr::intake::ParseAttachmentKey(QString::fromLatin1(TestKey), QString()), true);
-}
-
-} // namespace
 
 // Stands in for the desktop's notification service on the test's own session bus.
 class TNotificationService : public QObject {
@@ -57,7 +44,7 @@ class TestWatchCommand : public QObject {
     void StartWatch(QProcess& watch, const QString& root, const QString& busAddress)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("VELMORA_ATTACHMENT_KEY"), QString::fromLatin1(TestKey));
+        environment.insert(QStringLiteral("VELMORA_ATTACHMENT_KEY"), QString::fromLatin1(TestAttachmentKey));
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         watch.setProcessEnvironment(environment);
         watch.start(QStringLiteral(VELMORA_TOOL), {QStringLiteral("watch"), QStringLiteral("--path"), root});
@@ -151,7 +138,7 @@ private slots:
         for (int i = 0; i < 20; ++i) {
             contents.append(QByteArray(3000000, char('a' + i)));
             WriteAll(inbox + QStringLiteral("/%1.bfe").arg(i),
-                Attachment(QByteArray::number(i) + ".rtf", contents.last()));
+                SealedReport(QByteArray::number(i) + ".rtf", contents.last()));
         }
         QProcess watch;
         StartWatch(watch, root.path(), QString());
