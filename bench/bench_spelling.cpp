@@ -5,10 +5,10 @@
 //
 //   bench_spelling [DICTIONARY-FOLDER]        (default /usr/share/hunspell)
 
-#include "reports/TPaginator.h"
-#include "reports/TReportDocument.h"
-#include "reports/TSpellChecker.h"
-#include "reports/TWPVmrWriter.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/TReportDocument.h"
+#include "reports/plaintext/TWPVmrWriter.h"
+#include "reports/spelling/TSpellChecker.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -11,18 +11,26 @@ if(VELMORA_SANITIZE OR VELMORA_FUZZ)
     target_link_options(velmora_config INTERFACE -fsanitize=address,undefined)
 endif()
 
-# velmora_layer(<layer> LIBS <libraries>): the static library velmora_<layer> from every
-# source file of src/<layer>. Lower layers that exist are linked by the caller's LIBS.
+include(${CMAKE_CURRENT_LIST_DIR}/VelmoraLayers.cmake)
+
+# velmora_layer(<layer> LIBS <libraries> [DIR <folder>]): the static library velmora_<layer>
+# from every source file of src/<layer> (or of <folder> below the current one). Lower layers
+# that exist are linked by the caller's LIBS. The build fails when a source includes a folder
+# its layer may not use (cmake/VelmoraLayers.cmake).
 function(velmora_layer layer)
-    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-    file(GLOB sources CONFIGURE_DEPENDS
-        ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    cmake_parse_arguments(ARG "" "DIR" "LIBS" ${ARGN})
+    set(folder ${CMAKE_CURRENT_SOURCE_DIR})
+    if(ARG_DIR)
+        set(folder ${CMAKE_CURRENT_SOURCE_DIR}/${ARG_DIR})
+    endif()
+    file(GLOB sources CONFIGURE_DEPENDS ${folder}/*.cpp ${folder}/*.h)
     if(NOT sources)
         return()
     endif()
     add_library(velmora_${layer} STATIC ${sources})
     target_include_directories(velmora_${layer} PUBLIC ${PROJECT_SOURCE_DIR}/src)
     target_link_libraries(velmora_${layer} PUBLIC velmora_config ${ARG_LIBS})
+    velmora_check_includes(velmora_${layer} ${layer} ${sources})
 endfunction()
 
 # The velmora_<layer> targets among the given layers that exist.

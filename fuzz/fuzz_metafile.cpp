@@ -1,5 +1,5 @@
 // The metafile player on arbitrary bytes, as a WMF and as an EMF: no crash, no hang.
-#include "reports/TMetafile.h"
+#include "reports/metafile/TMetafile.h"
 
 #include <QGuiApplication>
 #include <QImage>

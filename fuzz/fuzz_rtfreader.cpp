@@ -1,9 +1,9 @@
 // The RTF reader on arbitrary bytes: no crash, no hang, no memory blow-up. What it reads is
 // written back and read again, so the writer sees every model the reader can make, and written
 // as fixed-width text.
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
-#include "reports/TWPVmrWriter.h"
+#include "reports/plaintext/TWPVmrWriter.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QGuiApplication>

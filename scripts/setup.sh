@@ -20,6 +20,8 @@ packages=(
     libqt6sql6-sqlite libqt6sql6-psql postgresql
     # tests: certificates for the loopback HTTPS server
     openssl
+    # CI gates: the format check, the sanitizer and fuzzer build
+    clang-format clang libclang-rt-14-dev
     # the desktop program on a machine without a display
     xvfb xauth
     # the Debian package: its run-time dependencies, library dependencies, checks

@@ -6,9 +6,9 @@
 #include "print/JobFollowUp.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
-#include "reports/DocumentFiles.h"
-#include "reports/TReportPrinter.h"
-#include "reports/TReportRules.h"
+#include "printing/TReportPrinter.h"
+#include "reports/render/TReportRules.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <cstdio>
 
@@ -140,9 +140,9 @@ void PrintReport(
     reports::TReportRules rules;
     rules.ApplyReportVariables(document);
     document.PrintParameter.PrintTitle = common::FileNameOnly(report);
-    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
-    reports::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
-    const QList<int> jobs = reports::TReportPrinter::PrintDocument(document, rules, copies);
+    printing::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
+    printing::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
+    const QList<int> jobs = printing::TReportPrinter::PrintDocument(document, rules, copies);
     QStringList ids;
     for (int id : jobs)
         ids.append(QString::number(id));

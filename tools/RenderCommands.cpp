@@ -1,10 +1,10 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
 #include "common/TemporaryFiles.h"
-#include "reports/DocumentFiles.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TReportRules.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/render/TReportRules.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <QBuffer>
 #include <QDir>

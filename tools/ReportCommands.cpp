@@ -1,9 +1,9 @@
 #include "TToolCommand.h"
 #include "common/Exception.h"
-#include "reports/DocumentDump.h"
-#include "reports/DocumentFiles.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TWPVmrWriter.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/plaintext/TWPVmrWriter.h"
+#include "reports/rtf/DocumentFiles.h"
 
 #include <QTextBlock>
 #include <QTextFrame>

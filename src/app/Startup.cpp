@@ -9,6 +9,11 @@
 #include "common/TIniFile.h"
 #include "common/TVelmoraSystem.h"
 #include "common/TextUtils.h"
+#include "data/ComLog.h"
+#include "data/DatabaseConnection.h"
+#include "data/TAdsSettings.h"
+#include "data/TReportStatus.h"
+#include "data/TSiteFileOverrides.h"
 #include "intake/IntakeSettings.h"
 #include "print/Printers.h"
 #include "server/ServerSettings.h"
@@ -47,7 +52,7 @@ const QString kExecutableSuffix;
     if (gHosted)
         AppendLine(WindowsDirectory() + QStringLiteral("velmora.log"), hostedMessage, true);
     else
-        ShowMsg(message, 1);
+        ShowMsg(message, TMsgKind::Error);
     EndProcess(0);
 }
 
@@ -116,6 +121,7 @@ void PassOnInstallationSettings(const TIniFile& ini)
 {
     intake::SetIntakeSettingsFile(gAdsIniPath);
     server::SetServerSettingsFile(gAdsIniPath);
+    data::gDatabaseSettings = data::TDatabaseSettings::Read(ini, QFileInfo(gAdsIniPath).absolutePath());
     const QString scrambleKey = ini.ReadString(kVelmora, QStringLiteral("ScrambleKey"), QString());
     if (!scrambleKey.isEmpty())
         SetScrambleKey(scrambleKey.toLatin1());
@@ -184,8 +190,16 @@ void ModuleSetUp()
     SetStandardFormats();
     SetDebugEnabled(false);
     SetDebugLogFile(QString());
+    data::gAdsSettings = data::TAdsSettings();
     SetStandardFormats();
+    data::gComLog = std::make_unique<data::ComLog>();
+    data::gReportStatus = std::make_unique<data::TReportStatus>();
+    data::gSiteFileOverrides = std::make_unique<data::TSiteFileOverrides>();
     server::gHTTPClientLib = std::make_unique<server::THTTPClientLib>();
+    data::gAdsConnectionCheck = [] {
+        if (server::gHTTPClientLib)
+            server::gHTTPClientLib->CheckAdsConnection();
+    };
 }
 
 void StartUp(const TStartupOptions& options)
@@ -286,7 +300,7 @@ void RunStartUp(const TStartupOptions& options)
         StartUp(options);
     } catch (...) {
         try {
-            ShowMsg(ui::TVmrApplication::MessageOf(std::current_exception()), 1);
+            ShowMsg(ui::TVmrApplication::MessageOf(std::current_exception()), TMsgKind::Error);
         } catch (...) {
         }
         EndProcess(1);

@@ -50,27 +50,32 @@ QString OnOneLine(const QString& text)
 
 } // namespace
 
+void ShowMsg(const QString& text, TMsgKind kind)
+{
+    ShowMsg(text, static_cast<int>(kind));
+}
+
 void ShowMsg(const QString& text, int kind)
 {
     if (gMessagesRaise)
         throw Exception(QStringLiteral("ErrMsg: ") + text);
     const QString shown = WithLineBreaks(text);
-    switch (kind) {
-    case 0:
+    switch (static_cast<TMsgKind>(kind)) {
+    case TMsgKind::Fatal:
         UI().MessageBox(TMessageType::ErrorAbort, shown);
         std::fflush(nullptr);
         std::exit(AbortExitCode);
-    case 1:
+    case TMsgKind::Error:
         UI().MessageBox(TMessageType::Error, shown);
         break;
-    case 2:
-    case 3:
+    case TMsgKind::Warning:
+    case TMsgKind::Caution:
         UI().MessageBox(TMessageType::Warning, shown);
         break;
-    case 4:
+    case TMsgKind::Information:
         UI().MessageBox(TMessageType::Information, shown);
         break;
-    case 6:
+    case TMsgKind::Status:
         UI().ShowStatus(shown);
         Delay(kStatusMessageTicks);
         UI().CloseStatus();
@@ -128,7 +133,7 @@ void ErrorLog(const QString& source, const QString& detail, const QString& messa
     }
 
     if (showDialog)
-        ShowMsg(detail.isEmpty() ? message : detail + QLatin1Char('\n') + message, 1);
+        ShowMsg(detail.isEmpty() ? message : detail + QLatin1Char('\n') + message, TMsgKind::Error);
     if (keepDays > 0) {
         DeleteOldFiles(gErrorLogFolder, QStringLiteral("??????.1"), keepDays);
         DeleteOldFiles(gErrorLogFolder, QStringLiteral("??????.2"), keepDays);

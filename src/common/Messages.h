@@ -10,9 +10,19 @@
 // marks a line break.
 namespace vmr::common {
 
-// kind: 0 error with Abort, then the process ends with exit code 255; 1 error; 2 and 3
-// warning; 4 plain message; 6 the status window for about six seconds; others nothing.
+// The kinds of message ShowMsg knows; its other kinds show nothing.
+enum class TMsgKind : int {
+    Fatal = 0, // an error with Abort, then the process ends with exit code 255
+    Error = 1,
+    Warning = 2,
+    Caution = 3, // shown as a warning
+    Information = 4, // a plain message
+    Status = 6, // the status window for about six seconds
+};
+
 // With MessagesRaise on, raises Exception "ErrMsg: " + text instead of showing anything.
+void ShowMsg(const QString& text, TMsgKind kind);
+// kind: a TMsgKind number, 0..255.
 void ShowMsg(const QString& text, int kind);
 bool ConfirmYesNo(const QString& text);
 // As ConfirmYesNo, with No as the default button.

@@ -4,7 +4,7 @@ namespace vmr::data {
 
 EADSDatabaseError::EADSDatabaseError(
     int code, const QString& message, const QString& databaseName, const QString& tableName)
-    : EDatabaseError(message), FCode(code), FDatabaseName(databaseName), FTableName(tableName)
+    : common::EADSDatabaseError(code, message, databaseName, tableName)
 {
 }
 

@@ -4,20 +4,14 @@
 
 namespace vmr::data {
 
-// The database client's error: a numeric code (AdsErrorCodes.h) and the data set it came from.
-class EADSDatabaseError : public EDatabaseError {
+// The database client's error: a numeric code (AdsErrorCodes.h) and the data set it came
+// from, which the application's error handler adds to the message it shows.
+class EADSDatabaseError : public common::EADSDatabaseError {
 public:
     EADSDatabaseError(int code, const QString& message, const QString& databaseName = QString(),
         const QString& tableName = QString());
 
-    int Code() const { return FCode; }
-    const QString& DatabaseName() const { return FDatabaseName; }
-    const QString& TableName() const { return FTableName; }
-
-private:
-    int FCode;
-    QString FDatabaseName;
-    QString FTableName;
+    int Code() const { return ErrorCode(); }
 };
 
 } // namespace vmr::data

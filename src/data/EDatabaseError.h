@@ -1,13 +1,11 @@
 #pragma once
 
-#include "common/Exception.h"
+#include "common/AppErrors.h"
 
 namespace vmr::data {
 
-// The general error of a data set, such as a field name the table does not have.
-class EDatabaseError : public common::Exception {
-public:
-    using common::Exception::Exception;
-};
+// The general error of a data set, such as a field name the table does not have; it is the
+// one the application's error handler treats as a database error.
+using EDatabaseError = common::EDatabaseError;
 
 } // namespace vmr::data

@@ -6,9 +6,13 @@
 #include "data/SqlErrors.h"
 
 #include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <sys/stat.h>
 
 namespace vmr::data {
 
@@ -20,10 +24,24 @@ QString NextConnectionName()
     return QStringLiteral("vmr-server-%1").arg(counter.fetchAndAddRelaxed(1) + 1);
 }
 
+bool FileIdentity(const QString& path, quint64& device, quint64& inode)
+{
+    struct stat st { };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
+        return false;
+    }
+    device = static_cast<quint64>(st.st_dev);
+    inode = static_cast<quint64>(st.st_ino);
+    return true;
+}
+
 } // namespace
 
-TAdsConnection::TAdsConnection(TDatabaseSettings settings, TAdsServerType type)
-    : FSettings(std::move(settings)), FType(type), FConnectionName(NextConnectionName())
+TAdsConnection::TAdsConnection(TDatabaseSettings settings, TAdsServerType type, QString connectPath)
+    : FSettings(std::move(settings)),
+      FType(type),
+      FConnectPath(std::move(connectPath)),
+      FConnectionName(NextConnectionName())
 {
 }
 
@@ -34,9 +52,21 @@ TAdsConnection::~TAdsConnection()
 
 void TAdsConnection::Connect()
 {
-    if (!UsesServer() || IsConnected()) {
+    if (IsConnected()) {
         return;
     }
+    if (UsesServer()) {
+        ConnectServer();
+    } else if (!FConnectPath.isEmpty()) {
+        ConnectDictionary();
+    } else {
+        return;
+    }
+    ++FGeneration;
+}
+
+void TAdsConnection::ConnectServer()
+{
     QByteArray password;
     if (!FSettings.PasswordFile.isEmpty()) {
         try {
@@ -60,6 +90,9 @@ void TAdsConnection::Connect()
         if (!sslMode.isEmpty()) {
             options << QStringLiteral("sslmode=") + sslMode;
         }
+        if (!FSettings.SslRootCert.isEmpty()) {
+            options << QStringLiteral("sslrootcert=") + FSettings.SslRootCert;
+        }
         db.setConnectOptions(options.join(QLatin1Char(';')));
         const bool opened = db.open();
         if (opened) {
@@ -77,7 +110,42 @@ void TAdsConnection::Connect()
                         FSettings.Host, FSettings.User, text.isEmpty() ? db.lastError().driverText() : text));
         }
     }
-    ++FGeneration;
+}
+
+void TAdsConnection::ConnectDictionary()
+{
+    const QFileInfo info(FConnectPath);
+    // The folder comes with the installation: a missing one is a share that is not there,
+    // and an empty dictionary made elsewhere would hide that.
+    if (!info.absoluteDir().exists()) {
+        RaiseAdsError(AdsErrorCodes::ConnectionLost,
+            QStringLiteral("Cannot open the data dictionary %1: its folder does not exist")
+                .arg(FConnectPath));
+    }
+    QString failure;
+    {
+        QSqlDatabase db = QSqlDatabase::contains(FConnectionName)
+            ? QSqlDatabase::database(FConnectionName, false)
+            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), FConnectionName);
+        db.setDatabaseName(info.absoluteFilePath());
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        if (!db.open()) {
+            failure = db.lastError().text();
+        } else {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS vmr_dictionary "
+                                           "(tablename TEXT PRIMARY KEY, folder TEXT NOT NULL)"))) {
+                failure = query.lastError().text();
+            } else if (!FileIdentity(info.absoluteFilePath(), FDictionaryDevice, FDictionaryInode)) {
+                failure = QStringLiteral("the file vanished while it was opened");
+            }
+        }
+    }
+    if (!failure.isEmpty()) {
+        Disconnect();
+        RaiseAdsError(AdsErrorCodes::ConnectionLost,
+            QStringLiteral("Cannot open the data dictionary %1 (%2)").arg(FConnectPath, failure));
+    }
 }
 
 void TAdsConnection::Disconnect()
@@ -94,6 +162,49 @@ void TAdsConnection::Disconnect()
 bool TAdsConnection::IsConnected() const
 {
     return QSqlDatabase::contains(FConnectionName) && QSqlDatabase::database(FConnectionName, false).isOpen();
+}
+
+bool TAdsConnection::IsAlive() const
+{
+    if (!IsConnected()) {
+        return false;
+    }
+    if (!UsesServer()) {
+        quint64 device = 0;
+        quint64 inode = 0;
+        return FileIdentity(FConnectPath, device, inode) && device == FDictionaryDevice
+            && inode == FDictionaryInode;
+    }
+    QSqlQuery query(Database());
+    return query.exec(QStringLiteral("SELECT 1")) && query.next();
+}
+
+void TAdsConnection::RecordTable(const QString& tableName, const QString& folder)
+{
+    if (UsesServer() || !IsConnected()) {
+        return;
+    }
+    QSqlQuery query(Database());
+    query.prepare(QStringLiteral("INSERT INTO vmr_dictionary (tablename, folder) VALUES (?, ?) "
+                                 "ON CONFLICT (tablename) DO UPDATE SET folder = excluded.folder"));
+    query.addBindValue(tableName.toLower());
+    query.addBindValue(folder);
+    if (!query.exec()) {
+        RaiseAdsError(AdsErrorCodes::EngineError,
+            QStringLiteral("Cannot record table %1 in the data dictionary %2 (%3)")
+                .arg(tableName, FConnectPath, query.lastError().text()));
+    }
+}
+
+QString TAdsConnection::RecordedFolder(const QString& tableName) const
+{
+    if (UsesServer() || !IsConnected()) {
+        return QString();
+    }
+    QSqlQuery query(Database());
+    query.prepare(QStringLiteral("SELECT folder FROM vmr_dictionary WHERE tablename = ?"));
+    query.addBindValue(tableName.toLower());
+    return query.exec() && query.next() ? query.value(0).toString() : QString();
 }
 
 QSqlDatabase TAdsConnection::Database() const

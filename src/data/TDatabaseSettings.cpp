@@ -27,6 +27,10 @@ TDatabaseSettings TDatabaseSettings::Read(const common::TIniFile& ini, const QSt
     if (!passwordFile.isEmpty()) {
         settings.PasswordFile = QDir(iniFolder).absoluteFilePath(passwordFile);
     }
+    const QString rootCert = ini.ReadString(section, QStringLiteral("SslRootCert"), QString()).trimmed();
+    if (!rootCert.isEmpty()) {
+        settings.SslRootCert = QDir(iniFolder).absoluteFilePath(rootCert);
+    }
     return settings;
 }
 

@@ -21,6 +21,7 @@ public:
     QString User = QStringLiteral("adssys");
     QString PasswordFile; // absolute, or relative to the folder of ads.ini
     QString SslMode; // empty: "verify-full" for the Internet type, the driver's default otherwise
+    QString SslRootCert; // authorities for the server's certificate; empty: the driver's default
 
     bool UsesServer() const { return !Host.trimmed().isEmpty(); }
     QString EffectiveSslMode(TAdsServerType type) const;

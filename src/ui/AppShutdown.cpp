@@ -5,6 +5,10 @@
 #include "common/StartupSettings.h"
 #include "common/TVelmoraSystem.h"
 #include "common/TVoiceClient.h"
+#include "data/ComLog.h"
+#include "data/DatabaseConnection.h"
+#include "data/TReportStatus.h"
+#include "data/TSiteFileOverrides.h"
 #include "ui/TFormAppExceptions.h"
 
 #include <memory>
@@ -27,6 +31,9 @@ TFormAppExceptions* AppExceptionHandler()
 void CreateAppExceptionHandler()
 {
     gFormAppExceptions = std::make_unique<TFormAppExceptions>();
+    gFormAppExceptions->SetDatabaseLink(
+        {[] { return !data::gAdsConnection || data::gAdsConnection->IsConnected(); },
+            [] { data::ReconnectAds(); }});
     gFormAppExceptions->Install();
 }
 
@@ -38,7 +45,11 @@ void CleanupProcess()
         EraseFiles(gTempPath, gProgramName + QLatin1Char('_') + gProcessId + QStringLiteral("_*.tmp"));
     gFormAppExceptions.reset();
     gVelmoraSystem.reset();
+    data::gAdsConnection.reset();
     gVoiceClient.reset();
+    data::gComLog.reset();
+    data::gReportStatus.reset();
+    data::gSiteFileOverrides.reset();
     ClearStartupSettings();
 }
 

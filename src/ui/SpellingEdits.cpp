@@ -1,6 +1,6 @@
 #include "SpellingEdits.h"
 
-#include "reports/TSpellChecker.h"
+#include "reports/spelling/TSpellChecker.h"
 
 #include <QTextBlock>
 #include <QTextDocument>

@@ -1,6 +1,6 @@
 #include "ui/TDlgBorders.h"
 
-#include "reports/DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

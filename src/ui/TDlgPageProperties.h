@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TPageHeader.h"
+#include "reports/model/TPageHeader.h"
 
 #include <QDialog>
 

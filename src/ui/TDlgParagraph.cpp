@@ -1,7 +1,7 @@
 #include "ui/TDlgParagraph.h"
 
-#include "reports/DocumentProperties.h"
-#include "reports/TabStops.h"
+#include "reports/layout/TabStops.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QCheckBox>
 #include <QComboBox>

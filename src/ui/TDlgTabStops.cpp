@@ -1,7 +1,7 @@
 #include "ui/TDlgTabStops.h"
 
-#include "reports/DocumentProperties.h"
-#include "reports/TabStops.h"
+#include "reports/layout/TabStops.h"
+#include "reports/model/DocumentProperties.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

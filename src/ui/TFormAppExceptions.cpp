@@ -98,7 +98,7 @@ void TFormAppExceptions::HandleAppException(QObject* sender, std::exception_ptr 
         try {
             ShowMsg(
                 QStringLiteral("FormAppExceptions: ") + TVmrApplication::MessageOf(std::current_exception()),
-                1);
+                TMsgKind::Error);
         } catch (...) {
             // Nothing is left to tell the user with.
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/render/TPageRenderer.h"
 
 #include <QDialog>
 #include <functional>

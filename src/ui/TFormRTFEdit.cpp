@@ -2,7 +2,7 @@
 
 #include "common/MachineInfo.h"
 #include "common/Messages.h"
-#include "reports/DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 #include "server/THTTPClientLib.h"
 #include "ui/Icons.h"
 #include "ui/TDesktopDictationPlayer.h"
@@ -46,19 +46,19 @@ TFormRTFEdit* gFormRTFEdit = nullptr;
 const QString Section = QStringLiteral("rtfedit");
 
 // The commands whose dialog must be able to come in front of the editor.
-bool OpensDialog(int command)
+bool OpensDialog(TEditCommand command)
 {
     switch (command) {
-    case 106:
-    case 107:
-    case 116:
-    case 202:
-    case 411:
-    case 412:
-    case 413:
-    case 500:
-    case 600:
-    case 603:
+    case TEditCommand::Find:
+    case TEditCommand::Replace:
+    case TEditCommand::PageProperties:
+    case TEditCommand::Symbol:
+    case TEditCommand::ParagraphProperties:
+    case TEditCommand::Borders:
+    case TEditCommand::ParagraphTabStops:
+    case TEditCommand::CreateTable:
+    case TEditCommand::SpellCheck:
+    case TEditCommand::SpellOptions:
         return true;
     default:
         return false;
@@ -239,10 +239,10 @@ TFormRTFEdit* TFormRTFEdit::FormRTFEdit()
 }
 
 QAction* TFormRTFEdit::AddCommand(
-    QMenu* menu, const QString& caption, const QKeySequence& shortcut, int command)
+    QMenu* menu, const QString& caption, const QKeySequence& shortcut, TEditCommand command)
 {
     QAction* action = menu->addAction(caption);
-    action->setData(command);
+    action->setData(static_cast<int>(command));
     if (!shortcut.isEmpty()) {
         action->setShortcut(shortcut);
         action->setShortcutContext(Qt::WindowShortcut);
@@ -279,58 +279,69 @@ void TFormRTFEdit::CreateMenus()
     }
 
     QMenu* edit = MainMenu1->addMenu(QStringLiteral("&Edit"));
-    AddCommand(edit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), 103);
+    AddCommand(edit, QStringLiteral("&Undo"), QKeySequence(Qt::CTRL | Qt::Key_Z), TEditCommand::Undo);
     edit->addSeparator();
-    AddCommand(edit, QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), 100);
-    AddCommand(edit, QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), 101);
-    AddCommand(edit, QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), 102);
-    AddCommand(edit, QStringLiteral("Select All"), QKeySequence(), 104);
+    AddCommand(edit, QStringLiteral("Cu&t"), QKeySequence(Qt::CTRL | Qt::Key_X), TEditCommand::Cut);
+    AddCommand(edit, QStringLiteral("&Copy"), QKeySequence(Qt::CTRL | Qt::Key_C), TEditCommand::Copy);
+    AddCommand(edit, QStringLiteral("&Paste"), QKeySequence(Qt::CTRL | Qt::Key_V), TEditCommand::Paste);
+    AddCommand(edit, QStringLiteral("Select All"), QKeySequence(), TEditCommand::SelectAll);
     edit->addSeparator();
-    AddCommand(edit, QStringLiteral("&Reveal Codes"), QKeySequence(Qt::Key_F11), 601);
+    AddCommand(edit, QStringLiteral("&Reveal Codes"), QKeySequence(Qt::Key_F11), TEditCommand::RevealCodes);
     edit->addSeparator();
-    AddCommand(edit, QStringLiteral("&Spelling..."), QKeySequence(Qt::Key_F7), 600);
-    AddCommand(edit, QStringLiteral("Spelling &Options..."), QKeySequence(), 603);
+    AddCommand(edit, QStringLiteral("&Spelling..."), QKeySequence(Qt::Key_F7), TEditCommand::SpellCheck);
+    AddCommand(edit, QStringLiteral("Spelling &Options..."), QKeySequence(), TEditCommand::SpellOptions);
     edit->addSeparator();
-    AddCommand(
-        edit, QStringLiteral("Convert selection to uppercase"), QKeySequence(Qt::CTRL | Qt::Key_Up), 112);
-    AddCommand(
-        edit, QStringLiteral("Convert selection to lowercase"), QKeySequence(Qt::CTRL | Qt::Key_Down), 113);
+    AddCommand(edit, QStringLiteral("Convert selection to uppercase"), QKeySequence(Qt::CTRL | Qt::Key_Up),
+        TEditCommand::UpperCase);
+    AddCommand(edit, QStringLiteral("Convert selection to lowercase"), QKeySequence(Qt::CTRL | Qt::Key_Down),
+        TEditCommand::LowerCase);
 
     QMenu* insert = MainMenu1->addMenu(QStringLiteral("&Insert"));
-    AddCommand(insert, QStringLiteral("&Page Break"), QKeySequence(Qt::CTRL | Qt::Key_P), 200);
-    AddCommand(insert, QStringLiteral("S&ymbol"), QKeySequence(Qt::CTRL | Qt::Key_Y), 202);
+    AddCommand(
+        insert, QStringLiteral("&Page Break"), QKeySequence(Qt::CTRL | Qt::Key_P), TEditCommand::PageBreak);
+    AddCommand(insert, QStringLiteral("S&ymbol"), QKeySequence(Qt::CTRL | Qt::Key_Y), TEditCommand::Symbol);
     AddCommand(insert, QStringLiteral("Non-breakable Space"),
-        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), 210);
+        QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Space), TEditCommand::NonBreakingSpace);
 
     QMenu* text = MainMenu1->addMenu(QStringLiteral("Te&xt"));
-    AddCommand(text, QStringLiteral("&Normal"), QKeySequence(Qt::CTRL | Qt::Key_N), 303);
-    AddCommand(text, QStringLiteral("&Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), 300);
-    AddCommand(text, QStringLiteral("&Underline"), QKeySequence(Qt::CTRL | Qt::Key_U), 301);
-    AddCommand(text, QStringLiteral("&Italics"), QKeySequence(Qt::CTRL | Qt::Key_I), 302);
+    AddCommand(text, QStringLiteral("&Normal"), QKeySequence(Qt::CTRL | Qt::Key_N), TEditCommand::Normal);
+    AddCommand(text, QStringLiteral("&Bold"), QKeySequence(Qt::CTRL | Qt::Key_B), TEditCommand::Bold);
+    AddCommand(
+        text, QStringLiteral("&Underline"), QKeySequence(Qt::CTRL | Qt::Key_U), TEditCommand::Underline);
+    AddCommand(text, QStringLiteral("&Italics"), QKeySequence(Qt::CTRL | Qt::Key_I), TEditCommand::Italic);
 
     QMenu* paragraph = MainMenu1->addMenu(QStringLiteral("&Paragraph"));
-    AddCommand(paragraph, QStringLiteral("&Left"), QKeySequence(Qt::CTRL | Qt::Key_L), 400);
-    AddCommand(paragraph, QStringLiteral("&Center"), QKeySequence(Qt::CTRL | Qt::Key_E), 401);
-    AddCommand(paragraph, QStringLiteral("&Right"), QKeySequence(Qt::CTRL | Qt::Key_R), 402);
-    AddCommand(paragraph, QStringLiteral("Block &Justify"), QKeySequence(Qt::CTRL | Qt::Key_J), 403);
+    AddCommand(
+        paragraph, QStringLiteral("&Left"), QKeySequence(Qt::CTRL | Qt::Key_L), TEditCommand::AlignLeft);
+    AddCommand(
+        paragraph, QStringLiteral("&Center"), QKeySequence(Qt::CTRL | Qt::Key_E), TEditCommand::Centre);
+    AddCommand(
+        paragraph, QStringLiteral("&Right"), QKeySequence(Qt::CTRL | Qt::Key_R), TEditCommand::AlignRight);
+    AddCommand(paragraph, QStringLiteral("Block &Justify"), QKeySequence(Qt::CTRL | Qt::Key_J),
+        TEditCommand::Justify);
     paragraph->addSeparator();
-    AddCommand(paragraph, QStringLiteral("&Indent (+)"), QKeySequence(Qt::CTRL | Qt::Key_M), 407);
-    AddCommand(paragraph, QStringLiteral("Indent (-)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M), 408);
-    AddCommand(paragraph, QStringLiteral("&Hanging Indent (+)"), QKeySequence(Qt::Key_F4), 405);
-    AddCommand(paragraph, QStringLiteral("Hanging Indent (-)"), QKeySequence(Qt::SHIFT | Qt::Key_F4), 406);
-    AddCommand(paragraph, QStringLiteral("Rese&t"), QKeySequence(Qt::CTRL | Qt::Key_T), 410);
+    AddCommand(paragraph, QStringLiteral("&Indent (+)"), QKeySequence(Qt::CTRL | Qt::Key_M),
+        TEditCommand::IndentMore);
+    AddCommand(paragraph, QStringLiteral("Indent (-)"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M),
+        TEditCommand::IndentLess);
+    AddCommand(paragraph, QStringLiteral("&Hanging Indent (+)"), QKeySequence(Qt::Key_F4),
+        TEditCommand::HangingIndentMore);
+    AddCommand(paragraph, QStringLiteral("Hanging Indent (-)"), QKeySequence(Qt::SHIFT | Qt::Key_F4),
+        TEditCommand::HangingIndentLess);
+    AddCommand(paragraph, QStringLiteral("Rese&t"), QKeySequence(Qt::CTRL | Qt::Key_T),
+        TEditCommand::ResetParagraphs);
     paragraph->addSeparator();
-    AddCommand(paragraph, QStringLiteral("&Properties"), QKeySequence(), 411);
-    AddCommand(paragraph, QStringLiteral("&Borders"), QKeySequence(), 412);
-    AddCommand(paragraph, QStringLiteral("Tab Stops"), QKeySequence(), 413);
+    AddCommand(paragraph, QStringLiteral("&Properties"), QKeySequence(), TEditCommand::ParagraphProperties);
+    AddCommand(paragraph, QStringLiteral("&Borders"), QKeySequence(), TEditCommand::Borders);
+    AddCommand(paragraph, QStringLiteral("Tab Stops"), QKeySequence(), TEditCommand::ParagraphTabStops);
 
     QMenu* table = MainMenu1->addMenu(QStringLiteral("T&able"));
-    AddCommand(table, QStringLiteral("Create &Table"), QKeySequence(), 500);
-    AddCommand(table, QStringLiteral("D&elete Table"), QKeySequence(), 501);
-    AddCommand(table, QStringLiteral("Add &Row"), QKeySequence(), 502);
-    AddCommand(table, QStringLiteral("&Delete Row"), QKeySequence(), 503);
-    AddCommand(table, QStringLiteral("Add &Column"), QKeySequence(), 504);
-    AddCommand(table, QStringLiteral("Delete Colu&mn"), QKeySequence(), 505);
+    AddCommand(table, QStringLiteral("Create &Table"), QKeySequence(), TEditCommand::CreateTable);
+    AddCommand(table, QStringLiteral("D&elete Table"), QKeySequence(), TEditCommand::DeleteTable);
+    AddCommand(table, QStringLiteral("Add &Row"), QKeySequence(), TEditCommand::AddRow);
+    AddCommand(table, QStringLiteral("&Delete Row"), QKeySequence(), TEditCommand::DeleteRow);
+    AddCommand(table, QStringLiteral("Add &Column"), QKeySequence(), TEditCommand::AddColumn);
+    AddCommand(table, QStringLiteral("Delete Colu&mn"), QKeySequence(), TEditCommand::DeleteColumn);
 }
 
 void TFormRTFEdit::CreateToolBar()
@@ -350,25 +361,31 @@ void TFormRTFEdit::CreateToolBar()
     WPToolBar1 = makeBar("WPToolBar1");
     WPToolBar2 = makeBar("WPToolBar2");
     QToolBar* bar = WPToolBar1;
-    auto command = [this, &bar](const QIcon& icon, const QString& tip, int number, bool checkable = false) {
-        QAction* action = bar->addAction(icon, tip);
-        action->setCheckable(checkable);
-        action->setData(number);
-        connect(action, &QAction::triggered, this, [this, number] { RunCommand(number); });
-        return action;
-    };
+    auto command
+        = [this, &bar](const QIcon& icon, const QString& tip, TEditCommand number, bool checkable = false) {
+              QAction* action = bar->addAction(icon, tip);
+              action->setCheckable(checkable);
+              action->setData(static_cast<int>(number));
+              connect(action, &QAction::triggered, this, [this, number] { RunCommand(number); });
+              return action;
+          };
 
-    command(ToolIcon(QStringLiteral("edit-undo"), QStringLiteral("\u21b6")), QStringLiteral("Undo"), 103);
-    command(ToolIcon(QStringLiteral("edit-cut"), QStringLiteral("\u2702")), QStringLiteral("Cut"), 100);
-    command(ToolIcon(QStringLiteral("edit-copy"), QStringLiteral("\u2750")), QStringLiteral("Copy"), 101);
-    command(ToolIcon(QStringLiteral("edit-paste"), QStringLiteral("\u2398")), QStringLiteral("Paste"), 102);
+    command(ToolIcon(QStringLiteral("edit-undo"), QStringLiteral("\u21b6")), QStringLiteral("Undo"),
+        TEditCommand::Undo);
+    command(ToolIcon(QStringLiteral("edit-cut"), QStringLiteral("\u2702")), QStringLiteral("Cut"),
+        TEditCommand::Cut);
+    command(ToolIcon(QStringLiteral("edit-copy"), QStringLiteral("\u2750")), QStringLiteral("Copy"),
+        TEditCommand::Copy);
+    command(ToolIcon(QStringLiteral("edit-paste"), QStringLiteral("\u2398")), QStringLiteral("Paste"),
+        TEditCommand::Paste);
     command(ToolIcon(QStringLiteral("edit-select-all"), QStringLiteral("\u2b1a")),
-        QStringLiteral("Select All"), 104);
-    command(ToolIcon(QStringLiteral("edit-find"), QStringLiteral("\u2315")), QStringLiteral("Find"), 106);
+        QStringLiteral("Select All"), TEditCommand::SelectAll);
+    command(ToolIcon(QStringLiteral("edit-find"), QStringLiteral("\u2315")), QStringLiteral("Find"),
+        TEditCommand::Find);
     command(ToolIcon(QStringLiteral("edit-find-replace"), QStringLiteral("\u21c4")),
-        QStringLiteral("Replace"), 107);
+        QStringLiteral("Replace"), TEditCommand::Replace);
     command(ToolIcon(QStringLiteral("tools-check-spelling"), QStringLiteral("\u2713")),
-        QStringLiteral("Spelling"), 600);
+        QStringLiteral("Spelling"), TEditCommand::SpellCheck);
     bar->addSeparator();
 
     cboFontName = new QFontComboBox(WPToolBar1);
@@ -405,12 +422,12 @@ void TFormRTFEdit::CreateToolBar()
     });
     bar->addSeparator();
 
-    command(ToolIcon(QString(), QStringLiteral("B"), Styled(true, false, false)), QStringLiteral("Bold"), 300,
-        true);
+    command(ToolIcon(QString(), QStringLiteral("B"), Styled(true, false, false)), QStringLiteral("Bold"),
+        TEditCommand::Bold, true);
     command(ToolIcon(QString(), QStringLiteral("I"), Styled(false, true, false)), QStringLiteral("Italic"),
-        302, true);
+        TEditCommand::Italic, true);
     command(ToolIcon(QString(), QStringLiteral("U"), Styled(false, false, true)), QStringLiteral("Underline"),
-        301, true);
+        TEditCommand::Underline, true);
     auto vertical
         = [this, &bar](const QString& glyph, const QString& tip, QTextCharFormat::VerticalAlignment align) {
               QAction* action = bar->addAction(ToolIcon(QString(), glyph, Styled(false, false, false)), tip);
@@ -427,10 +444,10 @@ void TFormRTFEdit::CreateToolBar()
     vertical(QStringLiteral("x\u2082"), QStringLiteral("Subscript"), QTextCharFormat::AlignSubScript);
     bar->addSeparator();
     bar = WPToolBar2;
-    command(AlignIcon(Qt::AlignLeft), QStringLiteral("Left"), 400, true);
-    command(AlignIcon(Qt::AlignHCenter), QStringLiteral("Centre"), 401, true);
-    command(AlignIcon(Qt::AlignRight), QStringLiteral("Right"), 402, true);
-    command(AlignIcon(Qt::AlignJustify), QStringLiteral("Justify"), 403, true);
+    command(AlignIcon(Qt::AlignLeft), QStringLiteral("Left"), TEditCommand::AlignLeft, true);
+    command(AlignIcon(Qt::AlignHCenter), QStringLiteral("Centre"), TEditCommand::Centre, true);
+    command(AlignIcon(Qt::AlignRight), QStringLiteral("Right"), TEditCommand::AlignRight, true);
+    command(AlignIcon(Qt::AlignJustify), QStringLiteral("Justify"), TEditCommand::Justify, true);
     bar->addSeparator();
 
     QAction* bullets
@@ -438,16 +455,17 @@ void TFormRTFEdit::CreateToolBar()
             QStringLiteral("Bullets"));
     connect(bullets, &QAction::triggered, this, [this] { RTF->Commands().Bullets(); });
     command(ToolIcon(QStringLiteral("view-list-ordered"), QStringLiteral("1\u2261")),
-        QStringLiteral("Numbers"), 416);
+        QStringLiteral("Numbers"), TEditCommand::NumberedParagraph);
     command(ToolIcon(QStringLiteral("format-indent-more"), QStringLiteral("\u21e5")),
-        QStringLiteral("Next Level"), 801);
+        QStringLiteral("Next Level"), TEditCommand::OutlineDeeper);
     command(ToolIcon(QStringLiteral("format-indent-less"), QStringLiteral("\u21e4")),
-        QStringLiteral("Prior Level"), 802);
+        QStringLiteral("Prior Level"), TEditCommand::OutlineHigher);
     QAction* keep
         = bar->addAction(ToolIcon(QString(), QStringLiteral("\u00b6")), QStringLiteral("Keep Together"));
     keep->setCheckable(true);
     keep->setProperty("velmoraKeep", true);
-    connect(keep, &QAction::triggered, this, [this](bool on) { RunCommand(on ? 414 : 415); });
+    connect(keep, &QAction::triggered, this,
+        [this](bool on) { RunCommand(on ? TEditCommand::KeepTogether : TEditCommand::KeepTogetherOff); });
     bar->addSeparator();
 
     actZoomIn = bar->addAction(
@@ -459,16 +477,21 @@ void TFormRTFEdit::CreateToolBar()
     bar->addSeparator();
 
     QAction* create = command(ToolIcon(QStringLiteral("insert-table"), QStringLiteral("\u229e")),
-        QStringLiteral("Create Table"), 500);
+        QStringLiteral("Create Table"), TEditCommand::CreateTable);
     create->setProperty("velmoraTableToggle", true);
     FTableActions = {
-        command(ToolIcon(QString(), QStringLiteral("+\u2500")), QStringLiteral("Insert Row"), 502),
-        command(ToolIcon(QString(), QStringLiteral("\u2212\u2500")), QStringLiteral("Delete Row"), 503),
-        command(ToolIcon(QString(), QStringLiteral("+\u2502")), QStringLiteral("Insert Column"), 504),
-        command(ToolIcon(QString(), QStringLiteral("\u2212\u2502")), QStringLiteral("Delete Column"), 505),
-        command(ToolIcon(QString(), QStringLiteral("\u2715\u229e")), QStringLiteral("Delete Table"), 501),
+        command(ToolIcon(QString(), QStringLiteral("+\u2500")), QStringLiteral("Insert Row"),
+            TEditCommand::AddRow),
+        command(ToolIcon(QString(), QStringLiteral("\u2212\u2500")), QStringLiteral("Delete Row"),
+            TEditCommand::DeleteRow),
+        command(ToolIcon(QString(), QStringLiteral("+\u2502")), QStringLiteral("Insert Column"),
+            TEditCommand::AddColumn),
+        command(ToolIcon(QString(), QStringLiteral("\u2212\u2502")), QStringLiteral("Delete Column"),
+            TEditCommand::DeleteColumn),
+        command(ToolIcon(QString(), QStringLiteral("\u2715\u229e")), QStringLiteral("Delete Table"),
+            TEditCommand::DeleteTable),
     };
-    // Create Table alone unless all table icons are asked for (command 506).
+    // Create Table alone unless all table icons are asked for (TEditCommand::TableIcons).
     RTF->Commands().OnAllTableIcons = [this](bool all) {
         for (QAction* action : FTableActions)
             action->setVisible(all);
@@ -477,7 +500,8 @@ void TFormRTFEdit::CreateToolBar()
     // A right click on the table icon shows or hides the other table icons.
     if (QWidget* button = WPToolBar2->widgetForAction(create)) {
         button->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(button, &QWidget::customContextMenuRequested, this, [this] { RunCommand(506); });
+        connect(button, &QWidget::customContextMenuRequested, this,
+            [this] { RunCommand(TEditCommand::TableIcons); });
     }
 }
 
@@ -499,26 +523,26 @@ void TFormRTFEdit::UpdateToolBar()
     const Qt::Alignment align = block.alignment() & Qt::AlignHorizontal_Mask;
     for (QAction* action : ToolBarActions()) {
         const QSignalBlocker quiet(action);
-        switch (action->data().toInt()) {
-        case 300:
+        switch (static_cast<TEditCommand>(action->data().toInt())) {
+        case TEditCommand::Bold:
             action->setChecked(format.fontWeight() > QFont::Normal);
             break;
-        case 301:
+        case TEditCommand::Underline:
             action->setChecked(format.fontUnderline());
             break;
-        case 302:
+        case TEditCommand::Italic:
             action->setChecked(format.fontItalic());
             break;
-        case 400:
+        case TEditCommand::AlignLeft:
             action->setChecked(align == Qt::AlignLeft || align == Qt::AlignLeading || align == 0);
             break;
-        case 401:
+        case TEditCommand::Centre:
             action->setChecked(align == Qt::AlignHCenter);
             break;
-        case 402:
+        case TEditCommand::AlignRight:
             action->setChecked(align == Qt::AlignRight || align == Qt::AlignTrailing);
             break;
-        case 403:
+        case TEditCommand::Justify:
             action->setChecked(align == Qt::AlignJustify);
             break;
         default:
@@ -613,24 +637,24 @@ void TFormRTFEdit::SetStayOnTop(bool on)
 void TFormRTFEdit::HandleError(std::exception_ptr error)
 {
     SetStayOnTop(false);
-    common::ShowMsg(TVmrApplication::MessageOf(error), 1);
+    common::ShowMsg(TVmrApplication::MessageOf(error), common::TMsgKind::Error);
     SetStayOnTop(true);
 }
 
-void TFormRTFEdit::RunCommand(int command)
+void TFormRTFEdit::RunCommand(TEditCommand command)
 {
     const bool dialog = OpensDialog(command);
     if (dialog)
         SetStayOnTop(false);
     try {
         bool handled = false;
-        RTF->ExecuteCommand(command, handled);
+        RTF->ExecuteCommand(static_cast<int>(command), handled);
     } catch (...) {
         SetStayOnTop(true);
         throw;
     }
     SetStayOnTop(true);
-    if (command == 116)
+    if (command == TEditCommand::PageProperties)
         ApplyZoom();
     UpdateToolBar();
     UpdateStatus();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/TEditCommand.h"
 #include "ui/TVmrRTFBase.h"
 
 #include <QDialog>
@@ -62,7 +63,7 @@ public:
     void Exit();
     void PlayAudio();
     // Runs one editing command of a menu item, dropping "stay on top" around its dialog.
-    void RunCommand(int command);
+    void RunCommand(TEditCommand command);
     void HandleError(std::exception_ptr error);
     void SetStayOnTop(bool on);
 
@@ -97,7 +98,8 @@ protected:
 private:
     void CreateMenus();
     void CreateToolBar();
-    QAction* AddCommand(QMenu* menu, const QString& caption, const QKeySequence& shortcut, int command);
+    QAction* AddCommand(
+        QMenu* menu, const QString& caption, const QKeySequence& shortcut, TEditCommand command);
     void FirstShow();
     void UpdateToolBar();
     void ApplyZoom();

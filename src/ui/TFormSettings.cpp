@@ -234,7 +234,7 @@ void TFormSettings::btnSaveClick()
         common::ShowMsg(QStringLiteral("The key was saved to ") + savedTo
                 + QStringLiteral(",|but the key from ") + source
                 + QStringLiteral(" takes precedence over it and is used instead."),
-            2);
+            common::TMsgKind::Warning);
     accept();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TSpellChecker.h"
+#include "reports/spelling/TSpellChecker.h"
 
 #include <QCheckBox>
 #include <QDialog>

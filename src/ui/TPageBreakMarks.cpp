@@ -1,6 +1,6 @@
 #include "ui/TPageBreakMarks.h"
 
-#include "reports/TPaginator.h"
+#include "reports/layout/TPaginator.h"
 #include "ui/TWPRichText.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,11 +1,13 @@
 #include "ui/TReportEditingCommands.h"
 
+#include "ui/TEditCommand.h"
+
 #include "common/Exception.h"
 #include "common/Messages.h"
 #include "common/TUserInterface.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TPaginator.h"
-#include "reports/TabStops.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/layout/TabStops.h"
+#include "reports/model/DocumentProperties.h"
 #include "ui/TDlgBorders.h"
 #include "ui/TDlgFindReplace.h"
 #include "ui/TDlgPageProperties.h"
@@ -164,10 +166,10 @@ int PageOf(const reports::TPaginator& pages, int position)
 } // namespace
 
 TReportEditingCommands::TReportEditingCommands(TWPRichText& editor, reports::TReportRules& rules)
-    : QObject(&editor), FEditor(editor), FRules(rules)
+    : QObject(&editor), FEditor(editor), FRules(rules), FViewport(editor.viewport())
 {
     FEditor.installEventFilter(this);
-    FEditor.viewport()->installEventFilter(this);
+    FViewport->installEventFilter(this);
 }
 
 int TReportEditingCommands::DefaultTab() const
@@ -346,7 +348,7 @@ bool TReportEditingCommands::eventFilter(QObject* watched, QEvent* event)
             key->accept();
             return true;
         }
-    } else if (watched == FEditor.viewport() && event->type() == QEvent::MouseButtonPress) {
+    } else if (watched == FViewport && event->type() == QEvent::MouseButtonPress) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton && MouseDown(mouse->position().toPoint()))
             return true;
@@ -890,7 +892,7 @@ void TReportEditingCommands::TableCommand(int command)
     ReadOnlyOff();
     QTextCursor cursor = FEditor.textCursor();
     QTextTable* table = cursor.currentTable();
-    if (command == 500) {
+    if (static_cast<TEditCommand>(command) == TEditCommand::CreateTable) {
         int rows = 2;
         int columns = 2;
         if (!TDlgTable::Execute(DialogParent(), rows, columns))
@@ -915,21 +917,21 @@ void TReportEditingCommands::TableCommand(int command)
     if (!table)
         return;
     const QTextTableCell cell = table->cellAt(cursor);
-    switch (command) {
-    case 501:
+    switch (static_cast<TEditCommand>(command)) {
+    case TEditCommand::DeleteTable:
         table->removeRows(0, table->rows());
         break;
-    case 502: {
+    case TEditCommand::AddRow: {
         const int position = cursor.position();
         table->insertRows(cell.row() + 1, 1);
         cursor.setPosition(std::min(position, FEditor.document()->characterCount() - 1));
         FEditor.setTextCursor(cursor);
         break;
     }
-    case 503:
+    case TEditCommand::DeleteRow:
         table->removeRows(cell.row(), 1);
         break;
-    case 504: {
+    case TEditCommand::AddColumn: {
         table->insertColumns(cell.column() + 1, 1);
         QTextTableFormat format = table->format();
         reports::ToPointLengths(format);
@@ -946,7 +948,7 @@ void TReportEditingCommands::TableCommand(int command)
         }
         break;
     }
-    case 505:
+    case TEditCommand::DeleteColumn:
         table->removeColumns(cell.column(), 1);
         break;
     default:
@@ -1074,94 +1076,95 @@ bool TReportEditingCommands::EnforceOrphanControl()
 bool TReportEditingCommands::ExecuteCommand(int command)
 {
     QTextCursor cursor = FEditor.textCursor();
-    switch (command) {
-    case 100:
+    const TEditCommand which = static_cast<TEditCommand>(command);
+    switch (which) {
+    case TEditCommand::Cut:
         if (FEditor.isReadOnly())
             break;
         QApplication::clipboard()->clear();
         FEditor.cut();
         Modified();
         break;
-    case 101:
+    case TEditCommand::Copy:
         try {
             FEditor.copy();
             cursor.clearSelection();
             FEditor.setTextCursor(cursor);
             Repaint();
         } catch (const std::exception& error) {
-            common::ShowMsg(QString::fromLocal8Bit(error.what()), 1);
+            common::ShowMsg(QString::fromLocal8Bit(error.what()), common::TMsgKind::Error);
         }
         break;
-    case 102:
+    case TEditCommand::Paste:
         if (FEditor.isReadOnly())
             break;
         SetTypingVisible();
         FEditor.paste();
         Modified();
         break;
-    case 103:
+    case TEditCommand::Undo:
         FEditor.undo();
         break;
-    case 104:
+    case TEditCommand::SelectAll:
         cursor.movePosition(QTextCursor::Start);
         cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
         FEditor.setTextCursor(cursor);
         break;
-    case 105:
+    case TEditCommand::NextPlaceholder:
         NextPlaceholder(false);
         break;
-    case 106:
-    case 107:
+    case TEditCommand::Find:
+    case TEditCommand::Replace:
         FFindStarted = false;
-        TDlgFindReplace::Execute(FEditor, command == 107);
+        TDlgFindReplace::Execute(FEditor, which == TEditCommand::Replace);
         break;
-    case 108:
-    case 109: {
+    case TEditCommand::Protect:
+    case TEditCommand::Unprotect: {
         ReadOnlyOff();
         QTextCharFormat format;
-        format.setProperty(Prop::Protected, command == 108);
+        format.setProperty(Prop::Protected, which == TEditCommand::Protect);
         FEditor.mergeCurrentCharFormat(format);
         Modified();
         break;
     }
-    case 111:
+    case TEditCommand::BoldLabels:
         BoldLabels();
         break;
-    case 112:
-    case 113:
-        ChangeCase(command == 112);
+    case TEditCommand::UpperCase:
+    case TEditCommand::LowerCase:
+        ChangeCase(which == TEditCommand::UpperCase);
         break;
-    case 116:
+    case TEditCommand::PageProperties:
         if (TDlgPageProperties::Execute(DialogParent(), Report().Header)) {
             Modified();
             FEditor.ReformatAll();
         }
         break;
-    case 117:
-    case 413:
+    case TEditCommand::TabStops:
+    case TEditCommand::ParagraphTabStops:
         ReadOnlyOff();
         if (TDlgTabStops::Execute(FEditor, DefaultTab()))
             Modified();
         break;
-    case 119:
+    case TEditCommand::Redo:
         FEditor.redo();
         break;
-    case 120:
+    case TEditCommand::PriorPlaceholder:
         PriorPlaceholder();
         break;
-    case 121:
+    case TEditCommand::ShowInvisibleText:
         FEditor.SetShowInvisibleText(!FEditor.ShowInvisibleText());
         break;
-    case 122:
+    case TEditCommand::RemoveMarkers:
         RemoveMarkers();
         break;
-    case 200:
+    case TEditCommand::PageBreak:
         PageBreak();
         break;
-    case 201:
+    case TEditCommand::Placeholder:
         InsertMarker(QString(Placeholder));
         break;
-    case 202: {
+    case TEditCommand::Symbol: {
         ReadOnlyOff();
         const QTextCharFormat typing = FEditor.currentCharFormat();
         SetTypingVisible();
@@ -1181,37 +1184,37 @@ bool TReportEditingCommands::ExecuteCommand(int command)
         FEditor.setCurrentCharFormat(VisibleFormat(typing));
         break;
     }
-    case 204:
-    case 213:
-        InsertPicture(command == 204);
+    case TEditCommand::LinkedPicture:
+    case TEditCommand::EmbeddedPicture:
+        InsertPicture(which == TEditCommand::LinkedPicture);
         break;
-    case 210:
+    case TEditCommand::NonBreakingSpace:
         ReadOnlyOff();
         FEditor.insertPlainText(QString(QChar(0x00A0)));
         Modified();
         break;
-    case 211:
+    case TEditCommand::StartMarker:
         InsertMarker(StartMarker);
         break;
-    case 212:
+    case TEditCommand::EndMarker:
         InsertMarker(EndMarker);
         break;
-    case 214:
+    case TEditCommand::TextBox:
         InsertTextBox(0, 0, 0, 0);
         break;
-    case 300:
+    case TEditCommand::Bold:
         ToggleCharacter(QTextFormat::FontWeight);
         break;
-    case 301:
+    case TEditCommand::Underline:
         ToggleCharacter(QTextFormat::FontUnderline);
         break;
-    case 302:
+    case TEditCommand::Italic:
         ToggleCharacter(QTextFormat::FontItalic);
         break;
-    case 303:
+    case TEditCommand::Normal:
         Normal();
         break;
-    case 304: {
+    case TEditCommand::FontDialog: {
         ReadOnlyOff();
         bool ok = false;
         const QFont font
@@ -1224,36 +1227,36 @@ bool TReportEditingCommands::ExecuteCommand(int command)
         }
         break;
     }
-    case 306:
+    case TEditCommand::TypingAttributes:
         SetTypingVisible();
         break;
-    case 400:
-    case 401:
-    case 402:
-    case 403: {
+    case TEditCommand::AlignLeft:
+    case TEditCommand::Centre:
+    case TEditCommand::AlignRight:
+    case TEditCommand::Justify: {
         static const Qt::Alignment alignments[]
             = {Qt::AlignLeft, Qt::AlignHCenter, Qt::AlignRight, Qt::AlignJustify};
         ReadOnlyOff();
-        FEditor.setAlignment(alignments[command - 400]);
+        FEditor.setAlignment(alignments[command - static_cast<int>(TEditCommand::AlignLeft)]);
         Modified();
         break;
     }
-    case 405:
+    case TEditCommand::HangingIndentMore:
         ForEachSelectedParagraph([this](QTextCursor& c) { HangingIndentPlus(c); });
         break;
-    case 406:
+    case TEditCommand::HangingIndentLess:
         ForEachSelectedParagraph([this](QTextCursor& c) { HangingIndentMinus(c); });
         break;
-    case 407:
+    case TEditCommand::IndentMore:
         ForEachSelectedParagraph([this](QTextCursor& c) { IndentPlus(c); });
         break;
-    case 408:
+    case TEditCommand::IndentLess:
         ForEachSelectedParagraph([this](QTextCursor& c) { IndentMinus(c); });
         break;
-    case 410:
+    case TEditCommand::ResetParagraphs:
         ForEachSelectedParagraph([this](QTextCursor& c) { ResetParagraph(c); });
         break;
-    case 411:
+    case TEditCommand::ParagraphProperties:
         ReadOnlyOff();
         if (TDlgParagraph::Execute(FEditor))
             Modified();
@@ -1262,25 +1265,25 @@ bool TReportEditingCommands::ExecuteCommand(int command)
             Repaint();
         }
         break;
-    case 412:
+    case TEditCommand::Borders:
         ReadOnlyOff();
         if (TDlgBorders::Execute(FEditor))
             Modified();
         Repaint();
         break;
-    case 414:
-    case 415:
-        SetKeepTogether(command == 414);
+    case TEditCommand::KeepTogether:
+    case TEditCommand::KeepTogetherOff:
+        SetKeepTogether(which == TEditCommand::KeepTogether);
         break;
-    case 416:
+    case TEditCommand::NumberedParagraph:
         NumberedParagraph(false);
         break;
-    case 417:
+    case TEditCommand::NoAction:
         break;
-    case 418:
+    case TEditCommand::NumberedLevel:
         NumberedParagraph(true);
         break;
-    case 419: {
+    case TEditCommand::TabStopAtCursor: {
         ReadOnlyOff();
         QTextBlockFormat format = cursor.blockFormat();
         QList<QTextOption::Tab> tabs = reports::BlockFormatInPoints(format).tabPositions();
@@ -1292,7 +1295,7 @@ bool TReportEditingCommands::ExecuteCommand(int command)
         Modified();
         break;
     }
-    case 440: {
+    case TEditCommand::TabColumn: {
         ReadOnlyOff();
         FTabColumn = CursorX(cursor);
         SetTabStopsAndIndent(FTabColumn);
@@ -1306,7 +1309,7 @@ bool TReportEditingCommands::ExecuteCommand(int command)
         common::UI().ProcessEvents();
         break;
     }
-    case 441:
+    case TEditCommand::TabAtColumn:
         if (FTabColumn != 0) {
             ReadOnlyOff();
             SetTabStopsAndIndent(FTabColumn);
@@ -1314,33 +1317,33 @@ bool TReportEditingCommands::ExecuteCommand(int command)
             Modified();
         }
         break;
-    case 500:
-    case 501:
-    case 502:
-    case 503:
-    case 504:
-    case 505:
+    case TEditCommand::CreateTable:
+    case TEditCommand::DeleteTable:
+    case TEditCommand::AddRow:
+    case TEditCommand::DeleteRow:
+    case TEditCommand::AddColumn:
+    case TEditCommand::DeleteColumn:
         TableCommand(command);
         break;
-    case 506:
+    case TEditCommand::TableIcons:
         FAllTableIcons = !FAllTableIcons;
         if (OnAllTableIcons)
             OnAllTableIcons(FAllTableIcons);
         break;
-    case 601:
+    case TEditCommand::RevealCodes:
         ToggleRevealCodes();
         break;
-    case 602:
+    case TEditCommand::Preview:
         if (OnPreview)
             OnPreview();
         break;
-    case 800:
+    case TEditCommand::Outline:
         OutlineLevel(0, true);
         break;
-    case 801:
+    case TEditCommand::OutlineDeeper:
         OutlineLevel(+1, false);
         break;
-    case 802:
+    case TEditCommand::OutlineHigher:
         OutlineLevel(-1, false);
         break;
     default:

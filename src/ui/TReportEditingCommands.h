@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TReportRules.h"
+#include "reports/render/TReportRules.h"
 #include "ui/TWPRichText.h"
 
 #include <QObject>
@@ -103,6 +103,8 @@ private:
 
     TWPRichText& FEditor;
     reports::TReportRules& FRules;
+    // Kept, not asked for: the editor is no scroll area any more while its children go.
+    QWidget* FViewport;
     int FViewMode = 0;
 };
 

@@ -1,7 +1,7 @@
 #include "ui/TRuler.h"
 
-#include "reports/DocumentProperties.h"
-#include "reports/TabStops.h"
+#include "reports/layout/TabStops.h"
+#include "reports/model/DocumentProperties.h"
 #include "ui/TWPRichText.h"
 
 #include <QAbstractTextDocumentLayout>

@@ -1,6 +1,6 @@
 #include "ui/TTextObjectEditor.h"
 
-#include "reports/DocumentProperties.h"
+#include "reports/model/DocumentProperties.h"
 #include "ui/TWPRichText.h"
 
 #include <QAbstractTextDocumentLayout>

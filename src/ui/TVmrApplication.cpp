@@ -57,7 +57,7 @@ QString TVmrApplication::MessageOf(std::exception_ptr error)
 
 void TVmrApplication::ShowException(std::exception_ptr error)
 {
-    common::ShowMsg(MessageOf(error), 1);
+    common::ShowMsg(MessageOf(error), common::TMsgKind::Error);
 }
 
 void TVmrApplication::HandleException(std::exception_ptr error)

@@ -2,15 +2,16 @@
 
 #include "SpellingEdits.h"
 #include "TDlgSpelling.h"
+#include "TEditCommand.h"
 #include "TFormPreview.h"
 #include "TFormSpellCheckCfg.h"
 #include "TSpellHighlighter.h"
 #include "TVmrApplication.h"
 #include "common/Exception.h"
 #include "common/Messages.h"
-#include "reports/DocumentFiles.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TReportPrinter.h"
+#include "printing/TReportPrinter.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/rtf/DocumentFiles.h"
 #include "ui/TReportEditingCommands.h"
 
 #include <QApplication>
@@ -32,7 +33,7 @@ TVmrRTFBase::TVmrRTFBase(QWidget* parent) : TWPRichText(parent)
             return true;
         common::ShowMsg(QStringLiteral("Pasting of images is not allowed. Please use insert the image as a "
                                        "\"linked\" file."),
-            1);
+            common::TMsgKind::Error);
         return false;
     };
 }
@@ -85,12 +86,12 @@ void TVmrRTFBase::Init(bool withSpellCheck)
 
 void TVmrRTFBase::ExecuteCommand(int command, bool& handled)
 {
-    switch (command) {
-    case 600:
+    switch (static_cast<TEditCommand>(command)) {
+    case TEditCommand::SpellCheck:
         SpellCheck();
         handled = true;
         return;
-    case 603:
+    case TEditCommand::SpellOptions:
         SpellCheckOptions();
         handled = true;
         return;
@@ -316,12 +317,12 @@ void TVmrRTFBase::SetModified(bool modified)
 
 void TVmrRTFBase::SetPaperBin(int which, const QString& name)
 {
-    reports::TReportPrinter::SetPaperBin(Report().PrintParameter, which, name);
+    printing::TReportPrinter::SetPaperBin(Report().PrintParameter, which, name);
 }
 
 QList<int> TVmrRTFBase::PrintPages(const reports::TPaginator& pages, int copies)
 {
-    return reports::TReportPrinter::PrintPages(pages, *Renderer(pages), Report().PrintParameter, copies);
+    return printing::TReportPrinter::PrintPages(pages, *Renderer(pages), Report().PrintParameter, copies);
 }
 
 void TVmrRTFBase::SetViewMode(int mode, int /*reserved*/)

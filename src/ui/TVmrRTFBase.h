@@ -1,11 +1,11 @@
 #pragma once
 
 #include "TWPRichText.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TReportRules.h"
-#include "reports/TSpellChecker.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/render/TReportRules.h"
+#include "reports/spelling/TSpellChecker.h"
 
 #include <QList>
 #include <QString>

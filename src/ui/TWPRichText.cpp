@@ -1,10 +1,10 @@
 #include "TWPRichText.h"
 
-#include "reports/DocumentProperties.h"
-#include "reports/ReportFonts.h"
-#include "reports/TSectionSetup.h"
-#include "reports/TabStops.h"
-#include "ui/TPictureObject.h"
+#include "reports/layout/ReportFonts.h"
+#include "reports/layout/TPictureObject.h"
+#include "reports/layout/TabStops.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TSectionSetup.h"
 #include "ui/TTextObjectEditor.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -34,7 +34,7 @@ TWPRichText::TWPRichText(QWidget* parent) : QTextEdit(parent)
     FLayoutDevice.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
     FLayoutDevice.setDotsPerMeterY(qRound(LayoutDpi / 0.0254));
     FObjects = new TTextObjectEditor(*this);
-    FPictures = new TPictureObject(this);
+    FPictures = new reports::TPictureObject(this);
     setAcceptRichText(true);
     AttachBody();
     connect(this, &QTextEdit::textChanged, this, &TWPRichText::UpdateTextMarks);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "reports/TReportDocument.h"
+#include "reports/model/TReportDocument.h"
 
 #include <QColor>
 #include <QImage>
@@ -8,9 +8,12 @@
 #include <QTimer>
 #include <functional>
 
+namespace vmr::reports {
+class TPictureObject;
+}
+
 namespace vmr::ui {
 
-class TPictureObject;
 class TTextObjectEditor;
 
 // The word-processing component: a text editor over a report document that shows the body
@@ -135,7 +138,7 @@ private:
     QTimer FBlink;
     bool FCaretOn = true;
     TTextObjectEditor* FObjects = nullptr;
-    TPictureObject* FPictures = nullptr;
+    reports::TPictureObject* FPictures = nullptr;
     // The part of the body changed since it was last brought into Qt's measure (-1: none).
     int FChangedFrom = -1;
     int FChangedTo = -1;

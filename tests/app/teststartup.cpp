@@ -7,6 +7,10 @@
 #include "common/StartupSettings.h"
 #include "common/TVelmoraSystem.h"
 #include "common/TextUtils.h"
+#include "data/ComLog.h"
+#include "data/DatabaseConnection.h"
+#include "data/TReportStatus.h"
+#include "data/TSiteFileOverrides.h"
 #include "server/ServerSettings.h"
 #include "server/THTTPClientLib.h"
 #include "ui/TVmrApplication.h"
@@ -66,11 +70,22 @@ int RunStartupChild(const QStringList& arguments)
     echo("gAppDataPath", gAppDataPath);
     echo("scrambleKey", YesNo(ScrambleKeySet()));
     echo("requestLibrary", YesNo(vmr::server::gHTTPClientLib != nullptr));
+    const QStringList statusCodes
+        = vmr::data::gReportStatus ? vmr::data::gReportStatus->Entries() : QStringList();
+    echo("dataModules",
+        YesNo(vmr::data::gComLog && !vmr::data::gComLog->FTable.Active() && statusCodes.size() == 17
+            && statusCodes.first() == QLatin1String("UN=UNTYPED")
+            && statusCodes.last() == QLatin1String("RD=DELETED") && vmr::data::gSiteFileOverrides
+            && vmr::data::gSiteFileOverrides->FList.isEmpty()));
+    echo("databaseConnection", YesNo(vmr::data::gAdsConnection != nullptr));
+    echo("databaseUser", vmr::data::gDatabaseSettings.User);
     echo("serverAnswerLimit", QString::number(vmr::server::ServerAnswerLimit()));
     if (gVelmoraSystem)
         echo("version", gVelmoraSystem->Version());
     RunProcessCleanup();
-    echo("cleared", YesNo(gProgramName.isEmpty() && gRootPath.isEmpty() && !gVelmoraSystem));
+    echo("cleared",
+        YesNo(gProgramName.isEmpty() && gRootPath.isEmpty() && !gVelmoraSystem && !vmr::data::gComLog
+            && !vmr::data::gReportStatus && !vmr::data::gSiteFileOverrides));
     return 0;
 }
 
@@ -306,10 +321,12 @@ private slots:
 
     void startUpCreatesTheFolderTableAndUpdatesTheProgram()
     {
-        Write(QStringLiteral("velmora/bin/ads.ini"), kAdsIni + "ServerAnswerLimit=3\n");
+        Write(QStringLiteral("velmora/bin/ads.ini"),
+            kAdsIni + "ServerAnswerLimit=3\n[database]\nUser=clinic\n");
         Write(QStringLiteral("velmora/bin/qvsoft.new"), "new version");
         const auto result = Start(QStringLiteral("velmora/bin/velmora-print"), kNoScreen, {});
-        for (const char* line : {"STARTED", "requestLibrary=Y", "serverAnswerLimit=3145728"})
+        for (const char* line : {"STARTED", "requestLibrary=Y", "serverAnswerLimit=3145728", "dataModules=Y",
+                 "databaseConnection=N", "databaseUser=clinic"})
             QVERIFY2(
                 result.Lines.contains(QLatin1String(line)), qPrintable(result.Lines.join(QLatin1Char('\n'))));
         for (const char* folder : {"public", "system/shared", "system/users", "system/sites",

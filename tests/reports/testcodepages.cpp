@@ -1,5 +1,5 @@
-#include "reports/CodePages.h"
-#include "reports/TRTFReader.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/text/CodePages.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "TestReports.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TPaginator.h"
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>

@@ -1,10 +1,10 @@
-#include "reports/DocumentFiles.h"
-#include "reports/DocumentProperties.h"
-#include "reports/MetafileBitmaps.h"
-#include "reports/TMetafile.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TRTFWriter.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/metafile/MetafileBitmaps.h"
+#include "reports/metafile/TMetafile.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QPainter>

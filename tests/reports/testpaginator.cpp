@@ -1,11 +1,11 @@
 #include "TestImages.h"
 #include "TestReports.h"
-#include "reports/DocumentDump.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
-#include "reports/TReportRules.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/render/TReportRules.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
@@ -724,7 +724,7 @@ private slots:
         const QString path
             = QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public/rtfpipe__phprtflite_document_sections.rtf");
         if (!QFileInfo::exists(path))
-            QSKIP("no corpus");
+            QSKIP("corpus not found");
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         TReportDocument document;

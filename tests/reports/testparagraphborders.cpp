@@ -1,11 +1,11 @@
 #include "TestReports.h"
-#include "reports/DocumentDump.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TParagraphBorders.h"
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/layout/TParagraphBorders.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "TestFiles.h"
 #include "TestReports.h"
 #include "common/StartupSettings.h"
-#include "reports/TReportWriters.h"
-#include "reports/TWPVmrWriter.h"
-#include "reports/TWPVmrWriterSR.h"
+#include "reports/plaintext/TReportWriters.h"
+#include "reports/plaintext/TWPVmrWriter.h"
+#include "reports/plaintext/TWPVmrWriterSR.h"
 
 #include <QDir>
 #include <QFile>

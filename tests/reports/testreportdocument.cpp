@@ -1,5 +1,5 @@
-#include "reports/DocumentProperties.h"
-#include "reports/TReportDocument.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TReportDocument.h"
 
 #include <QTest>
 #include <QTextCursor>

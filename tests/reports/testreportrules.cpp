@@ -1,8 +1,8 @@
 #include "TestFiles.h"
 #include "common/Exception.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TRTFReader.h"
-#include "reports/TReportRules.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/render/TReportRules.h"
+#include "reports/rtf/TRTFReader.h"
 
 #include <QBuffer>
 #include <QFile>

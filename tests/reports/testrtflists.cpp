@@ -1,9 +1,9 @@
 #include "TestReports.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TListLabels.h"
-#include "reports/TPaginator.h"
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TListLabels.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -277,7 +277,7 @@ private slots:
         QFETCH(QString, expected);
         QFile in(QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public/") + file);
         if (!in.open(QIODevice::ReadOnly))
-            QSKIP("corpus not present");
+            QSKIP("corpus not found");
         const auto document = ReadRtf(in.readAll());
         QString labels = Labels(document->Body());
         // Empty paragraphs between the lists do not matter here.

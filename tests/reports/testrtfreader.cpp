@@ -1,9 +1,9 @@
 #include "TestImages.h"
-#include "reports/DocumentDump.h"
-#include "reports/DocumentFiles.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TRTFReader.h"
-#include "reports/TSectionSetup.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TSectionSetup.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/rtf/TRTFReader.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -657,6 +657,11 @@ private slots:
         QTest::newRow("huge bin") << QByteArray("{\\rtf1{\\pict\\bin2147483647 ab}") << QString();
         QTest::newRow("nested itap") << QByteArray("{\\rtf1\\intbl\\itap99999 x\\nestcell\\nestrow}")
                                      << QStringLiteral("x");
+        QTest::newRow("destination before the first group")
+            << QByteArray("\\leveltext}b{\\rtf1 x}") << QStringLiteral("x");
+        QTest::newRow("destinations in groups nested too deep") << QByteArray("{\\rtf1 a")
+                + QByteArray(600, '{') + "{\\*\\unknown skipped}{\\fonttbl F;}b" + QByteArray(600, '}')
+                + "c}" << QStringLiteral("abc");
     }
     void hostileInputStaysBounded()
     {

@@ -1,11 +1,11 @@
 #include "TestImages.h"
 #include "TestReports.h"
 #include "common/Exception.h"
-#include "reports/DocumentDump.h"
-#include "reports/DocumentFiles.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TRTFReader.h"
-#include "reports/TRTFWriter.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/rtf/DocumentFiles.h"
+#include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -85,7 +85,7 @@ private slots:
     {
         QFETCH(QString, path);
         if (!QFileInfo::exists(path))
-            QSKIP("no corpus");
+            QSKIP("corpus not found");
         const QString difference = RoundTripDifference(ReadFile(path));
         QEXPECT_FAIL("rtfpipe__Issue50-1.rtf",
             "rows whose cell boundaries go backwards get narrow filler columns that are not written back",

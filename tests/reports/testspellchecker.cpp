@@ -1,6 +1,6 @@
 #include "TestFiles.h"
 #include "common/TIniFile.h"
-#include "reports/TSpellChecker.h"
+#include "reports/spelling/TSpellChecker.h"
 
 #include <QDir>
 #include <QFile>

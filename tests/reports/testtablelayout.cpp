@@ -1,8 +1,8 @@
 #include "TestReports.h"
-#include "reports/DocumentDump.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TRTFWriter.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentDump.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QImage>

@@ -6,6 +6,8 @@
 #include "common/ProcessEnd.h"
 #include "common/StartupSettings.h"
 #include "common/TVelmoraSystem.h"
+#include "data/DatabaseConnection.h"
+#include "data/EADSDatabaseError.h"
 #include "ui/AppShutdown.h"
 #include "ui/TExceptionHandlerScope.h"
 #include "ui/TFormAppExceptions.h"
@@ -111,6 +113,11 @@ int RunChildScenario(const QString& scenario, const QString& folder)
     };
     if (scenario == QLatin1String("database") || scenario == QLatin1String("hosted")) {
         QTimer::singleShot(0, qApp, databaseError);
+    } else if (scenario == QLatin1String("lost-connection")) {
+        QTimer::singleShot(0, qApp, [] {
+            throw vmr::data::EADSDatabaseError(6624, QStringLiteral("Error 6624: connection lost"),
+                QStringLiteral("shared"), QStringLiteral("distrib"));
+        });
     } else if (scenario == QLatin1String("5066-no")) {
         ui.Answers = {TYesNoCancel::No};
         QTimer::singleShot(
@@ -295,6 +302,44 @@ private slots:
         QCOMPARE(gSource, QStringLiteral("4"));
     }
 
+    // A family program meets a lost connection: the handler reconnects instead of showing it.
+    void familyProgramReconnectsTheDatabase_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("connectFails");
+        QTest::newRow("6624") << QStringLiteral("Error 6624: connection lost") << false;
+        QTest::newRow("closed dataset, not connected")
+            << QStringLiteral("Cannot perform this operation (vStr) on a closed dataset (people)") << true;
+    }
+
+    void familyProgramReconnectsTheDatabase()
+    {
+        QFETCH(QString, message);
+        QFETCH(bool, connectFails);
+        TScriptedUserInterface ui;
+        gProgramName = QStringLiteral("QVCLIENT");
+        gHostRoot_Path = gRootPath;
+        gDataDictionary = QStringLiteral("velmorashared.add");
+        vmr::data::OpenAdsConnection(true);
+        if (connectFails) {
+            QDir(gSharedPath).removeRecursively();
+            QVERIFY_THROWS_EXCEPTION(vmr::data::EADSDatabaseError, vmr::data::OpenAdsConnection(true));
+            QDir().mkpath(gSharedPath);
+        } else {
+            QVERIFY(QFile::remove(vmr::data::gAdsConnection->ConnectPath()));
+        }
+        // Every attempt of a reconnection asks the server check first.
+        int attempts = 0;
+        vmr::data::gAdsConnectionCheck = [&attempts] { ++attempts; };
+        vmr::ui::CreateAppExceptionHandler();
+        RaiseFromEventLoop([message] { throw vmr::data::EADSDatabaseError(1, message); });
+        QVERIFY(ui.Messages.isEmpty());
+        vmr::data::gAdsConnectionCheck = nullptr;
+        QCOMPARE(attempts, 1);
+        QVERIFY(vmr::data::gAdsConnection);
+        QVERIFY(vmr::data::gAdsConnection->IsAlive());
+    }
+
     void errorsThatEndTheProgram_data()
     {
         QTest::addColumn<QString>("scenario");
@@ -306,6 +351,11 @@ private slots:
         QTest::newRow("database error")
             << QStringLiteral("database") << 1 << QStringList{QStringLiteral("MESSAGE: ") + terminated}
             << terminated;
+        QTest::newRow("lost connection in this program")
+            << QStringLiteral("lost-connection") << 1
+            << QStringList{QStringLiteral(
+                   "MESSAGE: Error 6624: connection lost (shareddistrib).  Program will be terminated")}
+            << QStringLiteral("Error 6624: connection lost (shareddistrib).  Program will be terminated");
         QTest::newRow("5066 answered no")
             << QStringLiteral("5066-no") << 1
             << QStringList{QStringLiteral("QUESTION: Error 5066: record locked"),

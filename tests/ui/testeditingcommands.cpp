@@ -1,5 +1,5 @@
-#include "reports/DocumentProperties.h"
-#include "reports/TPaginator.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/model/DocumentProperties.h"
 #include "ui/TReportEditingCommands.h"
 #include "ui/TVmrRTFBase.h"
 

@@ -1,11 +1,11 @@
 #include "TScriptedUserInterface.h"
-#include "reports/DocumentFiles.h"
-#include "reports/DocumentProperties.h"
-#include "reports/TListLabels.h"
-#include "reports/TPageRenderer.h"
-#include "reports/TPaginator.h"
-#include "reports/TSectionSetup.h"
-#include "reports/TabStops.h"
+#include "reports/layout/TPaginator.h"
+#include "reports/layout/TabStops.h"
+#include "reports/model/DocumentProperties.h"
+#include "reports/model/TListLabels.h"
+#include "reports/model/TSectionSetup.h"
+#include "reports/render/TPageRenderer.h"
+#include "reports/rtf/DocumentFiles.h"
 #include "ui/TDlgTabStops.h"
 #include "ui/TReportEditingCommands.h"
 #include "ui/TRuler.h"
@@ -82,14 +82,17 @@ QImage Painted(TVmrRTFBase& editor)
     return editor.viewport()->grab().toImage();
 }
 
-void InsertPicture(TVmrRTFBase& editor, int position, QSizeF points)
+// A black picture of pixels; a width or height of 0 leaves that size to the picture.
+void InsertPicture(TVmrRTFBase& editor, int position, QSizeF points, QSize pixels = QSize(40, 40))
 {
-    QImage image(40, 40, QImage::Format_RGB32);
+    QImage image(pixels, QImage::Format_RGB32);
     image.fill(Qt::black);
     QTextImageFormat format;
     format.setName(vmr::reports::AddImageResource(*editor.document(), image));
-    format.setWidth(points.width());
-    format.setHeight(points.height());
+    if (points.width() > 0)
+        format.setWidth(points.width());
+    if (points.height() > 0)
+        format.setHeight(points.height());
     QTextCursor cursor(editor.document());
     cursor.setPosition(position);
     cursor.insertImage(format);
@@ -222,6 +225,36 @@ private slots:
         QVERIFY(std::abs(ruler.XOfPoints(72) - ruler.XOfPoints(0) - inch) <= 0.5);
         const double textLeft = editor->viewport()->mapTo(editor.get(), QPoint(plain, 0)).x();
         QVERIFY(std::abs(ruler.XOfPoints(0) - textLeft) <= 2);
+    }
+
+    void picturesShowAtTheirPrintedSize_data()
+    {
+        QTest::addColumn<QSizeF>("points");
+        QTest::addColumn<QSize>("pixels");
+        QTest::addColumn<QSizeF>("inches");
+        QTest::newRow("sized") << QSizeF(72, 36) << QSize(40, 40) << QSizeF(1, 0.5);
+        QTest::newRow("width only") << QSizeF(144, 0) << QSize(80, 40) << QSizeF(2, 1);
+        QTest::newRow("height only") << QSizeF(0, 72) << QSize(80, 40) << QSizeF(2, 1);
+        // Paper takes a picture's pixels as points when the report gives no size.
+        QTest::newRow("no size") << QSizeF() << QSize(108, 36) << QSizeF(1.5, 0.5);
+    }
+
+    // The editor sizes pictures as the printed page does.
+    void picturesShowAtTheirPrintedSize()
+    {
+        QFETCH(QSizeF, points);
+        QFETCH(QSize, pixels);
+        QFETCH(QSizeF, inches);
+        auto editor = ShowReport("{\\rtf1\\ansi\\paperw12240\\margl1440\\margr1440\\pard\\par}", 0);
+        InsertPicture(*editor, 0, points, pixels);
+        const double inch = editor->logicalDpiX();
+        const auto [top, bottom] = BlockRows(*editor, 0);
+        const auto [left, right] = InkColumns(Painted(*editor), top, bottom);
+        QVERIFY(left >= 0);
+        QVERIFY2(std::abs(right - left + 1 - inches.width() * inch) <= 2,
+            qPrintable(QStringLiteral("%1 px for %2 in").arg(right - left + 1).arg(inches.width())));
+        QVERIFY2(std::abs(bottom - top - inches.height() * inch) <= 3,
+            qPrintable(QStringLiteral("%1 rows for %2 in").arg(bottom - top).arg(inches.height())));
     }
 
     void clicksLandOnTheCharacterUnderTheMouse()
@@ -443,7 +476,7 @@ private slots:
         QFETCH(QString, file);
         const QByteArray rtf = CorpusFile(file);
         if (rtf.isEmpty())
-            QSKIP("corpus not present");
+            QSKIP("corpus not found");
         auto editor = ShowReport(rtf, 3);
         vmr::reports::TLayoutOptions options;
         options.LeaveOutHidden = false;
@@ -519,7 +552,7 @@ private slots:
         QFETCH(QString, file);
         const QByteArray rtf = CorpusFile(file);
         if (rtf.isEmpty())
-            QSKIP("corpus not present");
+            QSKIP("corpus not found");
         QTemporaryDir dir;
         vmr::reports::TReportDocument read;
         QBuffer buffer;
@@ -769,7 +802,7 @@ private slots:
         QFETCH(QString, file);
         const QByteArray rtf = CorpusFile(file);
         if (rtf.isEmpty())
-            QSKIP("corpus not present");
+            QSKIP("corpus not found");
         auto editor = ShowReport(rtf, 3);
         const QImage painted = Painted(*editor);
         if (const QString folder = qEnvironmentVariable("VELMORA_EDITOR_PNG"); !folder.isEmpty())

@@ -1,0 +1,25 @@
+# cmake -DUSES=<folders> -DSOURCES=<files> -DSTAMP=<file> -DLAYER=<name> -P CheckIncludes.cmake
+# Fails when one of SOURCES includes "<folder>/<file>" for a folder of src/ not in USES.
+# Includes without a folder are the source's own folder's.
+set(bad)
+foreach(source ${SOURCES})
+    file(STRINGS ${source} lines REGEX "^[ \t]*#[ \t]*include[ \t]+\"")
+    foreach(line ${lines})
+        string(REGEX REPLACE "^[^\"]*\"([^\"]*)\".*" "\\1" header "${line}")
+        string(REGEX MATCH "^(.*)/[^/]*$" has_folder "${header}")
+        if(NOT has_folder)
+            continue()
+        endif()
+        set(folder ${CMAKE_MATCH_1})
+        # reports/model/X.h names folder reports/model; common/X.h names common
+        list(FIND USES ${folder} at)
+        if(at EQUAL -1)
+            list(APPEND bad "${source}: #include \"${header}\": ${LAYER} may not use ${folder}")
+        endif()
+    endforeach()
+endforeach()
+if(bad)
+    list(JOIN bad "\n" text)
+    message(FATAL_ERROR "Includes against the layer order:\n${text}")
+endif()
+file(TOUCH ${STAMP})

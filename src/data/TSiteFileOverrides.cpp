@@ -1,0 +1,7 @@
+#include "data/TSiteFileOverrides.h"
+
+namespace vmr::data {
+
+std::unique_ptr<TSiteFileOverrides> gSiteFileOverrides;
+
+} // namespace vmr::data
