@@ -10,6 +10,7 @@ packages=(
     libzip-dev libcups2-dev libcurl4-openssl-dev libhunspell-dev libsqlite3-dev
     # run: the system's certificate authorities, dictionaries, fonts the reports ask for
     ca-certificates hunspell-en-us hunspell-en-gb hunspell-en-med fonts-dejavu-core fonts-liberation2 fonts-crosextra-carlito fonts-crosextra-caladea
+    fonts-wqy-microhei
     # tests: a private CUPS scheduler, real ZIP archives, PDF text read back
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
     # tests: the order of syncs and erases, watched from outside

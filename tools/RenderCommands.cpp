@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <cstdio>
 
@@ -18,7 +19,7 @@ namespace vmr::reports {
 namespace {
 
 const QString renderUsage
-    = QStringLiteral("render REPORT.rtf OUT.pdf | render REPORT.rtf --png FOLDER [--dpi N]");
+    = QStringLiteral("render REPORT.rtf OUT.pdf | render REPORT.rtf --png FOLDER [--dpi N] [--timing]");
 
 // The print and preview mode: the report's variables applied, hidden text left out.
 int Render(QStringList args)
@@ -32,6 +33,9 @@ int Render(QStringList args)
             throw common::EVmrError(QStringLiteral("--dpi needs a number from 10 to 1200"));
         args.remove(dpiAt, 2);
     }
+    const qsizetype timingAt = args.indexOf(QStringLiteral("--timing"));
+    if (timingAt >= 0)
+        args.remove(timingAt);
     const bool png = args.size() == 3 && args.at(1) == QLatin1String("--png");
     if (!(args.size() == 2 || png) || args.first().startsWith(QLatin1String("--")))
         throw common::EVmrError(QStringLiteral("Usage: velmora ") + renderUsage);
@@ -56,10 +60,15 @@ int Render(QStringList args)
     for (int page = 1; page <= pages.PageCount(); ++page) {
         const QString file
             = QDir(folder).filePath(QStringLiteral("page-%1.png").arg(page, 3, 10, QLatin1Char('0')));
+        QElapsedTimer timer;
+        timer.start();
+        const QImage image = renderer.PageImage(page, dpi);
+        if (timingAt >= 0)
+            std::fprintf(stderr, "page %d: %.1f ms\n", page, double(timer.nsecsElapsed()) / 1e6);
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
-        if (!renderer.PageImage(page, dpi).save(&buffer, "PNG"))
+        if (!image.save(&buffer, "PNG"))
             throw common::EVmrError(QStringLiteral("Cannot write ") + file);
         common::WriteFileWhole(file, png);
     }

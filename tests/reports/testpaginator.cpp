@@ -531,6 +531,19 @@ private slots:
             QStringLiteral("supercalifragilistic office fluffy SMALL CAPS half \uFFFD pair \u25A1 \u25A1"));
     }
 
+    void cjkTextKeepsItsCharacters()
+    {
+        // Japanese in a font no Linux machine has, by code page and by Unicode, and Chinese:
+        // font fallback reaches the installed CJK family, so no character becomes a box.
+        QTemporaryDir folder;
+        const auto document = ReadRtf("{\\rtf1\\ansi{\\fonttbl{\\f0\\fcharset128 MS Mincho;}{\\f1 SimSun;}}"
+                                      "\\pard\\f0\\fs24 \\'93\\'fa\\'96\\'7b \\u12459?\\u12523?\\u12486?\\par"
+                                      "\\pard\\f1 \\u30149?\\u21382?\\par}");
+        const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+        TPageRenderer(TPaginator(*document)).WritePdf(pdf, TPdfInfo());
+        QCOMPARE(PdfText(pdf).simplified(), QStringLiteral("\u65E5\u672C \u30AB\u30EB\u30C6 \u75C5\u5386"));
+    }
+
     void pdfLeavesOutHiddenTextAndNamesTheProducer()
     {
         QTemporaryDir folder;

@@ -496,6 +496,40 @@ private slots:
             & QTextFormat::PageBreak_AlwaysBefore));
     }
 
+    void pageBreakAtParagraphEnd_data()
+    {
+        // The body's paragraphs; "|" before one that starts a new page.
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QStringList>("paragraphs");
+        QTest::newRow("text after the break")
+            << QByteArray("a\\page c\\par") << QStringList{QStringLiteral("a"), QStringLiteral("|c")};
+        // Nothing after the break up to the paragraph's end: the paragraph ends on the page the
+        // break ends, and the next paragraph opens the new page with no empty line above it.
+        QTest::newRow("nothing after the break")
+            << QByteArray("a\\page\\par b\\par") << QStringList{QStringLiteral("a"), QStringLiteral("|b")};
+        QTest::newRow("a paragraph of a break alone") << QByteArray(
+            "a\\par\\page\\par\\pard b\\par") << QStringList{QStringLiteral("a"), QStringLiteral("|b")};
+        QTest::newRow("empty paragraphs after the break stay")
+            << QByteArray("a\\page\\par\\par b\\par")
+            << QStringList{QStringLiteral("a"), QStringLiteral("|"), QStringLiteral("b")};
+        QTest::newRow("at the end of the text")
+            << QByteArray("a\\page\\par") << QStringList{QStringLiteral("a"), QStringLiteral("|")};
+    }
+
+    void pageBreakAtParagraphEnd()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(QStringList, paragraphs);
+        const auto document = Read("{\\rtf1 " + body + "}");
+        QStringList read;
+        for (QTextBlock block = document->Body().begin(); block.isValid(); block = block.next())
+            read << (block.blockFormat().pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore
+                            ? QStringLiteral("|")
+                            : QString())
+                    + block.text();
+        QCOMPARE(read, paragraphs);
+    }
+
     void laterSectionsKeepTheirHeaders()
     {
         TReadReport report;

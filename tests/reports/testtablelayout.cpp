@@ -160,6 +160,54 @@ private slots:
         QVERIFY2(qAbs(gap - 2 * line) < 0.5, qPrintable(QStringLiteral("%1 %2").arg(gap).arg(line)));
     }
 
+    void spaceAboveIsKept_data()
+    {
+        QTest::addColumn<QByteArray>("before");
+        QTest::newRow("after a paragraph") << QByteArray("\\pard A\\par");
+        QTest::newRow("after a table") << QByteArray("\\trowd\\cellx3000\\pard\\intbl A\\cell\\row");
+        QTest::newRow("after a table holding a table")
+            << QByteArray("\\trowd\\cellx3000\\pard\\intbl\\itap2 A\\nestcell{\\*\\nesttableprops\\trowd"
+                          "\\cellx2000\\nestrow}\\pard\\intbl Z\\cell\\row");
+        QTest::newRow("first of the document") << QByteArray();
+    }
+
+    void spaceAboveIsKept()
+    {
+        // 12 points above "Next" move it 12 points down, wherever it stands.
+        QFETCH(QByteArray, before);
+        const TPaginator spaced(*ReadRtf(Report(before + "\\pard\\sb240 Next\\par")));
+        const TPaginator plain(*ReadRtf(Report(before + "\\pard Next\\par")));
+        const qreal moved
+            = LineWith(spaced, QStringLiteral("Next")).top() - LineWith(plain, QStringLiteral("Next")).top();
+        QVERIFY2(qAbs(moved - 12) < 0.2, qPrintable(QString::number(moved)));
+    }
+
+    void unitWordsStayWhole_data()
+    {
+        QTest::addColumn<QByteArray>("cell");
+        QTest::addColumn<QString>("head");
+        QTest::addColumn<QString>("tail");
+        QTest::newRow("mg/dL") << QByteArray("12 mg/dL") << QStringLiteral("mg") << QStringLiteral("dL");
+        QTest::newRow("mmol/L") << QByteArray("3 mmol/L") << QStringLiteral("mmol") << QStringLiteral("L");
+        QTest::newRow("10^3/uL") << QByteArray("4 \\u215?10\\u179?/\\u181?L") << QStringLiteral("\u00D710")
+                                 << QStringLiteral("\u00B5L");
+    }
+
+    void unitWordsStayWhole()
+    {
+        // The cell is too narrow for the number and its unit: the unit goes to the next line
+        // whole instead of breaking after its "/".
+        QFETCH(QByteArray, cell);
+        QFETCH(QString, head);
+        QFETCH(QString, tail);
+        const TPaginator pages(
+            *ReadRtf(Report("\\trowd\\cellx760\\pard\\intbl\\fs20 " + cell + "\\cell\\row")));
+        const QRectF number = LineWith(pages, QString::fromLatin1(cell.left(1)));
+        const QRectF first = LineWith(pages, head);
+        QVERIFY(first.top() > number.top());
+        QCOMPARE(LineWith(pages, tail).top(), first.top());
+    }
+
     void turnedCellText_data()
     {
         QTest::addColumn<QByteArray>("flow");

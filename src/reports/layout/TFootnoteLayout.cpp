@@ -67,7 +67,7 @@ TFootnoteLayout::TFootnoteLayout(
     std::vector<TReference> references = References(document, body, TNoteKind::Footnote);
     if (references.empty())
         return;
-    body.documentLayout()->blockBoundingRect(body.lastBlock());
+    LayOutWhole(body);
     for (QTextBlock block = body.begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
@@ -95,7 +95,7 @@ TFootnoteLayout::TFootnoteLayout(
     }
     FText = PrepareText(source, body.textWidth() / UnitsPerPoint(body), leaveOutHidden, 0, 0, defaultTab);
     QAbstractTextDocumentLayout& layout = *FText->documentLayout();
-    layout.blockBoundingRect(FText->lastBlock());
+    LayOutWhole(*FText);
     FHeight = layout.documentSize().height();
 
     std::vector<qreal> starts(references.size(), -1);

@@ -229,6 +229,63 @@ void KeepParagraphsAfterTables(QTextDocument& text)
     }
 }
 
+constexpr QChar WordJoiner(0x2060);
+
+// Qt's line breaker may break after a "/" between letters ("mg/ dL"); a word processor keeps
+// such a word whole and breaks it only where it is wider than the line. A word joiner after
+// the "/" keeps it whole; it draws nothing and leaves no trace in the PDF's text. It moves the
+// positions after it, so only copies that already leave hidden text out take it.
+void KeepSlashWordsWhole(QTextDocument& text)
+{
+    const auto word = [](QChar c) { return !c.isSpace() && !c.isDigit() && c != QLatin1Char('/'); };
+    std::vector<int> after;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QString content = block.text();
+        for (qsizetype i = 1; i + 1 < content.size(); ++i)
+            if (content.at(i) == QLatin1Char('/') && !content.at(i - 1).isSpace() && word(content.at(i + 1)))
+                after.push_back(block.position() + static_cast<int>(i) + 1);
+    }
+    QTextCursor cursor(&text);
+    for (auto at = after.rbegin(); at != after.rend(); ++at) {
+        cursor.setPosition(*at);
+        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
+        // taller.
+        QTextCharFormat format = cursor.charFormat();
+        format.setFontPointSize(1);
+        cursor.insertText(QString(WordJoiner), format);
+    }
+}
+
+// Qt gives a paragraph its space above only after another paragraph of its flow; a word
+// processor also leaves it after a table. The table's bottom margin takes it.
+void KeepSpaceAboveParagraphsAfterTables(QTextDocument& text)
+{
+    for (const QTextFrame* frame : AllFrames(text)) {
+        QTextTable* table = nullptr;
+        for (auto it = frame->begin(); !it.atEnd(); ++it) {
+            const QTextBlock block = it.currentBlock();
+            if (table && block.isValid() && block.blockFormat().topMargin() > 0) {
+                QTextTableFormat format = table->format();
+                format.setBottomMargin(format.bottomMargin() + block.blockFormat().topMargin());
+                table->setFormat(format);
+            }
+            table = qobject_cast<QTextTable*>(it.currentFrame());
+        }
+    }
+}
+
+// Qt leaves out the space above the first paragraph of a text; a word processor keeps it at
+// the head of the document. The root frame's top margin takes it.
+void KeepSpaceAboveFirstParagraph(QTextDocument& text)
+{
+    const auto first = text.rootFrame()->begin();
+    if (first.atEnd() || first.currentFrame())
+        return;
+    QTextFrameFormat format = text.rootFrame()->frameFormat();
+    format.setTopMargin(std::max<qreal>(0, first.currentBlock().blockFormat().topMargin()));
+    text.rootFrame()->setFrameFormat(format);
+}
+
 // The extent of a cell's content in its table's layout, with the top margin of its first
 // paragraph and the bottom margin of its last.
 std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableCell& cell)
@@ -385,7 +442,7 @@ void ApplyRowHeights(QTextDocument& text)
     const qreal scale = QtLengthScale(text);
     // Inner tables first: their rows make the cells around them taller.
     for (auto depth = byDepth.rbegin(); depth != byDepth.rend(); ++depth) {
-        text.documentLayout()->blockBoundingRect(text.lastBlock());
+        LayOutWhole(text);
         std::vector<TRowHeightChange> changes;
         for (QTextTable* table : depth->second)
             for (int row = 0; row < table->rows(); ++row)
@@ -632,7 +689,7 @@ private:
 std::vector<TItem> CollectItems(const QTextDocument& text, qreal pageHeight)
 {
     // The layout is lazy; this lays out the whole text.
-    text.documentLayout()->blockBoundingRect(text.lastBlock());
+    LayOutWhole(text);
     return TItemCollector(text, pageHeight).Collect(*text.rootFrame());
 }
 
@@ -739,7 +796,7 @@ TColumns ColumnsOf(qreal width, const TSectionSetup& section)
 
 qreal TextHeight(const QTextDocument& text)
 {
-    text.documentLayout()->blockBoundingRect(text.lastBlock());
+    LayOutWhole(text);
     return text.documentLayout()->documentSize().height();
 }
 
@@ -975,8 +1032,10 @@ std::unique_ptr<QTextDocument> PrepareText(
     // out again at once.
     QTextCursor batch(text.get());
     batch.beginEditBlock();
-    if (leaveOutHidden)
+    if (leaveOutHidden) {
         RemoveHidden(*text);
+        KeepSlashWordsWhole(*text);
+    }
     SpellOutSmallCaps(*text);
     ShowUndrawable(*text);
     // Line heights, table lengths and tab stops in Qt's measure, indents in layout units: these
@@ -988,6 +1047,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     TTurnedCellText::Prepare(*text, LayoutDevice());
     KeepParagraphsAfterTables(*text);
     TParagraphBorders::MakeRoom(*text);
+    KeepSpaceAboveParagraphsAfterTables(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
@@ -995,6 +1055,11 @@ std::unique_ptr<QTextDocument> PrepareText(
     text->setTextWidth(std::max(width, MinimumExtent) * Units);
     ApplyRowHeights(*text);
     return text;
+}
+
+QString WithoutLineBreakControls(QString text)
+{
+    return text.remove(WordJoiner);
 }
 
 bool FillPageFields(QTextDocument& text, const std::function<int(int position)>& pageOf, int pageCount)
@@ -1061,6 +1126,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         FPageSize.width() * Units - TwipsToUnits(first.Left) - TwipsToUnits(first.Right), firstSection)
                                  .Widths.front();
     auto body = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab);
+    KeepSpaceAboveFirstParagraph(*body);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
     std::unique_ptr<QTextDocument> again;
@@ -1357,6 +1423,10 @@ void TPaginator::TBodyBreaker::UseWidth(TFrame& frame, qreal filled, qreal colum
             format.setTextIndent(0);
         cursor.setBlockFormat(format);
         UseLayoutDevice(*rest);
+        // The rest starts on a page reached by a break, where the space above goes.
+        QTextFrameFormat root = rest->rootFrame()->frameFormat();
+        root.setTopMargin(0);
+        rest->rootFrame()->setFrameFormat(root);
         rest->setTextWidth(columnWidth);
         FRelayoutBlocks += rest->blockCount();
         FCurrent = FOwner.Keep(std::move(rest));

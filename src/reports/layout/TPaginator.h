@@ -123,6 +123,10 @@ private:
 std::unique_ptr<QTextDocument> PrepareText(
     const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab);
 
+// A piece of a laid-out copy's text as the report holds it: without the invisible characters
+// that copies leaving hidden text out take to keep words whole on their lines.
+QString WithoutLineBreakControls(QString text);
+
 // Replaces the result of every Page field with pageOf(its position) and of every NumPages
 // field with pageCount; a value of 0 leaves the result as it is. Returns whether the text
 // has such fields.

@@ -104,7 +104,10 @@ void TParagraphBorders::Paint(QPainter& painter, const QTextDocument& text, cons
     // Border widths and spaces are points, the layout's lengths its own units.
     const qreal units = UnitsPerPoint(text);
     painter.save();
-    for (QTextBlock block = text.begin(); block.isValid();) {
+    QTextBlock block = slice.isNull() ? text.begin() : FirstBlockReaching(text, slice.top());
+    while (block.isValid() && Continues(block))
+        block = block.previous();
+    for (; block.isValid() && (slice.isNull() || !StartsBelow(block, slice.bottom()));) {
         const QTextBlockFormat format = block.blockFormat();
         if (!Any(format)) {
             block = block.next();

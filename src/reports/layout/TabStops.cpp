@@ -192,7 +192,8 @@ void PaintTabLeaders(QPainter& painter, const QTextDocument& text, const QRectF&
     const qreal scale = QtLengthScale(text);
     const QPaintDevice* device = text.documentLayout()->paintDevice();
     painter.save();
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = slice.isNull() ? text.begin() : FirstBlockReaching(text, slice.top());
+         block.isValid() && (slice.isNull() || !StartsBelow(block, slice.bottom())); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
         const QString leaders = format.stringProperty(Prop::TabLeaders);
         const QTextLayout* layout = block.layout();

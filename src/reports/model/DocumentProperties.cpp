@@ -212,6 +212,61 @@ qreal LinesOrigin(const QTextBlock& block)
     return lines ? top - lines->boundingRect().top() : top;
 }
 
+namespace {
+
+// The table or text box of the main flow that holds position; nullptr when the main flow itself
+// holds it.
+QTextFrame* TopLevelFrameAt(const QTextDocument& text, int position)
+{
+    QTextFrame* frame = text.frameAt(position);
+    while (frame && frame->parentFrame() && frame->parentFrame() != text.rootFrame())
+        frame = frame->parentFrame();
+    return frame == text.rootFrame() ? nullptr : frame;
+}
+
+} // namespace
+
+void LayOutWhole(const QTextDocument& text)
+{
+    // Lower than the longest length Qt's fixed-point layout holds (2^25 units).
+    text.documentLayout()->hitTest(QPointF(0, 3e7), Qt::FuzzyHit);
+    text.documentLayout()->blockBoundingRect(text.lastBlock());
+}
+
+QTextBlock FirstBlockReaching(const QTextDocument& text, qreal y)
+{
+    QAbstractTextDocumentLayout* layout = text.documentLayout();
+    // The paragraphs, tables and text boxes of the main flow lie one below the other: search by
+    // their feet.
+    const auto start = [&](int number) {
+        const QTextBlock block = text.findBlockByNumber(number);
+        const QTextFrame* table = TopLevelFrameAt(text, block.position());
+        return table ? text.findBlock(table->firstPosition()) : block;
+    };
+    const auto endsAbove = [&](int number) {
+        const QTextBlock block = text.findBlockByNumber(number);
+        QTextFrame* table = TopLevelFrameAt(text, block.position());
+        return (table ? layout->frameBoundingRect(table) : layout->blockBoundingRect(block)).bottom() < y;
+    };
+    int low = 0;
+    int high = text.blockCount();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (endsAbove(middle))
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    return low < text.blockCount() ? start(low) : QTextBlock();
+}
+
+bool StartsBelow(const QTextBlock& block, qreal y)
+{
+    const QTextDocument& text = *block.document();
+    return !TopLevelFrameAt(text, block.position())
+        && text.documentLayout()->blockBoundingRect(block).top() > y;
+}
+
 std::vector<QTextFrame*> AllFrames(const QTextDocument& text)
 {
     std::vector<QTextFrame*> all;

@@ -220,6 +220,18 @@ void ToPointLengths(QTextDocument& text);
 // which exact line heights move down in the line's room.)
 qreal LinesOrigin(const QTextBlock& block);
 
+// Lays out the whole text. Asked for the place of a block, Qt's lazy layout goes on in steps of
+// about a thousand characters and walks every table of the text at each step, which takes
+// quadratic time in a long report; asked for a point far down, it lays out in growing steps.
+void LayOutWhole(const QTextDocument& text);
+// The first block of a laid-out text whose paragraph or table may reach down to y, in the
+// layout's units: every paragraph and table of the main flow before it ends above y. Lets a
+// page draw its part of a long text without walking the whole text.
+QTextBlock FirstBlockReaching(const QTextDocument& text, qreal y);
+// Whether block is a paragraph of the text's main flow that starts below y, so that no later
+// paragraph or table reaches up to y.
+bool StartsBelow(const QTextBlock& block, qreal y);
+
 // Every frame of the text: its root frame first, each frame before the frames inside it.
 std::vector<QTextFrame*> AllFrames(const QTextDocument& text);
 

@@ -264,7 +264,8 @@ void TWPVmrWriter::WriteParagraph(const QTextBlock& block, const TParagraph& par
             const QTextLine line = layout->lineAt(i);
             const int start = std::max(line.textStart(), paragraph.LabelLength);
             const int end = line.textStart() + line.textLength();
-            const QString part = end > start ? text.mid(start, end - start) : QString();
+            const QString part
+                = end > start ? WithoutLineBreakControls(text.mid(start, end - start)) : QString();
             if (paragraph.TableRow > 0)
                 WriteCellText(part, i == 0, paragraph);
             else

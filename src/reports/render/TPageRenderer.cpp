@@ -32,11 +32,7 @@ constexpr qreal EdgeSlack = 0.5;
 // inside a table.
 QTextBlock BlockCutAt(const QTextDocument& text, qreal y)
 {
-    QAbstractTextDocumentLayout& layout = *text.documentLayout();
-    const int position = layout.hitTest(QPointF(0, y + 1), Qt::FuzzyHit);
-    if (position < 0)
-        return {};
-    const QTextBlock block = text.findBlock(position);
+    const QTextBlock block = FirstBlockReaching(text, y + 1);
     const QTextLayout* lines = block.layout();
     if (!lines || lines->lineCount() < 2 || QTextCursor(block).currentFrame() != text.rootFrame())
         return {};

@@ -76,6 +76,10 @@ struct TRTFBuilder::TStory {
     TParagraph Pending;
     std::vector<std::unique_ptr<TOpenTable>> Tables;
     bool PageBreakPending = false;
+    bool BreakInParagraph = false;
+    // The empty rest of a paragraph after its page break; written only when no paragraph or
+    // table takes the break (the end of the text).
+    std::unique_ptr<TParagraph> HeldAfterBreak;
     std::optional<QTextFormat> PendingProperties;
     bool Finished = false;
 };
@@ -138,7 +142,10 @@ void TRTFBuilder::AddImage(int index, const QTextImageFormat& format)
 
 void TRTFBuilder::CancelPageBreak(int index)
 {
-    FStories[index]->PageBreakPending = false;
+    TStory& story = *FStories[index];
+    if (story.HeldAfterBreak)
+        EndParagraphAt(story, std::move(story.HeldAfterBreak), 0);
+    story.PageBreakPending = false;
 }
 
 bool TRTFBuilder::HasPendingText(int index) const
@@ -165,6 +172,12 @@ void TRTFBuilder::PageBreak(int index)
     FStories[index]->PageBreakPending = true;
 }
 
+void TRTFBuilder::PageBreakInParagraph(int index)
+{
+    FStories[index]->PageBreakPending = true;
+    FStories[index]->BreakInParagraph = true;
+}
+
 void TRTFBuilder::EndParagraph(
     int index, const QTextBlockFormat& block, const QTextCharFormat& mark, const TRTFListRef& list, int level)
 {
@@ -174,6 +187,12 @@ void TRTFBuilder::EndParagraph(
     paragraph->Block = block;
     paragraph->Mark = mark;
     paragraph->List = list;
+    const bool restAfterBreak = std::exchange(story.BreakInParagraph, false);
+    if (restAfterBreak && paragraph->Runs.empty() && paragraph->Boxes.empty() && story.Tables.empty()
+        && level == 0 && story.PageBreakPending) {
+        story.HeldAfterBreak = std::move(paragraph);
+        return;
+    }
     EndParagraphAt(story, std::move(paragraph), level);
 }
 
@@ -197,6 +216,7 @@ void TRTFBuilder::EndParagraphAt(TStory& story, std::unique_ptr<TParagraph> para
     if (story.PageBreakPending && story.Tables.empty()) {
         paragraph->Block.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
         story.PageBreakPending = false;
+        story.HeldAfterBreak.reset();
     }
     if (story.PendingProperties && story.Tables.empty()) {
         AddProperties(paragraph->Block, *story.PendingProperties);
@@ -235,6 +255,7 @@ void TRTFBuilder::SetTableDepth(TStory& story, int depth)
         if (story.Tables.empty() && story.PageBreakPending) {
             table->Table.PageBreak = true;
             story.PageBreakPending = false;
+            story.HeldAfterBreak.reset();
         }
         if (story.Tables.empty() && story.PendingProperties) {
             table->Table.Properties = *story.PendingProperties;
@@ -307,6 +328,8 @@ void TRTFBuilder::FinishStory(TStory& story)
             paragraph->Mark = paragraph->Runs.back().Format;
         EndParagraphAt(story, std::move(paragraph), static_cast<int>(story.Tables.size()));
     }
+    if (story.HeldAfterBreak)
+        EndParagraphAt(story, std::move(story.HeldAfterBreak), 0);
     SetTableDepth(story, 0);
     story.Finished = true;
 }

@@ -99,6 +99,10 @@ public:
     void EndRow(int story, int level, const TRTFRowDef& row);
     // The next paragraph or table starts on a new page.
     void PageBreak(int story);
+    // A page break inside a paragraph (\page): when nothing follows it up to the paragraph's
+    // end, the paragraph mark stays on the page the break ends, and the next paragraph opens
+    // the new page without an empty line above it.
+    void PageBreakInParagraph(int story);
     // Takes back a page break not yet given to a paragraph or table.
     void CancelPageBreak(int story);
     bool HasPendingText(int story) const;

@@ -1697,7 +1697,12 @@ TReadReport TRTFReader::Read(QIODevice& device, TReportDocument& document)
     TReadReport report;
     TReaderRun run(FOptions, document, device, report);
     document.Body().setUndoRedoEnabled(false);
-    run.Run(QTextCursor(&document.Body()), false);
+    // Qt scans a text's whole frame tree after every edit that adds a table; in one edit
+    // block it scans once, so that reading stays linear in the number of tables.
+    QTextCursor cursor(&document.Body());
+    cursor.beginEditBlock();
+    run.Run(cursor, false);
+    cursor.endEditBlock();
     document.Body().setUndoRedoEnabled(true);
     document.SetModified(false);
     return report;

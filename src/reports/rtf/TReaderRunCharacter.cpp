@@ -169,7 +169,7 @@ void TReaderRun::BreakWord(const QByteArray&, TWord id, bool, int)
             break;
         if (FBuilder.HasPendingText(state.Story))
             EndParagraph();
-        FBuilder.PageBreak(state.Story);
+        FBuilder.PageBreakInParagraph(state.Story);
         break;
     case TWord::Cell:
     case TWord::NestCell:
