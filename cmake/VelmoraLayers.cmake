@@ -14,7 +14,7 @@ set(VELMORA_USES_reports_spelling common reports/spelling)
 set(VELMORA_USES_reports_plaintext ${VELMORA_USES_reports_layout} reports/plaintext)
 set(VELMORA_USES_reports_render
     ${VELMORA_USES_reports_model} reports/metafile reports/rtf reports/layout reports/plaintext reports/render)
-set(VELMORA_USES_printing ${VELMORA_USES_reports_render} print printing)
+set(VELMORA_USES_printing ${VELMORA_USES_reports_render} print data printing)
 set(VELMORA_USES_ui ${VELMORA_USES_printing} reports/spelling intake data server ui)
 set(VELMORA_USES_app ${VELMORA_USES_ui} app)
 

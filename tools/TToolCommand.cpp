@@ -19,7 +19,7 @@ TToolCommand::TRegistrar::TRegistrar(QString name, QString usage, QString summar
     auto& commands = Registry();
     commands.push_back(TToolCommand{std::move(name), std::move(usage), std::move(summary), std::move(run)});
     std::sort(commands.begin(), commands.end(),
-              [](const TToolCommand& a, const TToolCommand& b) { return a.Name < b.Name; });
+        [](const TToolCommand& a, const TToolCommand& b) { return a.Name < b.Name; });
 }
 
 const std::vector<TToolCommand>& TToolCommand::All()

@@ -4,6 +4,7 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/Messages.h"
+#include "common/TJournalSink.h"
 #include "common/TUserInterface.h"
 #include "common/TemporaryFiles.h"
 #include "common/TextUtils.h"
@@ -12,10 +13,14 @@
 #include "intake/ProcessAttachment.h"
 #include "intake/TInboxWatch.h"
 #include "print/JobFollowUp.h"
+#include "print/Printers.h"
+#include "printing/PrintChecks.h"
+#include "printing/TDeliveryRecord.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
 #include "ui/TFolderList.h"
+#include "ui/TFormJournal.h"
 #include "ui/TFormSettings.h"
 #include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
@@ -278,7 +283,8 @@ void TFormQVPrint::CreateControls()
     cxShellReports = new TFolderList(QStringLiteral("*.rtf"), grpReports);
     cxShellReports->setObjectName(QStringLiteral("cxShellReports"));
     cxShellReports->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxShellReports->SetFileIcon(ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon));
+    FReportIcon = ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon);
+    cxShellReports->SetFileIcon(FReportIcon);
     btnReportsDetails = new QToolButton(grpReports);
     btnReportsDetails->setObjectName(QStringLiteral("btnReportsDetails"));
     btnReportsDetails->setText(QStringLiteral("Detai&ls"));
@@ -337,7 +343,10 @@ void TFormQVPrint::CreateControls()
         ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogDetailedView), central);
     btnClose = CommandButton(QStringLiteral("Exit"), QStringLiteral("btnClose"),
         ThemeIcon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton), central);
+    btnHistory = CommandButton(QStringLiteral("&History"), QStringLiteral("btnHistory"),
+        ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_FileDialogListView), central);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnHistory);
     bottom->addStretch(1);
     bottom->addWidget(btnSettings);
     bottom->addWidget(btnAbout);
@@ -410,6 +419,8 @@ void TFormQVPrint::CreateControls()
     connect(btnReportsNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnReportsNavUpClick);
     connect(btnAbout, &QPushButton::clicked, this, &TFormQVPrint::btnAboutClick);
     connect(btnSettings, &QPushButton::clicked, this, &TFormQVPrint::btnSettingsClick);
+    connect(btnHistory, &QPushButton::clicked, this, &TFormQVPrint::btnHistoryClick);
+    connect(cxShellReports, &TFolderList::Refreshed, this, &TFormQVPrint::MarkReports);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -552,37 +563,7 @@ void TFormQVPrint::PrintReports()
     dialog.OfferProfileFor(FileNameOnly(paths.first()));
     if (dialog.exec() != QDialog::Accepted)
         return;
-    // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
-    // the first report that did not print.
-    QStringList printed;
-    QString notPrinted;
-    try {
-        for (const QString& path : std::as_const(paths)) {
-            if (!MayPrintAgain(path))
-                continue;
-            const QString title = FileNameOnly(path);
-            const QList<int> jobs = PrintReportFile(
-                *FReportFile, path, title, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
-            ShowStatusBar(QStringLiteral("Printing:  ") + path);
-            const print::TFollowResult result
-                = print::FollowJobs(jobs, title, print::TStoppedJobs::Ask, print::ConfirmSeconds());
-            FQueuedJobs.remove(path);
-            if (result.Outcome == print::TPrintOutcome::Printed) {
-                printed.append(path);
-                continue;
-            }
-            if (result.Outcome == print::TPrintOutcome::Pending)
-                FQueuedJobs.insert(path, jobs);
-            notPrinted = print::OutcomeText(result, title);
-            break;
-        }
-    } catch (...) {
-        ShowStatusBar(QString());
-        throw;
-    }
-    ShowStatusBar(QString());
-    if (!notPrinted.isEmpty())
-        common::UI().MessageBox(TMessageType::Warning, notPrinted);
+    const QStringList printed = PrintPaths(paths);
     // The list stays usable while printing: a report selected meanwhile was not printed and
     // must not be moved with the others.
     QStringList selected = SelectedReportPaths();
@@ -597,8 +578,114 @@ void TFormQVPrint::PrintReports()
     BackupReports();
 }
 
-bool TFormQVPrint::MayPrintAgain(const QString& path)
+QStringList TFormQVPrint::PrintPaths(const QStringList& paths)
 {
+    TfrmPrintDialog& dialog = PrintDialog();
+    // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
+    // the first report that did not print.
+    QStringList printed;
+    QString notPrinted;
+    const QString printer = print::CurrentPrinterName();
+    if (!printing::MayPrintWithoutMedia(printer))
+        return printed;
+    try {
+        for (const QString& path : paths) {
+            const QString title = FileNameOnly(path);
+            printing::TDeliveryRecord record(
+                path, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+            if (!MayPrintAgain(path, record.Hash(), printer))
+                continue;
+            const QList<int> jobs = record.Send([&](int& pages) {
+                return PrintReportFile(*FReportFile, path, title, dialog.PaperSource1(),
+                    dialog.PaperSource2(), dialog.Copies(), &pages);
+            });
+            ShowStatusBar(QStringLiteral("Printing:  ") + path);
+            const print::TFollowResult result
+                = print::FollowJobs(jobs, title, print::TStoppedJobs::Ask, print::ConfirmSeconds());
+            record.Finished(result);
+            FQueuedJobs.remove(path);
+            if (result.Outcome == print::TPrintOutcome::Printed) {
+                printed.append(path);
+                continue;
+            }
+            if (result.Outcome == print::TPrintOutcome::Pending)
+                FQueuedJobs.insert(path, jobs);
+            notPrinted = print::OutcomeText(result, title);
+            break;
+        }
+    } catch (...) {
+        ShowStatusBar(QString());
+        MarkReports();
+        throw;
+    }
+    ShowStatusBar(QString());
+    MarkReports();
+    if (!notPrinted.isEmpty())
+        common::UI().MessageBox(TMessageType::Warning, notPrinted);
+    return printed;
+}
+
+void TFormQVPrint::ReprintReport(const QString& path)
+{
+    PrintDialog().OfferProfileFor(FileNameOnly(path));
+    if (PrintDialog().exec() == QDialog::Accepted)
+        PrintPaths({path});
+}
+
+void TFormQVPrint::MarkReports()
+{
+    data::TPrintJournal* journal = data::PrintJournal();
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        const QString path = cxShellReports->ItemPath(item);
+        if (TFolderList::IsFolderItem(item) || !HasExtension(path, QStringLiteral("RTF")))
+            continue;
+        bool found = false;
+        const data::TDeliveryState state = journal && journal->Available()
+            ? journal->LatestState(FileSha256(path), found)
+            : data::TDeliveryState::Unknown;
+        QString mark = QStringLiteral("Not printed yet");
+        QIcon icon = FReportIcon;
+        if (!journal || !journal->Available()) {
+            mark.clear();
+        } else if (found && state == data::TDeliveryState::Printed) {
+            mark = QStringLiteral("Printed");
+            icon = ThemeIcon(QStringLiteral("emblem-default"), QStyle::SP_DialogApplyButton);
+        } else if (found && state == data::TDeliveryState::Failed) {
+            mark = QStringLiteral("Print failed");
+            icon = ThemeIcon(QStringLiteral("dialog-error"), QStyle::SP_MessageBoxCritical);
+        } else if (found) {
+            mark = QStringLiteral("Not confirmed as printed");
+            icon = ThemeIcon(QStringLiteral("dialog-warning"), QStyle::SP_MessageBoxWarning);
+        }
+        item->setIcon(icon);
+        item->setData(ReportMarkRole, mark);
+        item->setToolTip(mark.isEmpty() ? QDir::toNativeSeparators(path)
+                                        : QDir::toNativeSeparators(path) + QStringLiteral("\n") + mark);
+    }
+}
+
+void TFormQVPrint::btnHistoryClick()
+{
+    data::TPrintJournal* journal = data::PrintJournal();
+    if (!journal || !journal->Available()) {
+        common::UI().MessageBox(TMessageType::Warning,
+            QStringLiteral("The print journal is unavailable")
+                + (journal ? QStringLiteral(": ") + journal->FaultText() : QStringLiteral("."))
+                + QStringLiteral(
+                    "|The history is kept again once the program is started with a working journal."));
+        return;
+    }
+    TFormJournal history(*journal, {FReportsPath, FBackupPath}, this);
+    history.OnReprint = [this](const QString& path) { ReprintReport(path); };
+    history.exec();
+}
+
+bool TFormQVPrint::MayPrintAgain(const QString& path, const QByteArray& hash, const QString& printer)
+{
+    // The journal knows every earlier print; without it only this run's queued jobs are known.
+    if (const data::TPrintJournal* journal = data::PrintJournal(); journal && journal->Available())
+        return printing::MayPrintAgain(FileNameOnly(path), hash, printer);
     const auto queued = FQueuedJobs.constFind(path);
     if (queued == FQueuedJobs.constEnd())
         return true;
@@ -618,7 +705,13 @@ void TFormQVPrint::EditReport()
         return;
     }
     // Only the first selected report; the paths run from the end of the list.
-    EditReportFile(*FReportFile, SelectedReportPaths().last());
+    const QString path = SelectedReportPaths().last();
+    TJournalEvent edited = FileEvent(TJournalKind::Edited, path);
+    edited.Hash = FileSha256(path);
+    EditReportFile(*FReportFile, path);
+    edited.HashAfter = FileSha256(path);
+    if (edited.HashAfter != edited.Hash)
+        RecordJournalEvent(edited);
 }
 
 void TFormQVPrint::PreviewReport()
@@ -628,7 +721,10 @@ void TFormQVPrint::PreviewReport()
         return;
     }
     FPreviewPath = SelectedReportPaths().constLast();
+    TJournalEvent previewed = FileEvent(TJournalKind::Previewed, FPreviewPath);
+    previewed.Hash = FileSha256(FPreviewPath);
     PreviewReportFile(*FReportFile, FPreviewPath);
+    RecordJournalEvent(previewed);
 }
 
 QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
@@ -639,7 +735,19 @@ QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
     FReportFile->Report().PrintParameter.PrintTitle = FileNameOnly(FPreviewPath);
     FReportFile->SetPaperBin(1, dialog.PaperSource1());
     FReportFile->SetPaperBin(2, dialog.PaperSource2());
-    FReportFile->PrintPages(pages, dialog.Copies());
+    const QString printer = print::CurrentPrinterName();
+    if (!printing::MayPrintWithoutMedia(printer))
+        return QString();
+    printing::TDeliveryRecord record(
+        FPreviewPath, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+    if (!MayPrintAgain(FPreviewPath, record.Hash(), printer))
+        return QString();
+    // The preview does not wait for the printer: the delivery stays queued in the journal
+    // until the next start follows its jobs up.
+    record.Send([&](int& count) {
+        count = pages.PageCount();
+        return FReportFile->PrintPages(pages, dialog.Copies());
+    });
     const QString sent = QStringLiteral("Sent to %1: %2, %3 page(s), %4 cop%5")
                              .arg(dialog.PrinterName(), FileNameOnly(FPreviewPath))
                              .arg(pages.PageCount())
@@ -662,8 +770,12 @@ void TFormQVPrint::DeleteReports()
         return;
     {
         THoldList hold(cxShellReports);
-        for (const QString& path : paths)
-            EraseFile(path);
+        for (const QString& path : paths) {
+            TJournalEvent deleted = FileEvent(TJournalKind::Deleted, path);
+            deleted.Hash = FileSha256(path);
+            if (EraseFile(path))
+                RecordJournalEvent(deleted);
+        }
     }
     cxShellReports->Refresh();
 }
@@ -705,14 +817,21 @@ void TFormQVPrint::BackupReports()
         THoldList hold(cxShellReports);
         for (const QString& path : SelectedReportPaths()) {
             ShowStatusBar(QStringLiteral("Backing up ") + path);
+            const auto fail = [&path](const QString& message) {
+                RecordJournalFailure(path, message);
+                throw EVmrError(message);
+            };
             if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
-                throw EVmrError(
-                    QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
+                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
             // The copy's name must be on the disk too before the report goes.
             if (!SyncPath(FBackupPath))
-                throw EVmrError(QStringLiteral("Error copying ") + path
-                    + QStringLiteral(" to Backup folder: ") + ErrnoText(errno));
+                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder: ")
+                    + ErrnoText(errno));
+            TJournalEvent moved = FileEvent(TJournalKind::MovedToBackup, path);
+            moved.Hash = FileSha256(FBackupPath + FileNameOnly(path));
+            moved.Message = QStringLiteral("to ") + FBackupPath + FileNameOnly(path);
             EraseFile(path);
+            RecordJournalEvent(moved);
         }
     }
     cxShellReports->Refresh();

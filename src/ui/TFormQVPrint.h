@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
@@ -91,6 +92,10 @@ public:
     QPushButton* btnAbout;
     QPushButton* btnSettings;
     QPushButton* btnClose;
+    QPushButton* btnHistory;
+    // What the print journal knows of a report in the lower list ("Printed", "Print failed",
+    // "Not confirmed as printed", "Not printed yet"; empty without a journal).
+    static constexpr int ReportMarkRole = Qt::UserRole + 20;
     QMenu* popEmail;
     QMenu* popReports;
 
@@ -115,6 +120,13 @@ public slots:
     void btnReportsNavUpClick();
     void btnAboutClick();
     void btnSettingsClick();
+    // The print history window, from the print journal.
+    void btnHistoryClick();
+    // Prints one report through the printer selection dialog, as Print does, without the
+    // move to backup.
+    void ReprintReport(const QString& path);
+    // Marks each report of the lower list with what the journal knows of its content.
+    void MarkReports();
 
     // Starts or ends the inbox watch and remembers the choice. When another process watches
     // the inbox already, the message names it and the switch stays off.
@@ -139,7 +151,9 @@ private:
     static bool CopyAndFlush(const QString& source, const QString& target);
     // False when the report still has jobs queued from an earlier print and the user does
     // not want it printed again.
-    bool MayPrintAgain(const QString& path);
+    bool MayPrintAgain(const QString& path, const QByteArray& hash, const QString& printer);
+    // Prints the reports in order with the dialog's choices; the ones CUPS confirmed.
+    QStringList PrintPaths(const QStringList& paths);
     // The preview's Print button: the previewed pages through the printer selection dialog.
     // Returns what was sent, empty when the dialog was cancelled.
     QString PrintPreviewedPages(const reports::TPaginator& pages);
@@ -158,6 +172,7 @@ private:
     intake::TInboxWatch* FWatch = nullptr;
     QString FPreviewPath;
     QLabel* FStatusText;
+    QIcon FReportIcon;
     // The jobs of reports that were not confirmed as printed, by report path.
     QHash<QString, QList<int>> FQueuedJobs;
 };
