@@ -27,17 +27,9 @@ namespace vmr::intake {
 
 namespace {
 
-// Removes "--name VALUE" from the arguments; the empty text when it is absent.
 QString TakeOption(QStringList& args, const QString& name)
 {
-    const qsizetype at = args.indexOf(name);
-    if (at < 0)
-        return QString();
-    if (at + 1 >= args.size())
-        throw common::EVmrError(name + QStringLiteral(" needs a value"));
-    const QString value = args.at(at + 1);
-    args.remove(at, 2);
-    return value;
+    return TToolCommand::TakeOption(args, name);
 }
 
 // The key options every intake command takes; the rest must be count file arguments.
@@ -116,73 +108,6 @@ const TToolCommand::TRegistrar processCommand(QStringLiteral("process"),
             std::printf("%s\n", note.toLocal8Bit().constData());
         return 0;
     });
-
-std::atomic<bool> gStopWatch{false};
-int gStopPipe[2] = {-1, -1};
-
-void StopWatch(int)
-{
-    gStopWatch = true;
-    const char byte = 0;
-    [[maybe_unused]] const ssize_t written = ::write(gStopPipe[1], &byte, 1);
-}
-
-void Log(FILE* stream, const QString& text)
-{
-    std::fprintf(stream, "%s %s\n",
-        QDateTime::currentDateTime().toString(Qt::ISODate).toLocal8Bit().constData(),
-        text.toLocal8Bit().constData());
-    std::fflush(stream);
-}
-
-const QString watchUsage = QStringLiteral("watch --path ROOT [--key-file FILE]");
-
-// Ends on SIGTERM or SIGINT, never inside an attachment: the one being processed is
-// finished first.
-int Watch(const QStringList& args)
-{
-    QStringList rest = args;
-    const QString root = TakeOption(rest, QStringLiteral("--path"));
-    Arguments(rest, 0, watchUsage);
-    if (root.isEmpty())
-        throw common::EVmrError(QStringLiteral("Usage: velmora ") + watchUsage);
-    const QDir email(QDir(root).filePath(QStringLiteral("email")));
-    TInboxWatch watch(email.filePath(QStringLiteral("inbox")),
-        {email.filePath(QStringLiteral("temp")), email.filePath(QStringLiteral("reports"))});
-    if (::pipe2(gStopPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        throw common::EVmrError(QStringLiteral("The watch cannot take signals."));
-    QSocketNotifier stopped(gStopPipe[0], QSocketNotifier::Read);
-    QObject::connect(
-        &stopped, &QSocketNotifier::activated, QCoreApplication::instance(), &QCoreApplication::quit);
-    struct sigaction action { };
-    action.sa_handler = StopWatch;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGTERM, &action, nullptr);
-    ::sigaction(SIGINT, &action, nullptr);
-    watch.SetStopCheck([] { return gStopWatch.load(); });
-    QObject::connect(
-        &watch, &TInboxWatch::Processed, &watch, [](const QString& attachment, const TProcessResult& result) {
-            Log(stdout, TInboxWatch::ProcessedText(attachment, result));
-        });
-    QObject::connect(
-        &watch, &TInboxWatch::Failed, &watch, [](const QString& attachment, const QString& message) {
-            const QString text = TInboxWatch::FailedText(attachment, message);
-            Log(stderr, text);
-            common::NotifyDesktop(TInboxWatch::FailedSummary, text);
-        });
-    Log(stdout, QStringLiteral("Watching %1").arg(QDir::toNativeSeparators(watch.Inbox())));
-    watch.Start();
-    if (!gStopWatch)
-        QCoreApplication::exec();
-    Log(stdout, QStringLiteral("Stopped watching %1").arg(QDir::toNativeSeparators(watch.Inbox())));
-    return 0;
-}
-
-const TToolCommand::TRegistrar watchCommand(QStringLiteral("watch"),
-    QStringLiteral("--path ROOT [--key-file FILE]"),
-    QStringLiteral("process every attachment that arrives in ROOT/email/inbox/ once it is complete, until "
-                   "SIGTERM; failures are logged and shown as desktop notifications"),
-    Watch);
 
 } // namespace
 
