@@ -3,6 +3,7 @@
 #include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
+#include "common/MachineInfo.h"
 #include "common/Messages.h"
 #include "common/TJournalSink.h"
 #include "common/TUserInterface.h"
@@ -16,6 +17,7 @@
 #include "print/Printers.h"
 #include "printing/PrintChecks.h"
 #include "printing/TDeliveryRecord.h"
+#include "printing/TPrintNew.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
@@ -30,6 +32,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -42,6 +45,7 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -298,6 +302,12 @@ void TFormQVPrint::CreateControls()
     connect(btnReportsDetails, &QToolButton::toggled, cxShellReports, &TFolderList::SetDetailsView);
     btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
         ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
+    btnReportPrintNew = CommandButton(QStringLiteral("Print &New"), QStringLiteral("btnReportPrintNew"),
+        ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
+    btnReportPrintNew->setToolTip(
+        QStringLiteral("Print, oldest first and each with its print profile, every "
+                       "report unpacked since Print New was first used that has not "
+                       "printed yet"));
     btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
         ThemeIcon(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogContentsView), grpReports);
     btnReportPreview = CommandButton(QStringLiteral("Pre&view"), QStringLiteral("btnReportPreview"),
@@ -318,6 +328,7 @@ void TFormQVPrint::CreateControls()
 
     auto* reportButtons = new QVBoxLayout;
     reportButtons->addWidget(btnReportPrint);
+    reportButtons->addWidget(btnReportPrintNew);
     reportButtons->addWidget(btnReportEdit);
     reportButtons->addWidget(btnReportPreview);
     reportButtons->addWidget(btnReportRefresh);
@@ -411,6 +422,7 @@ void TFormQVPrint::CreateControls()
     connect(chkWatchInbox, &QCheckBox::toggled, this, &TFormQVPrint::SetWatchInbox);
     connect(btnEmailNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnEmailNavUpClick);
     connect(btnReportPrint, &QPushButton::clicked, this, &TFormQVPrint::PrintReports);
+    connect(btnReportPrintNew, &QPushButton::clicked, this, &TFormQVPrint::PrintNewReports);
     connect(btnReportEdit, &QPushButton::clicked, this, &TFormQVPrint::EditReport);
     connect(btnReportPreview, &QPushButton::clicked, this, &TFormQVPrint::PreviewReport);
     connect(btnReportRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnReportRefreshClick);
@@ -623,6 +635,78 @@ QStringList TFormQVPrint::PrintPaths(const QStringList& paths)
     if (!notPrinted.isEmpty())
         common::UI().MessageBox(TMessageType::Warning, notPrinted);
     return printed;
+}
+
+void TFormQVPrint::PrintNewReports()
+{
+    const printing::TPrintNew run(FReportsPath, QString());
+    printing::TNewReports found;
+    try {
+        printing::TPrintNew::SwitchedOnSince(common::UserIniFileName());
+        found = run.Find();
+    } catch (const common::Exception& e) {
+        common::UI().MessageBox(TMessageType::Warning, e.Message());
+        return;
+    }
+    const QString notes
+        = found.Notes.isEmpty() ? QString() : QStringLiteral("\n\n") + found.Notes.join(QLatin1Char('\n'));
+    if (found.Reports.isEmpty()) {
+        common::UI().MessageBox(
+            TMessageType::Information, QStringLiteral("There are no new reports to print.") + notes);
+        return;
+    }
+    if (!common::ConfirmYesNo(
+            printing::TPrintNew::SummaryText(found.Reports) + notes + QStringLiteral("|Print them?")))
+        return;
+    QStringList toBackup;
+    QString failure;
+    printing::TPrintNewHooks hooks;
+    const auto tell = [this](const QString& text) {
+        ShowStatusBar(text);
+        common::UI().UpdateStatus(text);
+    };
+    hooks.Paused = [tell](const QString& text) {
+        tell(text);
+        common::NotifyDesktop(QStringLiteral("Printing paused"), text);
+    };
+    hooks.Resumed = tell;
+    hooks.Printed = [&](const QString& path) {
+        tell(QStringLiteral("Printed:  ") + path);
+        for (const printing::TNewReport& report : std::as_const(found.Reports))
+            if (report.Path == path && report.Profile.MoveToBackup)
+                toBackup.append(path);
+    };
+    hooks.Stop = [] { return common::UI().StatusCancelled(); };
+    hooks.Wait = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            common::UI().ProcessEvents();
+            QThread::msleep(20);
+        }
+    };
+    common::UI().ShowStatus(QStringLiteral("Printing new reports..."));
+    try {
+        run.Run(found.Reports, hooks);
+    } catch (const common::Exception& e) {
+        failure = e.Message();
+    }
+    common::UI().CloseStatus();
+    ShowStatusBar(QString());
+    MarkReports();
+    if (!failure.isEmpty()) {
+        common::NotifyDesktop(QStringLiteral("Report not printed"), failure);
+        common::UI().MessageBox(TMessageType::Warning, failure);
+    }
+    // The profile's move to backup, for the reports that printed.
+    if (toBackup.isEmpty())
+        return;
+    cxShellReports->clearSelection();
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        item->setSelected(toBackup.contains(cxShellReports->ItemPath(item)));
+    }
+    BackupReports();
 }
 
 void TFormQVPrint::ReprintReport(const QString& path)

@@ -82,6 +82,8 @@ public:
     // Shows the reports with their dates and sizes in sortable columns.
     QToolButton* btnReportsDetails;
     QPushButton* btnReportPrint;
+    // Prints the new reports with their print profiles, after a summary of trays and sheets.
+    QPushButton* btnReportPrintNew;
     QPushButton* btnReportEdit;
     QPushButton* btnReportPreview;
     QPushButton* btnReportRefresh;
@@ -104,6 +106,7 @@ public slots:
     int ProcessEmail();
     void DeleteEmail();
     void PrintReports();
+    void PrintNewReports();
     void EditReport();
     void PreviewReport();
     void DeleteReports();
