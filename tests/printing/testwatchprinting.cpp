@@ -62,9 +62,11 @@ class TestWatchPrinting : public QObject {
 private slots:
     void initTestCase()
     {
+        // The watch's journal and settings start empty: a report printed by an earlier run of
+        // this test would count as printed.
+        qputenv("AppData", QFile::encodeName(FDir.filePath(QStringLiteral("appdata"))));
         QVERIFY2(FCups.Start(), qPrintable(FCups.ErrorText()));
         QVERIFY2(FCups.AddTwoTrayPrinter(QStringLiteral("Desk")), qPrintable(FCups.ErrorText()));
-        QFile::remove(vmr::common::UserIniFileName());
         vmr::print::TPrintProfiles profiles(vmr::common::UserIniFileName());
         profiles.Save({QStringLiteral("Letters"), QString(), QStringLiteral("Desk"),
             QStringLiteral("Tray 2 (plain)"), QStringLiteral("Tray 2 (plain)"), 1, false});
