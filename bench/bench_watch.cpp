@@ -1,11 +1,12 @@
 // The inbox watch under a morning's load: 100 attachments of 20 reports each dropped into
 // the inbox at once (renamed in from a folder beside it), the time until the watch has
 // processed them all and the process's peak memory; then the watch's processor time over
-// an idle spell.
+// an idle spell. Every report unpacked is journaled, as in the program.
 //
 //   bench_watch [FOLDER [IDLE_SECONDS]]      (default /dev/shm, 60)
 
 #include "common/Exception.h"
+#include "data/TPrintJournal.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
 #include "intake/TInboxWatch.h"
@@ -17,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <memory>
 #include <sys/resource.h>
 #include <zip.h>
 
@@ -94,6 +96,9 @@ int main(int argc, char* argv[])
             EncryptFile(archive, staging + QStringLiteral("/%1.bfe").arg(i));
             QFile::remove(archive);
         }
+        const std::unique_ptr<vmr::data::TPrintJournal> journal
+            = vmr::data::TPrintJournal::OpenLocal(root.filePath(QStringLiteral("journal")));
+        vmr::data::SetPrintJournal(journal.get());
         const long peakBefore = PeakKilobytes();
 
         TInboxWatch watch(
@@ -123,6 +128,11 @@ int main(int argc, char* argv[])
                     "%.2f s until all were processed (%.2f s of that is the %d ms settle time)\n",
             Attachments, ReportsEach, processed, failed, static_cast<long long>(reports), seconds,
             TInboxWatch::SettleMs / 1000.0, TInboxWatch::SettleMs);
+        vmr::data::TJournalFilter all;
+        qsizetype extracted = 0;
+        for (const vmr::data::TJournalRow& row : journal->Rows(all))
+            extracted += row.Kind == QLatin1String("extracted") ? 1 : 0;
+        std::printf("journaled: %lld reports unpacked\n", static_cast<long long>(extracted));
         std::printf("peak memory: %ld KiB (%ld KiB before the watch started)\n", PeakKilobytes(), peakBefore);
 
         const double before = ProcessorSeconds();
@@ -130,6 +140,7 @@ int main(int argc, char* argv[])
         app.exec();
         std::printf("idle watch over %d s: %.3f s of processor time (%.3f %%)\n", idleSeconds,
             ProcessorSeconds() - before, 100.0 * (ProcessorSeconds() - before) / idleSeconds);
+        vmr::data::SetPrintJournal(nullptr);
     } catch (const vmr::common::Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().toLocal8Bit().constData());
         return 1;
