@@ -1,4 +1,5 @@
 #include "TToolCommand.h"
+#include "common/Exception.h"
 
 #include <algorithm>
 
@@ -33,6 +34,18 @@ const TToolCommand* TToolCommand::Find(const QString& name)
         if (command.Name == name)
             return &command;
     return nullptr;
+}
+
+QString TToolCommand::TakeOption(QStringList& args, const QString& name)
+{
+    const qsizetype at = args.indexOf(name);
+    if (at < 0)
+        return QString();
+    if (at + 1 >= args.size())
+        throw common::EVmrError(name + QStringLiteral(" needs a value"));
+    const QString value = args.at(at + 1);
+    args.remove(at, 2);
+    return value;
 }
 
 } // namespace vmr::tools

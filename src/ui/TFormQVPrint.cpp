@@ -1,7 +1,9 @@
 #include "ui/TFormQVPrint.h"
 
+#include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
+#include "common/MachineInfo.h"
 #include "common/Messages.h"
 #include "common/TJournalSink.h"
 #include "common/TUserInterface.h"
@@ -10,10 +12,12 @@
 #include "common/UserSettings.h"
 #include "intake/IntakeSettings.h"
 #include "intake/ProcessAttachment.h"
+#include "intake/TInboxWatch.h"
 #include "print/JobFollowUp.h"
 #include "print/Printers.h"
 #include "printing/PrintChecks.h"
 #include "printing/TDeliveryRecord.h"
+#include "printing/TPrintNew.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
@@ -25,8 +29,10 @@
 #include "ui/TfrmPrintDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -37,13 +43,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace vmr::ui {
 
@@ -94,6 +103,14 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     setWindowIcon(ProgramIcon());
 
     CreateControls();
+    {
+        const QSignalBlocker blocker(chkWatchInbox);
+        try {
+            chkWatchInbox->setChecked(common::WatchInboxSaved());
+        } catch (const std::exception&) {
+            // Without a settings folder nothing was remembered.
+        }
+    }
     SetRootPath(rootPath);
     // A hidden print engine, owned by the window.
     FReportFile = new TVmrRTFFile(this);
@@ -122,6 +139,63 @@ void TFormQVPrint::SetRootPath(const QString& rootPath)
     cxShellReports->SetFolder(FReportsPath);
     cxShellEmail->SetFolder(FInboxPath);
     CopyProgramImages();
+    // The watch follows the window to its new inbox.
+    StopWatch();
+    if (chkWatchInbox->isChecked() && !StartWatch()) {
+        const QSignalBlocker blocker(chkWatchInbox);
+        chkWatchInbox->setChecked(false);
+    }
+}
+
+bool TFormQVPrint::StartWatch()
+{
+    try {
+        FWatch = new intake::TInboxWatch(FInboxPath, {FTempPath, FReportsPath}, this);
+    } catch (const common::Exception& e) {
+        common::UI().MessageBox(TMessageType::Warning,
+            e.Message()
+                + QStringLiteral(" This window does not watch it; processing with Process still works."));
+        return false;
+    }
+    connect(FWatch, &intake::TInboxWatch::Processed, this,
+        [this](const QString& attachment, const intake::TProcessResult& result) {
+            ShowStatusBar(intake::TInboxWatch::ProcessedText(attachment, result));
+        });
+    connect(FWatch, &intake::TInboxWatch::Failed, this,
+        [this](const QString& attachment, const QString& message) {
+            const QString text = intake::TInboxWatch::FailedText(attachment, message);
+            ShowStatusBar(text);
+            common::NotifyDesktop(intake::TInboxWatch::FailedSummary, text);
+        });
+    FWatch->Start();
+    return true;
+}
+
+void TFormQVPrint::StopWatch()
+{
+    // Asked for while the watch tells what it did: it goes once that has returned.
+    if (intake::TInboxWatch* watch = std::exchange(FWatch, nullptr)) {
+        watch->Stop();
+        watch->deleteLater();
+    }
+}
+
+void TFormQVPrint::SetWatchInbox(bool on)
+{
+    if (on == (FWatch != nullptr))
+        return;
+    StopWatch();
+    const bool watching = on && StartWatch();
+    if (watching != on) {
+        const QSignalBlocker blocker(chkWatchInbox);
+        chkWatchInbox->setChecked(false);
+        return;
+    }
+    try {
+        common::SaveWatchInbox(on);
+    } catch (const common::Exception&) {
+        // Remembering is a convenience: the switch works for this run.
+    }
 }
 
 QString TFormQVPrint::RootFromParameters(const QStringList& parameters)
@@ -192,6 +266,11 @@ void TFormQVPrint::CreateControls()
     emailButtons->addWidget(btnEmailDelete);
     emailButtons->addWidget(btnEmailRefresh);
     emailButtons->addStretch(1);
+    chkWatchInbox = new QCheckBox(QStringLiteral("&Watch inbox"), grpEmail);
+    chkWatchInbox->setObjectName(QStringLiteral("chkWatchInbox"));
+    chkWatchInbox->setToolTip(QStringLiteral("Process every attachment that arrives in the inbox, "
+                                             "as soon as it is completely saved"));
+    emailButtons->addWidget(chkWatchInbox);
     auto* emailGrid = new QGridLayout(grpEmail);
     emailGrid->addWidget(btnEmailNavUp, 0, 0);
     emailGrid->addWidget(dxShellBreadcrumbEmail, 0, 1);
@@ -223,6 +302,12 @@ void TFormQVPrint::CreateControls()
     connect(btnReportsDetails, &QToolButton::toggled, cxShellReports, &TFolderList::SetDetailsView);
     btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
         ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
+    btnReportPrintNew = CommandButton(QStringLiteral("Print &New"), QStringLiteral("btnReportPrintNew"),
+        ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
+    btnReportPrintNew->setToolTip(
+        QStringLiteral("Print, oldest first and each with its print profile, every "
+                       "report unpacked since Print New was first used that has not "
+                       "printed yet"));
     btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
         ThemeIcon(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogContentsView), grpReports);
     btnReportPreview = CommandButton(QStringLiteral("Pre&view"), QStringLiteral("btnReportPreview"),
@@ -243,6 +328,7 @@ void TFormQVPrint::CreateControls()
 
     auto* reportButtons = new QVBoxLayout;
     reportButtons->addWidget(btnReportPrint);
+    reportButtons->addWidget(btnReportPrintNew);
     reportButtons->addWidget(btnReportEdit);
     reportButtons->addWidget(btnReportPreview);
     reportButtons->addWidget(btnReportRefresh);
@@ -333,8 +419,10 @@ void TFormQVPrint::CreateControls()
     connect(deleteEmail, &QShortcut::activated, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnEmailRefreshClick);
+    connect(chkWatchInbox, &QCheckBox::toggled, this, &TFormQVPrint::SetWatchInbox);
     connect(btnEmailNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnEmailNavUpClick);
     connect(btnReportPrint, &QPushButton::clicked, this, &TFormQVPrint::PrintReports);
+    connect(btnReportPrintNew, &QPushButton::clicked, this, &TFormQVPrint::PrintNewReports);
     connect(btnReportEdit, &QPushButton::clicked, this, &TFormQVPrint::EditReport);
     connect(btnReportPreview, &QPushButton::clicked, this, &TFormQVPrint::PreviewReport);
     connect(btnReportRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnReportRefreshClick);
@@ -481,11 +569,12 @@ void TFormQVPrint::PrintReports()
         ShowStatusBar(QStringLiteral("No reports selected for printing"));
         return;
     }
-    TfrmPrintDialog& dialog = PrintDialog();
-    if (dialog.exec() != QDialog::Accepted)
-        return;
     QStringList paths = SelectedReportPaths();
     std::reverse(paths.begin(), paths.end());
+    TfrmPrintDialog& dialog = PrintDialog();
+    dialog.OfferProfileFor(FileNameOnly(paths.first()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
     const QStringList printed = PrintPaths(paths);
     // The list stays usable while printing: a report selected meanwhile was not printed and
     // must not be moved with the others.
@@ -548,8 +637,81 @@ QStringList TFormQVPrint::PrintPaths(const QStringList& paths)
     return printed;
 }
 
+void TFormQVPrint::PrintNewReports()
+{
+    const printing::TPrintNew run(FReportsPath, QString());
+    printing::TNewReports found;
+    try {
+        printing::TPrintNew::SwitchedOnSince(common::UserIniFileName());
+        found = run.Find();
+    } catch (const common::Exception& e) {
+        common::UI().MessageBox(TMessageType::Warning, e.Message());
+        return;
+    }
+    const QString notes
+        = found.Notes.isEmpty() ? QString() : QStringLiteral("\n\n") + found.Notes.join(QLatin1Char('\n'));
+    if (found.Reports.isEmpty()) {
+        common::UI().MessageBox(
+            TMessageType::Information, QStringLiteral("There are no new reports to print.") + notes);
+        return;
+    }
+    if (!common::ConfirmYesNo(
+            printing::TPrintNew::SummaryText(found.Reports) + notes + QStringLiteral("|Print them?")))
+        return;
+    QStringList toBackup;
+    QString failure;
+    printing::TPrintNewHooks hooks;
+    const auto tell = [this](const QString& text) {
+        ShowStatusBar(text);
+        common::UI().UpdateStatus(text);
+    };
+    hooks.Paused = [tell](const QString& text) {
+        tell(text);
+        common::NotifyDesktop(QStringLiteral("Printing paused"), text);
+    };
+    hooks.Resumed = tell;
+    hooks.Printed = [&](const QString& path) {
+        tell(QStringLiteral("Printed:  ") + path);
+        for (const printing::TNewReport& report : std::as_const(found.Reports))
+            if (report.Path == path && report.Profile.MoveToBackup)
+                toBackup.append(path);
+    };
+    hooks.Stop = [] { return common::UI().StatusCancelled(); };
+    hooks.Wait = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            common::UI().ProcessEvents();
+            QThread::msleep(20);
+        }
+    };
+    common::UI().ShowStatus(QStringLiteral("Printing new reports..."));
+    try {
+        run.Run(found.Reports, hooks);
+    } catch (const common::Exception& e) {
+        failure = e.Message();
+    }
+    common::UI().CloseStatus();
+    ShowStatusBar(QString());
+    MarkReports();
+    if (!failure.isEmpty()) {
+        common::NotifyDesktop(QStringLiteral("Report not printed"), failure);
+        common::UI().MessageBox(TMessageType::Warning, failure);
+    }
+    // The profile's move to backup, for the reports that printed.
+    if (toBackup.isEmpty())
+        return;
+    cxShellReports->clearSelection();
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        item->setSelected(toBackup.contains(cxShellReports->ItemPath(item)));
+    }
+    BackupReports();
+}
+
 void TFormQVPrint::ReprintReport(const QString& path)
 {
+    PrintDialog().OfferProfileFor(FileNameOnly(path));
     if (PrintDialog().exec() == QDialog::Accepted)
         PrintPaths({path});
 }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QListWidgetItem;
@@ -14,6 +15,9 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
+namespace vmr::intake {
+class TInboxWatch;
+}
 namespace vmr::reports {
 class TPaginator;
 }
@@ -70,12 +74,16 @@ public:
     QPushButton* btnEmailProcess;
     QPushButton* btnEmailDelete;
     QPushButton* btnEmailRefresh;
+    // Processes every attachment that arrives in the inbox; remembered in the user's settings.
+    QCheckBox* chkWatchInbox;
     TFolderList* cxShellReports;
     TBreadcrumbBar* dxShellBreadcrumbReports;
     QToolButton* btnReportsNavUp;
     // Shows the reports with their dates and sizes in sortable columns.
     QToolButton* btnReportsDetails;
     QPushButton* btnReportPrint;
+    // Prints the new reports with their print profiles, after a summary of trays and sheets.
+    QPushButton* btnReportPrintNew;
     QPushButton* btnReportEdit;
     QPushButton* btnReportPreview;
     QPushButton* btnReportRefresh;
@@ -98,6 +106,7 @@ public slots:
     int ProcessEmail();
     void DeleteEmail();
     void PrintReports();
+    void PrintNewReports();
     void EditReport();
     void PreviewReport();
     void DeleteReports();
@@ -121,6 +130,10 @@ public slots:
     void ReprintReport(const QString& path);
     // Marks each report of the lower list with what the journal knows of its content.
     void MarkReports();
+
+    // Starts or ends the inbox watch and remembers the choice. When another process watches
+    // the inbox already, the message names it and the switch stays off.
+    void SetWatchInbox(bool on);
 
     // Copies dropped attachment files into the inbox.
     void CopyIntoInbox(const QStringList& paths);
@@ -147,6 +160,9 @@ private:
     // The preview's Print button: the previewed pages through the printer selection dialog.
     // Returns what was sent, empty when the dialog was cancelled.
     QString PrintPreviewedPages(const reports::TPaginator& pages);
+    // Starts the watch on the current folders; false, with the reason told, when it cannot.
+    bool StartWatch();
+    void StopWatch();
 
     QString FRootPath;
     QString FReportsPath;
@@ -156,6 +172,7 @@ private:
     TfrmAbout* FAbout = nullptr;
     TfrmPrintDialog* FPrintDialog = nullptr;
     TVmrRTFFile* FReportFile = nullptr;
+    intake::TInboxWatch* FWatch = nullptr;
     QString FPreviewPath;
     QLabel* FStatusText;
     QIcon FReportIcon;
