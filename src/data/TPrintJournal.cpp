@@ -533,6 +533,36 @@ int TPrintJournal::FollowUpUnfinished(const std::function<TDeliveryState(const Q
     return int(open.size());
 }
 
+int TPrintJournal::FollowUpQueued(
+    const std::function<TDeliveryState(const QList<int>&, QString& reason)>& jobState)
+{
+    QList<std::pair<qint64, QList<int>>> open;
+    Guard([&] {
+        QSqlQuery query(Database());
+        query.setForwardOnly(true);
+        query.prepare(
+            QStringLiteral("SELECT id, jobs FROM journal_delivery WHERE state = ? AND host = ? AND pid = ?"));
+        for (const QVariant& value : QList<QVariant>{
+                 DeliveryStateName(TDeliveryState::Queued), common::ComputerName(), qint64(::getpid())})
+            query.addBindValue(value);
+        Exec(query, FPostgres);
+        while (query.next())
+            open.append({query.value(0).toLongLong(), JobsFromText(query.value(1).toString())});
+    });
+    int ended = 0;
+    for (const auto& [id, jobs] : std::as_const(open)) {
+        if (jobs.isEmpty())
+            continue;
+        QString reason;
+        const TDeliveryState state = jobState(jobs, reason);
+        if (state == TDeliveryState::Queued || state == TDeliveryState::Unknown)
+            continue;
+        EndDelivery(id, state, reason);
+        ++ended;
+    }
+    return ended;
+}
+
 QString TPrintJournal::ViewSql(const TJournalFilter& filter, bool newestFirst, QList<QVariant>& values) const
 {
     QString where = QStringLiteral(" WHERE at >= ? AND at < ?");

@@ -113,6 +113,12 @@ public:
     // cannot tell). Returns how many were found.
     int FollowUpUnfinished(const std::function<TDeliveryState(const QList<int>&)>& jobState);
 
+    // This process's deliveries still Queued, i.e. sent without waiting for the printer: each
+    // takes the state jobState gives for its jobs, with the reason it sets; one it gives
+    // Queued (jobs still live) or Unknown (CUPS cannot tell) stays queued. Returns how many
+    // were ended.
+    int FollowUpQueued(const std::function<TDeliveryState(const QList<int>&, QString& reason)>& jobState);
+
     // The view, newest first.
     QList<TJournalRow> Rows(const TJournalFilter& filter);
     // The view oldest first as CSV (a header line, then one line a row); the row count.

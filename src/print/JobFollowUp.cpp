@@ -31,6 +31,14 @@ QString ReasonOf(const TJobStatus& status, const QString& happened)
         : happened + QStringLiteral(" (CUPS: ") + status.Reasons + QLatin1Char(')');
 }
 
+// Why an aborted or cancelled job did not print.
+QString EndedReason(const TJobStatus& job)
+{
+    return ReasonOf(job,
+        job.State == IPP_JSTATE_ABORTED ? QStringLiteral("the print system aborted the job")
+                                        : QStringLiteral("the print job was cancelled"));
+}
+
 // Closes the status window it opened.
 class TStatus {
 public:
@@ -100,18 +108,23 @@ bool JobsLive(const QList<int>& jobIds)
     return false;
 }
 
-TPrintOutcome JobsOutcome(const QList<int>& jobIds)
+TFollowResult JobsResult(const QList<int>& jobIds)
 {
     TCupsSession session;
     bool allCompleted = true;
     for (int id : jobIds) {
-        const int state = session.JobStatus(id).State;
-        if (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED)
-            return TPrintOutcome::Failed;
-        if (state != IPP_JSTATE_COMPLETED)
+        const TJobStatus job = session.JobStatus(id);
+        if (job.State == IPP_JSTATE_ABORTED || job.State == IPP_JSTATE_CANCELED)
+            return {TPrintOutcome::Failed, EndedReason(job)};
+        if (job.State != IPP_JSTATE_COMPLETED)
             allCompleted = false;
     }
-    return allCompleted ? TPrintOutcome::Printed : TPrintOutcome::Pending;
+    return {allCompleted ? TPrintOutcome::Printed : TPrintOutcome::Pending, QString()};
+}
+
+TPrintOutcome JobsOutcome(const QList<int>& jobIds)
+{
+    return JobsResult(jobIds).Outcome;
 }
 
 TFollowResult FollowJobs(
@@ -137,10 +150,7 @@ TFollowResult FollowJobs(
             case IPP_JSTATE_CANCELED:
                 for (int other : jobIds)
                     session.CancelJob(other);
-                return {TPrintOutcome::Failed,
-                    ReasonOf(job,
-                        job.State == IPP_JSTATE_ABORTED ? QStringLiteral("the print system aborted the job")
-                                                        : QStringLiteral("the print job was cancelled"))};
+                return {TPrintOutcome::Failed, EndedReason(job)};
             case IPP_JSTATE_STOPPED: {
                 const QString reason = ReasonOf(job, QStringLiteral("the printer could not print it"));
                 bool cancel = stopped == TStoppedJobs::Cancel;

@@ -44,6 +44,8 @@ QString OutcomeText(const TFollowResult& result, const QString& title);
 // What the jobs came to so far, without waiting: Printed when all completed, Failed when one
 // was aborted or cancelled, else Pending. Raises EPrinterError when CUPS cannot be asked.
 TPrintOutcome JobsOutcome(const QList<int>& jobIds);
+// The same, with the reason of a failed job.
+TFollowResult JobsResult(const QList<int>& jobIds);
 
 // True while any of the jobs is not finished (pending, held, processing or stopped).
 bool JobsLive(const QList<int>& jobIds);

@@ -84,4 +84,21 @@ void FollowUpJournal()
     });
 }
 
+void FollowUpQueuedPrints(data::TPrintJournal& journal)
+{
+    if (!journal.Available())
+        return;
+    journal.FollowUpQueued([](const QList<int>& jobs, QString& reason) {
+        try {
+            const print::TFollowResult result = print::JobsResult(jobs);
+            if (result.Outcome == print::TPrintOutcome::Pending)
+                return data::TDeliveryState::Queued;
+            reason = result.Reason;
+            return DeliveryStateOf(result.Outcome);
+        } catch (const common::Exception&) {
+            return data::TDeliveryState::Unknown;
+        }
+    });
+}
+
 } // namespace vmr::printing

@@ -22,5 +22,8 @@ data::TDeliveryState DeliveryStateOf(print::TPrintOutcome outcome);
 
 // Follows up, through CUPS, the deliveries an ended run of this computer left unfinished.
 void FollowUpJournal();
+// Follows up, through CUPS, the prints this run sent without waiting for the printer (the
+// preview's), so that they show as printed or failed once their jobs have ended.
+void FollowUpQueuedPrints(data::TPrintJournal& journal);
 
 } // namespace vmr::printing

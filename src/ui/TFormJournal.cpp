@@ -1,6 +1,7 @@
 #include "ui/TFormJournal.h"
 
 #include "common/TUserInterface.h"
+#include "printing/PrintChecks.h"
 #include "ui/Icons.h"
 
 #include <QComboBox>
@@ -175,6 +176,7 @@ data::TJournalFilter TFormJournal::Filter() const
 
 void TFormJournal::Reload()
 {
+    printing::FollowUpQueuedPrints(FJournal);
     data::TJournalFilter filter = Filter();
     filter.Limit = PageRows + 1;
     FRows = FJournal.Rows(filter);

@@ -719,6 +719,8 @@ void TFormQVPrint::ReprintReport(const QString& path)
 void TFormQVPrint::MarkReports()
 {
     data::TPrintJournal* journal = data::PrintJournal();
+    if (journal)
+        printing::FollowUpQueuedPrints(*journal);
     for (int i = 0; i < cxShellReports->count(); ++i) {
         QListWidgetItem* item = cxShellReports->item(i);
         const QString path = cxShellReports->ItemPath(item);
@@ -827,7 +829,7 @@ QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
     if (!MayPrintAgain(FPreviewPath, record.Hash(), printer))
         return QString();
     // The preview does not wait for the printer: the delivery stays queued in the journal
-    // until the next start follows its jobs up.
+    // until the report list or the history window follows its jobs up.
     record.Send([&](int& count) {
         count = pages.PageCount();
         return FReportFile->PrintPages(pages, dialog.Copies());

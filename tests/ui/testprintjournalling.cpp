@@ -5,9 +5,12 @@
 #include "data/TPrintJournal.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
+#include "printing/TDeliveryRecord.h"
+#include "ui/ReportFileActions.h"
 #include "ui/TFolderList.h"
 #include "ui/TFormJournal.h"
 #include "ui/TFormQVPrint.h"
+#include "ui/TVmrRTFFile.h"
 #include "ui/TfrmPrintDialog.h"
 
 #include <QApplication>
@@ -358,6 +361,83 @@ private slots:
         QCOMPARE(ui.Messages.size(), 1);
         QVERIFY(
             ui.Messages.first().second.startsWith(QStringLiteral("The journal could not be written to ")));
+    }
+
+    // A print sent without waiting for the printer, as the preview sends it, counts as
+    // printed or failed in the same run once its jobs have ended, both in the report list and
+    // in the history window; while they are live it stays queued.
+    void printSentWithoutWaitingIsFollowedUp_data()
+    {
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<bool>("cancel"); // the job is cancelled in the queue once it stopped
+        QTest::addColumn<bool>("inHistory");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("mark");
+        for (const bool inHistory : {false, true}) {
+            const char* where = inHistory ? "history" : "report list";
+            QTest::addRow("%s: completed", where) << "Desk" << false << inHistory << "printed"
+                                                  << "Printed";
+            QTest::addRow("%s: cancelled", where) << "Broken" << true << inHistory << "failed"
+                                                  << "Print failed";
+            QTest::addRow("%s: stopped", where) << "Broken" << false << inHistory << "queued"
+                                                << "Not confirmed as printed";
+            QTest::addRow("%s: still processing", where) << "Stuck" << false << inHistory << "queued"
+                                                         << "Not confirmed as printed";
+        }
+    }
+
+    void printSentWithoutWaitingIsFollowedUp()
+    {
+        QFETCH(QString, printer);
+        QFETCH(bool, cancel);
+        QFETCH(bool, inHistory);
+        QFETCH(QString, state);
+        QFETCH(QString, mark);
+        TScriptedUserInterface ui;
+        QTemporaryDir root;
+        const QString name = QStringLiteral("unwatched %1.rtf")
+                                 .arg(QString::fromLatin1(QTest::currentDataTag()).remove(QLatin1Char(':')));
+        const auto window = WindowWithReport(root, name);
+        const QString path = window->ReportsPath() + name;
+        vmr::print::SelectPrinter(printer);
+        vmr::ui::TVmrRTFFile document;
+        document.Init(false);
+        vmr::printing::TDeliveryRecord record(path, printer, QString(), QString(), 1);
+        const QList<int> jobs = record.Send(
+            [&](int& pages) { return vmr::ui::PrintReportFile(document, path, name, {}, {}, 1, &pages); });
+        QVERIFY(!jobs.isEmpty());
+        if (printer != QLatin1String("Stuck"))
+            for (const int job : jobs)
+                QVERIFY(FCups.WaitForJob(job, 30000));
+        if (cancel)
+            for (const int job : jobs)
+                QVERIFY(cupsCancelJob(nullptr, job));
+        QCOMPARE(RowsOf(name).first().State, QStringLiteral("queued"));
+
+        if (inHistory) {
+            QString shown;
+            QTimer::singleShot(0, [&] {
+                auto* history = qobject_cast<vmr::ui::TFormJournal*>(QApplication::activeModalWidget());
+                if (!history)
+                    return;
+                history->edtName->setText(name);
+                if (history->grdRows->rowCount() == 1)
+                    shown = history->grdRows->item(0, 4)->text();
+                history->reject();
+            });
+            window->btnHistoryClick();
+            QCOMPARE(shown, state);
+        } else {
+            window->cxShellReports->Refresh();
+            QCOMPARE(
+                window->cxShellReports->FindItem(name)->data(TFormQVPrint::ReportMarkRole).toString(), mark);
+        }
+        const TJournalRow row = RowsOf(name).first();
+        QCOMPARE(row.State, state);
+        // Only a failure ends with the printer's reason, after the time of its state.
+        QCOMPARE(row.Detail.section(QStringLiteral("; "), -1).startsWith(state + QLatin1Char(' ')),
+            state != QLatin1String("failed"));
+        QVERIFY(ui.Messages.isEmpty());
     }
 
     // The tool records into the same journal, and lists it.
