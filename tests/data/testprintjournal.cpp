@@ -338,6 +338,60 @@ private slots:
         QCOMPARE(journal->FollowUpUnfinished({}), expected == QLatin1String("unknown") ? 1 : 0);
     }
 
+    // Only this run's queued deliveries are asked about; live jobs, or jobs CUPS cannot tell
+    // of, leave the delivery queued for the next look.
+    void ownQueuedDeliveriesAreFollowedUp_data()
+    {
+        QTest::addColumn<int>("cupsSays");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("jobs completed") << int(TDeliveryState::Printed) << S("printed");
+        QTest::newRow("a job failed") << int(TDeliveryState::Failed) << S("failed");
+        QTest::newRow("jobs live") << int(TDeliveryState::Queued) << S("queued");
+        QTest::newRow("cups cannot tell") << int(TDeliveryState::Unknown) << S("queued");
+    }
+
+    void ownQueuedDeliveriesAreFollowedUp()
+    {
+        QFETCH(int, cupsSays);
+        QFETCH(QString, expected);
+        TScriptedUserInterface ui;
+        Open();
+        // Another run, still going, follows its own jobs.
+        const auto child = RunChild({kChildSwitch, FWhere}, QProcessEnvironment::systemEnvironment());
+        QVERIFY(!child.Finished);
+        const auto journal = Open();
+        const qint64 own = journal->BeginDelivery(Delivery(S("own.rtf"), "o1", S("Office")));
+        journal->SetQueued(own, {7, 8}, 2);
+        journal->BeginDelivery(Delivery(S("sending.rtf"), "s1", S("Office")));
+        QList<QList<int>> asked;
+        const int ended = journal->FollowUpQueued([&](const QList<int>& jobs, QString& reason) {
+            asked.append(jobs);
+            reason = S("out of paper");
+            return TDeliveryState(cupsSays);
+        });
+        QCOMPARE(asked, (QList<QList<int>>{{7, 8}}));
+        const bool done = expected != QLatin1String("queued");
+        QCOMPARE(ended, done ? 1 : 0);
+        QMap<QString, TJournalRow> rows;
+        for (const TJournalRow& row : journal->Rows({}))
+            rows.insert(row.Name, row);
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows.value(S("own.rtf")).State, expected);
+        QCOMPARE(rows.value(S("own.rtf")).Detail.endsWith(S("; out of paper")), done);
+        QCOMPARE(rows.value(S("sending.rtf")).State, S("sending"));
+        for (const TJournalRow& row : std::as_const(rows))
+            if (row.Name != S("own.rtf") && row.Name != S("sending.rtf"))
+                QCOMPARE(row.State, S("queued"));
+        // Asked again on the next look only while still queued.
+        asked.clear();
+        journal->FollowUpQueued([&](const QList<int>& jobs, QString&) {
+            asked.append(jobs);
+            return TDeliveryState::Queued;
+        });
+        QCOMPARE(asked.size(), done ? 0 : 1);
+        QVERIFY(ui.Messages.isEmpty());
+    }
+
     void unavailableJournalIsToldOnce()
     {
         if (FServer)
