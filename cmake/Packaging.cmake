@@ -10,6 +10,8 @@ install(TARGETS velmora-print velmora RUNTIME DESTINATION bin)
 install(FILES ${PROJECT_SOURCE_DIR}/config/ads.ini DESTINATION /etc/velmora)
 install(FILES ${package_dir}/velmora-print.desktop DESTINATION /usr/share/applications)
 install(FILES ${package_dir}/velmora-print.svg DESTINATION /usr/share/icons/hicolor/scalable/apps)
+# The headless inbox watch as a systemd user service (README: hands-free use).
+install(FILES ${package_dir}/velmora-watch.service DESTINATION /usr/lib/systemd/user)
 file(MAKE_DIRECTORY ${package_build})
 foreach(program velmora velmora-print)
     file(CREATE_LINK ${VELMORA_PACKAGE_PREFIX}/bin/${program} ${package_build}/${program} SYMBOLIC)

@@ -2,6 +2,9 @@
 # Runs each fuzzer of build-asan/ (scripts/sanitize.sh builds them) for SECONDS_PER_FUZZER (default 60)
 # from its seed corpus fuzz/corpus/<name>/ with the dictionary fuzz/<name>.dict. New inputs go
 # to a temporary folder; a crash stops CI and leaves its input in build-asan/fuzz-findings/.
+# The mutations start from a fixed seed (FUZZ_SEED, default 1), so that a gate run walks the
+# same inputs on every machine and a fault it finds can be replayed; longer runs with other
+# seeds belong to fuzzing sessions, not to the gate.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${SECONDS_PER_FUZZER:-60}
@@ -21,7 +24,7 @@ for fuzzer in build-asan/fuzz/fuzz_*; do
         continue
     fi
     work=$(mktemp -d)
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
+    options=(-seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1
         -artifact_prefix="$findings/$name-")
     [ -f "fuzz/$name.dict" ] && options+=(-dict="fuzz/$name.dict")
     if "$fuzzer" "${options[@]}" "$work" "$seeds" >"$findings/$name.log" 2>&1; then

@@ -15,6 +15,8 @@ packages=(
     cups cups-client cups-ipp-utils ghostscript zip unzip poppler-utils
     # tests: the order of syncs and erases, watched from outside
     strace
+    # tests: a private session bus for the desktop notifications
+    dbus
     # the data layer: both engines behind Qt SQL, and a private PostgreSQL server for tests
     libqt6sql6-sqlite libqt6sql6-psql postgresql
     # tests: certificates for the loopback HTTPS server

@@ -1,15 +1,24 @@
 #include "TToolCommand.h"
+#include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
 #include "intake/ProcessAttachment.h"
 #include "intake/TArchiveExtractor.h"
+#include "intake/TInboxWatch.h"
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSocketNotifier>
 #include <algorithm>
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <utility>
 
 using vmr::tools::TToolCommand;
@@ -18,17 +27,9 @@ namespace vmr::intake {
 
 namespace {
 
-// Removes "--name VALUE" from the arguments; the empty text when it is absent.
 QString TakeOption(QStringList& args, const QString& name)
 {
-    const qsizetype at = args.indexOf(name);
-    if (at < 0)
-        return QString();
-    if (at + 1 >= args.size())
-        throw common::EVmrError(name + QStringLiteral(" needs a value"));
-    const QString value = args.at(at + 1);
-    args.remove(at, 2);
-    return value;
+    return TToolCommand::TakeOption(args, name);
 }
 
 // The key options every intake command takes; the rest must be count file arguments.

@@ -2,15 +2,20 @@
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/TextUtils.h"
+#include "data/TPrintJournal.h"
 #include "print/EPrinterError.h"
 #include "print/JobFollowUp.h"
+#include "print/PrintJobs.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
+#include "printing/PrintChecks.h"
+#include "printing/TDeliveryRecord.h"
 #include "printing/TReportPrinter.h"
 #include "reports/render/TReportRules.h"
 #include "reports/rtf/DocumentFiles.h"
 
 #include <cstdio>
+#include <memory>
 
 using vmr::tools::TToolCommand;
 
@@ -114,8 +119,16 @@ int PrintReports(QStringList args)
             throw common::EVmrError(
                 QStringLiteral("Unknown option ") + report + QStringLiteral(". ") + printUsage);
 
+    // The tool records into the user's journal as the window does; asking nobody, it
+    // prints what the journal knows was printed already.
+    const std::unique_ptr<data::TPrintJournal> journal = data::TPrintJournal::OpenForUser();
+    data::SetPrintJournal(journal.get());
+    printing::FollowUpJournal();
     try {
         SelectPrinter(printer);
+        if (const QString shortage = MediaShortage(Printers().CurrentName()); !shortage.isEmpty())
+            std::fprintf(
+                stderr, "The printer reports %s: a tray may be out of paper.\n", qPrintable(shortage));
         for (const QString& report : std::as_const(args))
             PrintReport(report, tray1, tray2, copies, waiting);
     } catch (const common::Exception& e) {
@@ -142,7 +155,9 @@ void PrintReport(
     document.PrintParameter.PrintTitle = common::FileNameOnly(report);
     printing::TReportPrinter::SetPaperBin(document.PrintParameter, 1, tray1);
     printing::TReportPrinter::SetPaperBin(document.PrintParameter, 2, tray2);
-    const QList<int> jobs = printing::TReportPrinter::PrintDocument(document, rules, copies);
+    printing::TDeliveryRecord record(report, Printers().CurrentName(), tray1, tray2, copies);
+    const QList<int> jobs = record.Send(
+        [&](int& pages) { return printing::TReportPrinter::PrintDocument(document, rules, copies, &pages); });
     QStringList ids;
     for (int id : jobs)
         ids.append(QString::number(id));
@@ -152,6 +167,7 @@ void PrintReport(
         return;
     const TFollowResult result
         = FollowJobs(jobs, document.PrintParameter.PrintTitle, waiting.Stopped, ConfirmSeconds());
+    record.Finished(result);
     if (result.Outcome != TPrintOutcome::Printed)
         throw common::EVmrError(OutcomeText(result, document.PrintParameter.PrintTitle));
 }

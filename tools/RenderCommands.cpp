@@ -1,3 +1,4 @@
+#include "TSiteDatabase.h"
 #include "TToolCommand.h"
 #include "common/Exception.h"
 #include "common/TemporaryFiles.h"
@@ -5,6 +6,8 @@
 #include "reports/render/TPageRenderer.h"
 #include "reports/render/TReportRules.h"
 #include "reports/rtf/DocumentFiles.h"
+#include "reports/site/TSiteLayout.h"
+#include "reports/site/TTableSiteRecords.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,8 +21,33 @@ namespace vmr::reports {
 
 namespace {
 
-const QString renderUsage
-    = QStringLiteral("render REPORT.rtf OUT.pdf | render REPORT.rtf --png FOLDER [--dpi N] [--timing]");
+const QString renderUsage = QStringLiteral(
+    "render REPORT.rtf OUT.pdf | render REPORT.rtf --png FOLDER [--dpi N] [--timing] [--site CODE]");
+
+// The value of an option with one argument, taken out of args; empty when absent.
+QString TakeOption(QStringList& args, const QString& option, const QString& what)
+{
+    const qsizetype at = args.indexOf(option);
+    if (at < 0)
+        return {};
+    const QString value = at + 1 < args.size() ? args.at(at + 1).trimmed() : QString();
+    if (value.isEmpty() || value.startsWith(QLatin1String("--")))
+        throw common::EVmrError(option + QStringLiteral(" needs ") + what);
+    args.remove(at, 2);
+    return value;
+}
+
+// The site's print layout over the report's own.
+void ApplySite(TReportDocument& document, TReportRules& rules, const QString& code)
+{
+    tools::TSiteDatabase database;
+    TTableSiteRecords records(&database.Sites(), code);
+    if (!records.Site())
+        throw common::EVmrError(QStringLiteral("No site ") + code);
+    TSiteLayout layout(document, rules);
+    layout.SetRecords(&records);
+    layout.ApplyPrintLayout(0);
+}
 
 // The print and preview mode: the report's variables applied, hidden text left out.
 int Render(QStringList args)
@@ -36,6 +64,7 @@ int Render(QStringList args)
     const qsizetype timingAt = args.indexOf(QStringLiteral("--timing"));
     if (timingAt >= 0)
         args.remove(timingAt);
+    const QString site = TakeOption(args, QStringLiteral("--site"), QStringLiteral("a site code"));
     const bool png = args.size() == 3 && args.at(1) == QLatin1String("--png");
     if (!(args.size() == 2 || png) || args.first().startsWith(QLatin1String("--")))
         throw common::EVmrError(QStringLiteral("Usage: velmora ") + renderUsage);
@@ -47,6 +76,8 @@ int Render(QStringList args)
     LoadDocumentFile(report, document, QStringLiteral("RTF"), true);
     TReportRules rules;
     rules.ApplyReportVariables(document);
+    if (!site.isEmpty())
+        ApplySite(document, rules, site);
     if (!png) {
         rules.SavePdf(document, args.at(1));
         return 0;
@@ -77,9 +108,9 @@ int Render(QStringList args)
 }
 
 const TToolCommand::TRegistrar renderCommand(QStringLiteral("render"),
-    QStringLiteral("REPORT.rtf OUT.pdf | --png FOLDER"),
-    QStringLiteral("lay out a report as it prints (variables applied, hidden text left out) into a PDF "
-                   "or one PNG image per page"),
+    QStringLiteral("REPORT.rtf OUT.pdf | --png FOLDER [--site CODE]"),
+    QStringLiteral("lay out a report as it prints (variables applied, hidden text left out; with a site, "
+                   "the site's layout) into a PDF or one PNG image per page"),
     Render);
 
 } // namespace

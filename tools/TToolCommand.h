@@ -16,7 +16,7 @@ public:
     using TRun = std::function<int(const QStringList& args)>;
 
     QString Name;
-    QString Usage;   // arguments, e.g. "IN OUT"
+    QString Usage; // arguments, e.g. "IN OUT"
     QString Summary; // one line for --help
     TRun Run;
 
@@ -25,6 +25,8 @@ public:
     };
 
     static const std::vector<TToolCommand>& All();
+    // Removes "--name VALUE" from the arguments; the empty text when it is absent.
+    static QString TakeOption(QStringList& args, const QString& name);
     static const TToolCommand* Find(const QString& name);
 };
 

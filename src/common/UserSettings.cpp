@@ -11,6 +11,7 @@ namespace {
 
 const QString EmailSection = QStringLiteral("email");
 const QString RootKey = QStringLiteral("RootPath");
+const QString WatchKey = QStringLiteral("WatchInbox");
 const QString PrintSection = QStringLiteral("print");
 const QString ConfirmKey = QStringLiteral("ConfirmSeconds");
 
@@ -25,6 +26,18 @@ void SaveEmailRoot(const QString& root)
 {
     TIniFile ini(UserIniFileName());
     ini.WriteString(EmailSection, RootKey, root.trimmed());
+    ini.UpdateFile();
+}
+
+bool WatchInboxSaved()
+{
+    return TIniFile(UserIniFileName()).ReadBool(EmailSection, WatchKey, false);
+}
+
+void SaveWatchInbox(bool on)
+{
+    TIniFile ini(UserIniFileName());
+    ini.WriteBool(EmailSection, WatchKey, on);
     ini.UpdateFile();
 }
 

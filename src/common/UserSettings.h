@@ -18,4 +18,8 @@ inline constexpr int MaximumPrintConfirmSeconds = 3600;
 int PrintConfirmSeconds();
 void SavePrintConfirmSeconds(int seconds);
 
+// [email] WatchInbox: the main window watches its inbox and processes what arrives.
+bool WatchInboxSaved();
+void SaveWatchInbox(bool on);
+
 } // namespace vmr::common

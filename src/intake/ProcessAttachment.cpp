@@ -1,5 +1,7 @@
 #include "intake/ProcessAttachment.h"
 
+#include "common/TJournalSink.h"
+
 #include "common/Exception.h"
 #include "common/Messages.h"
 #include "common/TUserInterface.h"
@@ -403,7 +405,9 @@ void RemoveOrphanedWorkFiles(const TProcessFolders& folders)
     common::RemoveOrphanedTemporaries(folders.Reports);
 }
 
-TProcessResult ProcessAttachment(
+namespace {
+
+TProcessResult ProcessWithoutJournal(
     const QString& attachmentPath, const TProcessFolders& given, TExistingReport existing)
 {
     // Absolute, so that what is unpacked maps onto the reports folder whatever the current folder.
@@ -418,6 +422,7 @@ TProcessResult ProcessAttachment(
     const TWorkFolder work(folders.Temp);
     const QString archive = work.FilePath(QStringLiteral("archive.zip"));
     Decrypt(attachment, archive, work.Path());
+    common::RecordJournalEvent(common::FileEvent(common::TJournalKind::Decrypted, attachmentPath));
     Step(TProcessStep::Decrypted, work.Path());
 
     const QString unpacked = work.FilePath(QStringLiteral("reports"));
@@ -453,6 +458,36 @@ TProcessResult ProcessAttachment(
             QStringLiteral("The reports were unpacked, but the attachment %1 changed while it was "
                            "processed and was not erased. Process it again.")
                 .arg(attachmentPath));
+    common::RecordJournalEvent(common::FileEvent(common::TJournalKind::AttachmentErased, attachmentPath));
+    return result;
+}
+
+} // namespace
+
+TProcessResult ProcessAttachment(
+    const QString& attachmentPath, const TProcessFolders& folders, TExistingReport existing)
+{
+    if (common::JournalSink()) {
+        common::TJournalEvent received
+            = common::FileEvent(common::TJournalKind::AttachmentReceived, attachmentPath);
+        received.Size = QFileInfo(attachmentPath).size();
+        received.Hash = common::FileSha256(attachmentPath);
+        common::RecordJournalEvent(received);
+    }
+    TProcessResult result;
+    try {
+        result = ProcessWithoutJournal(attachmentPath, folders, existing);
+    } catch (const common::Exception& error) {
+        common::RecordJournalFailure(attachmentPath, error.Message());
+        throw;
+    }
+    for (const QString& report : std::as_const(result.Reports)) {
+        common::TJournalEvent extracted = common::FileEvent(common::TJournalKind::Extracted, report);
+        extracted.Size = QFileInfo(report).size();
+        extracted.Hash = common::FileSha256(report);
+        extracted.Message = QStringLiteral("from ") + QFileInfo(attachmentPath).fileName();
+        common::RecordJournalEvent(extracted);
+    }
     return result;
 }
 

@@ -100,6 +100,20 @@ bool JobsLive(const QList<int>& jobIds)
     return false;
 }
 
+TPrintOutcome JobsOutcome(const QList<int>& jobIds)
+{
+    TCupsSession session;
+    bool allCompleted = true;
+    for (int id : jobIds) {
+        const int state = session.JobStatus(id).State;
+        if (state == IPP_JSTATE_ABORTED || state == IPP_JSTATE_CANCELED)
+            return TPrintOutcome::Failed;
+        if (state != IPP_JSTATE_COMPLETED)
+            allCompleted = false;
+    }
+    return allCompleted ? TPrintOutcome::Printed : TPrintOutcome::Pending;
+}
+
 TFollowResult FollowJobs(
     const QList<int>& jobIds, const QString& title, TStoppedJobs stopped, int confirmSeconds)
 {

@@ -41,6 +41,10 @@ TFollowResult FollowJobs(
 // What the user is told of a report that did not count as printed (empty for Printed).
 QString OutcomeText(const TFollowResult& result, const QString& title);
 
+// What the jobs came to so far, without waiting: Printed when all completed, Failed when one
+// was aborted or cancelled, else Pending. Raises EPrinterError when CUPS cannot be asked.
+TPrintOutcome JobsOutcome(const QList<int>& jobIds);
+
 // True while any of the jobs is not finished (pending, held, processing or stopped).
 bool JobsLive(const QList<int>& jobIds);
 

@@ -70,6 +70,19 @@ void CheckPrinterReady(const QString& printer)
     CheckReady(session, printer);
 }
 
+QString MediaShortage(const QString& printer)
+{
+    TCupsSession session;
+    const TPrinterStatus status = session.PrinterStatus(printer);
+    for (QString reason : status.Reasons.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        reason = reason.trimmed();
+        for (const QString& keyword : {QStringLiteral("media-empty"), QStringLiteral("media-needed")})
+            if (reason == keyword || reason.startsWith(keyword + QLatin1Char('-')))
+                return keyword;
+    }
+    return {};
+}
+
 QList<int> PrintPdfFile(const TPrintRequest& request)
 {
     if (request.Copies < 1)

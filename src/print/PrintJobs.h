@@ -20,6 +20,11 @@ struct TPrintRequest {
 // stopped or does not accept jobs, or when the print system does not answer.
 void CheckPrinterReady(const QString& printer);
 
+// "media-empty" or "media-needed" when the printer's state reasons carry one (with or
+// without a -report, -warning or -error ending), else empty. CUPS says it of the whole
+// printer, not of a tray. Raises EPrinterError when CUPS does not answer.
+QString MediaShortage(const QString& printer);
+
 // Sends the document to the printer and returns the CUPS job ids in printing order.
 // Page 1 comes from the first-page tray and the other pages from the other-pages tray:
 // one job when both trays are the same (or the document has one page, or the printer

@@ -89,11 +89,14 @@ QList<int> TReportPrinter::PrintPages(
     return print::PrintPdfFile(request);
 }
 
-QList<int> TReportPrinter::PrintDocument(TReportDocument& document, TReportRules& rules, int copies)
+QList<int> TReportPrinter::PrintDocument(
+    TReportDocument& document, TReportRules& rules, int copies, int* pageCount)
 {
     if (copies < 0)
         return {};
     const TPaginator pages(document, rules.LayoutOptions(document));
+    if (pageCount)
+        *pageCount = pages.PageCount();
     TPageRenderer renderer(pages);
     renderer.SetWatermark(rules.ShowWatermark, rules.WatermarkFile);
     return PrintPages(pages, renderer, document.PrintParameter, copies);

@@ -28,9 +28,10 @@ public:
     static QList<int> PrintPages(const reports::TPaginator& pages, const reports::TPageRenderer& renderer,
         const reports::TPrintParameter& parameter, int copies);
 
-    // Lays the document out as it previews and prints it.
-    static QList<int> PrintDocument(
-        reports::TReportDocument& document, reports::TReportRules& rules, int copies);
+    // Lays the document out as it previews and prints it; pageCount, when given, gets the
+    // number of its pages.
+    static QList<int> PrintDocument(reports::TReportDocument& document, reports::TReportRules& rules,
+        int copies, int* pageCount = nullptr);
 };
 
 } // namespace vmr::printing

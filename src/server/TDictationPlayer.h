@@ -19,6 +19,8 @@ public:
     // Milliseconds played; none when the player cannot tell.
     virtual std::optional<qint64> PositionMs() const = 0;
     virtual QString CurrentJob() const = 0;
+    // Moves playing to that point; a player that cannot seek leaves it.
+    virtual void SetPositionMs(qint64 /*milliseconds*/) { }
 
     // The address as a URL when it is an https: or http: address with a host; anything
     // else from a server answer (file:, a .desktop launcher, a program's scheme) raises.

@@ -20,7 +20,7 @@ void LoadReportFile(TVmrRTFBase& document, const QString& path)
 }
 
 QList<int> PrintReportFile(TVmrRTFBase& document, const QString& path, const QString& printTitle,
-    const QString& paperSource1, const QString& paperSource2, int copies)
+    const QString& paperSource1, const QString& paperSource2, int copies, int* pageCount)
 {
     LoadReportFile(document, path);
     document.Report().PrintParameter.PrintTitle = printTitle;
@@ -32,6 +32,8 @@ QList<int> PrintReportFile(TVmrRTFBase& document, const QString& path, const QSt
         return {};
     // One layout for every copy: the print layer sends each copy whole.
     const auto pages = document.LayoutPages();
+    if (pageCount)
+        *pageCount = pages->PageCount();
     return document.PrintPages(*pages, copies);
 }
 

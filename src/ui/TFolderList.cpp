@@ -274,6 +274,7 @@ void TFolderList::Refresh()
     }
     blockSignals(blocked);
     emit itemSelectionChanged();
+    emit Refreshed();
 }
 
 QString TFolderList::ItemPath(const QListWidgetItem* item) const

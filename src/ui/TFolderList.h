@@ -60,6 +60,8 @@ public:
 signals:
     void FolderChanged(const QString& folder);
     void FilesDropped(const QStringList& paths);
+    // The items were read again from the folder.
+    void Refreshed();
 
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;

@@ -1,27 +1,38 @@
 #include "ui/TFormQVPrint.h"
 
+#include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
+#include "common/MachineInfo.h"
 #include "common/Messages.h"
+#include "common/TJournalSink.h"
 #include "common/TUserInterface.h"
 #include "common/TemporaryFiles.h"
 #include "common/TextUtils.h"
 #include "common/UserSettings.h"
 #include "intake/IntakeSettings.h"
 #include "intake/ProcessAttachment.h"
+#include "intake/TInboxWatch.h"
 #include "print/JobFollowUp.h"
+#include "print/Printers.h"
+#include "printing/PrintChecks.h"
+#include "printing/TDeliveryRecord.h"
+#include "printing/TPrintNew.h"
 #include "ui/Icons.h"
 #include "ui/ReportFileActions.h"
 #include "ui/TBreadcrumbBar.h"
 #include "ui/TFolderList.h"
+#include "ui/TFormJournal.h"
 #include "ui/TFormSettings.h"
 #include "ui/TVmrRTFFile.h"
 #include "ui/TfrmAbout.h"
 #include "ui/TfrmPrintDialog.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -32,13 +43,16 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QShortcut>
+#include <QSignalBlocker>
 #include <QStatusBar>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <unistd.h>
+#include <utility>
 
 namespace vmr::ui {
 
@@ -89,6 +103,14 @@ TFormQVPrint::TFormQVPrint(const QString& rootPath, QWidget* parent) : QMainWind
     setWindowIcon(ProgramIcon());
 
     CreateControls();
+    {
+        const QSignalBlocker blocker(chkWatchInbox);
+        try {
+            chkWatchInbox->setChecked(common::WatchInboxSaved());
+        } catch (const std::exception&) {
+            // Without a settings folder nothing was remembered.
+        }
+    }
     SetRootPath(rootPath);
     // A hidden print engine, owned by the window.
     FReportFile = new TVmrRTFFile(this);
@@ -117,6 +139,63 @@ void TFormQVPrint::SetRootPath(const QString& rootPath)
     cxShellReports->SetFolder(FReportsPath);
     cxShellEmail->SetFolder(FInboxPath);
     CopyProgramImages();
+    // The watch follows the window to its new inbox.
+    StopWatch();
+    if (chkWatchInbox->isChecked() && !StartWatch()) {
+        const QSignalBlocker blocker(chkWatchInbox);
+        chkWatchInbox->setChecked(false);
+    }
+}
+
+bool TFormQVPrint::StartWatch()
+{
+    try {
+        FWatch = new intake::TInboxWatch(FInboxPath, {FTempPath, FReportsPath}, this);
+    } catch (const common::Exception& e) {
+        common::UI().MessageBox(TMessageType::Warning,
+            e.Message()
+                + QStringLiteral(" This window does not watch it; processing with Process still works."));
+        return false;
+    }
+    connect(FWatch, &intake::TInboxWatch::Processed, this,
+        [this](const QString& attachment, const intake::TProcessResult& result) {
+            ShowStatusBar(intake::TInboxWatch::ProcessedText(attachment, result));
+        });
+    connect(FWatch, &intake::TInboxWatch::Failed, this,
+        [this](const QString& attachment, const QString& message) {
+            const QString text = intake::TInboxWatch::FailedText(attachment, message);
+            ShowStatusBar(text);
+            common::NotifyDesktop(intake::TInboxWatch::FailedSummary, text);
+        });
+    FWatch->Start();
+    return true;
+}
+
+void TFormQVPrint::StopWatch()
+{
+    // Asked for while the watch tells what it did: it goes once that has returned.
+    if (intake::TInboxWatch* watch = std::exchange(FWatch, nullptr)) {
+        watch->Stop();
+        watch->deleteLater();
+    }
+}
+
+void TFormQVPrint::SetWatchInbox(bool on)
+{
+    if (on == (FWatch != nullptr))
+        return;
+    StopWatch();
+    const bool watching = on && StartWatch();
+    if (watching != on) {
+        const QSignalBlocker blocker(chkWatchInbox);
+        chkWatchInbox->setChecked(false);
+        return;
+    }
+    try {
+        common::SaveWatchInbox(on);
+    } catch (const common::Exception&) {
+        // Remembering is a convenience: the switch works for this run.
+    }
 }
 
 QString TFormQVPrint::RootFromParameters(const QStringList& parameters)
@@ -187,6 +266,11 @@ void TFormQVPrint::CreateControls()
     emailButtons->addWidget(btnEmailDelete);
     emailButtons->addWidget(btnEmailRefresh);
     emailButtons->addStretch(1);
+    chkWatchInbox = new QCheckBox(QStringLiteral("&Watch inbox"), grpEmail);
+    chkWatchInbox->setObjectName(QStringLiteral("chkWatchInbox"));
+    chkWatchInbox->setToolTip(QStringLiteral("Process every attachment that arrives in the inbox, "
+                                             "as soon as it is completely saved"));
+    emailButtons->addWidget(chkWatchInbox);
     auto* emailGrid = new QGridLayout(grpEmail);
     emailGrid->addWidget(btnEmailNavUp, 0, 0);
     emailGrid->addWidget(dxShellBreadcrumbEmail, 0, 1);
@@ -203,7 +287,8 @@ void TFormQVPrint::CreateControls()
     cxShellReports = new TFolderList(QStringLiteral("*.rtf"), grpReports);
     cxShellReports->setObjectName(QStringLiteral("cxShellReports"));
     cxShellReports->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    cxShellReports->SetFileIcon(ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon));
+    FReportIcon = ThemeIcon(QStringLiteral("x-office-document"), QStyle::SP_FileIcon);
+    cxShellReports->SetFileIcon(FReportIcon);
     btnReportsDetails = new QToolButton(grpReports);
     btnReportsDetails->setObjectName(QStringLiteral("btnReportsDetails"));
     btnReportsDetails->setText(QStringLiteral("Detai&ls"));
@@ -217,6 +302,12 @@ void TFormQVPrint::CreateControls()
     connect(btnReportsDetails, &QToolButton::toggled, cxShellReports, &TFolderList::SetDetailsView);
     btnReportPrint = CommandButton(QStringLiteral("&Print"), QStringLiteral("btnReportPrint"),
         ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
+    btnReportPrintNew = CommandButton(QStringLiteral("Print &New"), QStringLiteral("btnReportPrintNew"),
+        ThemeIcon(QStringLiteral("document-print"), QStyle::SP_DialogApplyButton), grpReports);
+    btnReportPrintNew->setToolTip(
+        QStringLiteral("Print, oldest first and each with its print profile, every "
+                       "report unpacked since Print New was first used that has not "
+                       "printed yet"));
     btnReportEdit = CommandButton(QStringLiteral("&Edit"), QStringLiteral("btnReportEdit"),
         ThemeIcon(QStringLiteral("accessories-text-editor"), QStyle::SP_FileDialogContentsView), grpReports);
     btnReportPreview = CommandButton(QStringLiteral("Pre&view"), QStringLiteral("btnReportPreview"),
@@ -237,6 +328,7 @@ void TFormQVPrint::CreateControls()
 
     auto* reportButtons = new QVBoxLayout;
     reportButtons->addWidget(btnReportPrint);
+    reportButtons->addWidget(btnReportPrintNew);
     reportButtons->addWidget(btnReportEdit);
     reportButtons->addWidget(btnReportPreview);
     reportButtons->addWidget(btnReportRefresh);
@@ -262,7 +354,10 @@ void TFormQVPrint::CreateControls()
         ThemeIcon(QStringLiteral("preferences-system"), QStyle::SP_FileDialogDetailedView), central);
     btnClose = CommandButton(QStringLiteral("Exit"), QStringLiteral("btnClose"),
         ThemeIcon(QStringLiteral("application-exit"), QStyle::SP_DialogCloseButton), central);
+    btnHistory = CommandButton(QStringLiteral("&History"), QStringLiteral("btnHistory"),
+        ThemeIcon(QStringLiteral("document-open-recent"), QStyle::SP_FileDialogListView), central);
     auto* bottom = new QHBoxLayout;
+    bottom->addWidget(btnHistory);
     bottom->addStretch(1);
     bottom->addWidget(btnSettings);
     bottom->addWidget(btnAbout);
@@ -324,8 +419,10 @@ void TFormQVPrint::CreateControls()
     connect(deleteEmail, &QShortcut::activated, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailDelete, &QPushButton::clicked, this, &TFormQVPrint::DeleteEmail);
     connect(btnEmailRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnEmailRefreshClick);
+    connect(chkWatchInbox, &QCheckBox::toggled, this, &TFormQVPrint::SetWatchInbox);
     connect(btnEmailNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnEmailNavUpClick);
     connect(btnReportPrint, &QPushButton::clicked, this, &TFormQVPrint::PrintReports);
+    connect(btnReportPrintNew, &QPushButton::clicked, this, &TFormQVPrint::PrintNewReports);
     connect(btnReportEdit, &QPushButton::clicked, this, &TFormQVPrint::EditReport);
     connect(btnReportPreview, &QPushButton::clicked, this, &TFormQVPrint::PreviewReport);
     connect(btnReportRefresh, &QPushButton::clicked, this, &TFormQVPrint::btnReportRefreshClick);
@@ -334,6 +431,8 @@ void TFormQVPrint::CreateControls()
     connect(btnReportsNavUp, &QToolButton::clicked, this, &TFormQVPrint::btnReportsNavUpClick);
     connect(btnAbout, &QPushButton::clicked, this, &TFormQVPrint::btnAboutClick);
     connect(btnSettings, &QPushButton::clicked, this, &TFormQVPrint::btnSettingsClick);
+    connect(btnHistory, &QPushButton::clicked, this, &TFormQVPrint::btnHistoryClick);
+    connect(cxShellReports, &TFolderList::Refreshed, this, &TFormQVPrint::MarkReports);
     connect(btnClose, &QPushButton::clicked, this, &QWidget::close);
 }
 
@@ -470,42 +569,13 @@ void TFormQVPrint::PrintReports()
         ShowStatusBar(QStringLiteral("No reports selected for printing"));
         return;
     }
-    TfrmPrintDialog& dialog = PrintDialog();
-    if (dialog.exec() != QDialog::Accepted)
-        return;
     QStringList paths = SelectedReportPaths();
     std::reverse(paths.begin(), paths.end());
-    // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
-    // the first report that did not print.
-    QStringList printed;
-    QString notPrinted;
-    try {
-        for (const QString& path : std::as_const(paths)) {
-            if (!MayPrintAgain(path))
-                continue;
-            const QString title = FileNameOnly(path);
-            const QList<int> jobs = PrintReportFile(
-                *FReportFile, path, title, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
-            ShowStatusBar(QStringLiteral("Printing:  ") + path);
-            const print::TFollowResult result
-                = print::FollowJobs(jobs, title, print::TStoppedJobs::Ask, print::ConfirmSeconds());
-            FQueuedJobs.remove(path);
-            if (result.Outcome == print::TPrintOutcome::Printed) {
-                printed.append(path);
-                continue;
-            }
-            if (result.Outcome == print::TPrintOutcome::Pending)
-                FQueuedJobs.insert(path, jobs);
-            notPrinted = print::OutcomeText(result, title);
-            break;
-        }
-    } catch (...) {
-        ShowStatusBar(QString());
-        throw;
-    }
-    ShowStatusBar(QString());
-    if (!notPrinted.isEmpty())
-        common::UI().MessageBox(TMessageType::Warning, notPrinted);
+    TfrmPrintDialog& dialog = PrintDialog();
+    dialog.OfferProfileFor(FileNameOnly(paths.first()));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const QStringList printed = PrintPaths(paths);
     // The list stays usable while printing: a report selected meanwhile was not printed and
     // must not be moved with the others.
     QStringList selected = SelectedReportPaths();
@@ -520,8 +590,186 @@ void TFormQVPrint::PrintReports()
     BackupReports();
 }
 
-bool TFormQVPrint::MayPrintAgain(const QString& path)
+QStringList TFormQVPrint::PrintPaths(const QStringList& paths)
 {
+    TfrmPrintDialog& dialog = PrintDialog();
+    // Only what CUPS confirms as printed is offered for the move to backup; the run stops at
+    // the first report that did not print.
+    QStringList printed;
+    QString notPrinted;
+    const QString printer = print::CurrentPrinterName();
+    if (!printing::MayPrintWithoutMedia(printer))
+        return printed;
+    try {
+        for (const QString& path : paths) {
+            const QString title = FileNameOnly(path);
+            printing::TDeliveryRecord record(
+                path, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+            if (!MayPrintAgain(path, record.Hash(), printer))
+                continue;
+            const QList<int> jobs = record.Send([&](int& pages) {
+                return PrintReportFile(*FReportFile, path, title, dialog.PaperSource1(),
+                    dialog.PaperSource2(), dialog.Copies(), &pages);
+            });
+            ShowStatusBar(QStringLiteral("Printing:  ") + path);
+            const print::TFollowResult result
+                = print::FollowJobs(jobs, title, print::TStoppedJobs::Ask, print::ConfirmSeconds());
+            record.Finished(result);
+            FQueuedJobs.remove(path);
+            if (result.Outcome == print::TPrintOutcome::Printed) {
+                printed.append(path);
+                continue;
+            }
+            if (result.Outcome == print::TPrintOutcome::Pending)
+                FQueuedJobs.insert(path, jobs);
+            notPrinted = print::OutcomeText(result, title);
+            break;
+        }
+    } catch (...) {
+        ShowStatusBar(QString());
+        MarkReports();
+        throw;
+    }
+    ShowStatusBar(QString());
+    MarkReports();
+    if (!notPrinted.isEmpty())
+        common::UI().MessageBox(TMessageType::Warning, notPrinted);
+    return printed;
+}
+
+void TFormQVPrint::PrintNewReports()
+{
+    const printing::TPrintNew run(FReportsPath, QString());
+    printing::TNewReports found;
+    try {
+        printing::TPrintNew::SwitchedOnSince(common::UserIniFileName());
+        found = run.Find();
+    } catch (const common::Exception& e) {
+        common::UI().MessageBox(TMessageType::Warning, e.Message());
+        return;
+    }
+    const QString notes
+        = found.Notes.isEmpty() ? QString() : QStringLiteral("\n\n") + found.Notes.join(QLatin1Char('\n'));
+    if (found.Reports.isEmpty()) {
+        common::UI().MessageBox(
+            TMessageType::Information, QStringLiteral("There are no new reports to print.") + notes);
+        return;
+    }
+    if (!common::ConfirmYesNo(
+            printing::TPrintNew::SummaryText(found.Reports) + notes + QStringLiteral("|Print them?")))
+        return;
+    QStringList toBackup;
+    QString failure;
+    printing::TPrintNewHooks hooks;
+    const auto tell = [this](const QString& text) {
+        ShowStatusBar(text);
+        common::UI().UpdateStatus(text);
+    };
+    hooks.Paused = [tell](const QString& text) {
+        tell(text);
+        common::NotifyDesktop(QStringLiteral("Printing paused"), text);
+    };
+    hooks.Resumed = tell;
+    hooks.Printed = [&](const QString& path) {
+        tell(QStringLiteral("Printed:  ") + path);
+        for (const printing::TNewReport& report : std::as_const(found.Reports))
+            if (report.Path == path && report.Profile.MoveToBackup)
+                toBackup.append(path);
+    };
+    hooks.Stop = [] { return common::UI().StatusCancelled(); };
+    hooks.Wait = [](int ms) {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            common::UI().ProcessEvents();
+            QThread::msleep(20);
+        }
+    };
+    common::UI().ShowStatus(QStringLiteral("Printing new reports..."));
+    try {
+        run.Run(found.Reports, hooks);
+    } catch (const common::Exception& e) {
+        failure = e.Message();
+    }
+    common::UI().CloseStatus();
+    ShowStatusBar(QString());
+    MarkReports();
+    if (!failure.isEmpty()) {
+        common::NotifyDesktop(QStringLiteral("Report not printed"), failure);
+        common::UI().MessageBox(TMessageType::Warning, failure);
+    }
+    // The profile's move to backup, for the reports that printed.
+    if (toBackup.isEmpty())
+        return;
+    cxShellReports->clearSelection();
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        item->setSelected(toBackup.contains(cxShellReports->ItemPath(item)));
+    }
+    BackupReports();
+}
+
+void TFormQVPrint::ReprintReport(const QString& path)
+{
+    PrintDialog().OfferProfileFor(FileNameOnly(path));
+    if (PrintDialog().exec() == QDialog::Accepted)
+        PrintPaths({path});
+}
+
+void TFormQVPrint::MarkReports()
+{
+    data::TPrintJournal* journal = data::PrintJournal();
+    for (int i = 0; i < cxShellReports->count(); ++i) {
+        QListWidgetItem* item = cxShellReports->item(i);
+        const QString path = cxShellReports->ItemPath(item);
+        if (TFolderList::IsFolderItem(item) || !HasExtension(path, QStringLiteral("RTF")))
+            continue;
+        bool found = false;
+        const data::TDeliveryState state = journal && journal->Available()
+            ? journal->LatestState(FileSha256(path), found)
+            : data::TDeliveryState::Unknown;
+        QString mark = QStringLiteral("Not printed yet");
+        QIcon icon = FReportIcon;
+        if (!journal || !journal->Available()) {
+            mark.clear();
+        } else if (found && state == data::TDeliveryState::Printed) {
+            mark = QStringLiteral("Printed");
+            icon = ThemeIcon(QStringLiteral("emblem-default"), QStyle::SP_DialogApplyButton);
+        } else if (found && state == data::TDeliveryState::Failed) {
+            mark = QStringLiteral("Print failed");
+            icon = ThemeIcon(QStringLiteral("dialog-error"), QStyle::SP_MessageBoxCritical);
+        } else if (found) {
+            mark = QStringLiteral("Not confirmed as printed");
+            icon = ThemeIcon(QStringLiteral("dialog-warning"), QStyle::SP_MessageBoxWarning);
+        }
+        item->setIcon(icon);
+        item->setData(ReportMarkRole, mark);
+        item->setToolTip(mark.isEmpty() ? QDir::toNativeSeparators(path)
+                                        : QDir::toNativeSeparators(path) + QStringLiteral("\n") + mark);
+    }
+}
+
+void TFormQVPrint::btnHistoryClick()
+{
+    data::TPrintJournal* journal = data::PrintJournal();
+    if (!journal || !journal->Available()) {
+        common::UI().MessageBox(TMessageType::Warning,
+            QStringLiteral("The print journal is unavailable")
+                + (journal ? QStringLiteral(": ") + journal->FaultText() : QStringLiteral("."))
+                + QStringLiteral(
+                    "|The history is kept again once the program is started with a working journal."));
+        return;
+    }
+    TFormJournal history(*journal, {FReportsPath, FBackupPath}, this);
+    history.OnReprint = [this](const QString& path) { ReprintReport(path); };
+    history.exec();
+}
+
+bool TFormQVPrint::MayPrintAgain(const QString& path, const QByteArray& hash, const QString& printer)
+{
+    // The journal knows every earlier print; without it only this run's queued jobs are known.
+    if (const data::TPrintJournal* journal = data::PrintJournal(); journal && journal->Available())
+        return printing::MayPrintAgain(FileNameOnly(path), hash, printer);
     const auto queued = FQueuedJobs.constFind(path);
     if (queued == FQueuedJobs.constEnd())
         return true;
@@ -541,7 +789,13 @@ void TFormQVPrint::EditReport()
         return;
     }
     // Only the first selected report; the paths run from the end of the list.
-    EditReportFile(*FReportFile, SelectedReportPaths().last());
+    const QString path = SelectedReportPaths().last();
+    TJournalEvent edited = FileEvent(TJournalKind::Edited, path);
+    edited.Hash = FileSha256(path);
+    EditReportFile(*FReportFile, path);
+    edited.HashAfter = FileSha256(path);
+    if (edited.HashAfter != edited.Hash)
+        RecordJournalEvent(edited);
 }
 
 void TFormQVPrint::PreviewReport()
@@ -551,7 +805,10 @@ void TFormQVPrint::PreviewReport()
         return;
     }
     FPreviewPath = SelectedReportPaths().constLast();
+    TJournalEvent previewed = FileEvent(TJournalKind::Previewed, FPreviewPath);
+    previewed.Hash = FileSha256(FPreviewPath);
     PreviewReportFile(*FReportFile, FPreviewPath);
+    RecordJournalEvent(previewed);
 }
 
 QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
@@ -562,7 +819,19 @@ QString TFormQVPrint::PrintPreviewedPages(const reports::TPaginator& pages)
     FReportFile->Report().PrintParameter.PrintTitle = FileNameOnly(FPreviewPath);
     FReportFile->SetPaperBin(1, dialog.PaperSource1());
     FReportFile->SetPaperBin(2, dialog.PaperSource2());
-    FReportFile->PrintPages(pages, dialog.Copies());
+    const QString printer = print::CurrentPrinterName();
+    if (!printing::MayPrintWithoutMedia(printer))
+        return QString();
+    printing::TDeliveryRecord record(
+        FPreviewPath, printer, dialog.PaperSource1(), dialog.PaperSource2(), dialog.Copies());
+    if (!MayPrintAgain(FPreviewPath, record.Hash(), printer))
+        return QString();
+    // The preview does not wait for the printer: the delivery stays queued in the journal
+    // until the next start follows its jobs up.
+    record.Send([&](int& count) {
+        count = pages.PageCount();
+        return FReportFile->PrintPages(pages, dialog.Copies());
+    });
     const QString sent = QStringLiteral("Sent to %1: %2, %3 page(s), %4 cop%5")
                              .arg(dialog.PrinterName(), FileNameOnly(FPreviewPath))
                              .arg(pages.PageCount())
@@ -585,8 +854,12 @@ void TFormQVPrint::DeleteReports()
         return;
     {
         THoldList hold(cxShellReports);
-        for (const QString& path : paths)
-            EraseFile(path);
+        for (const QString& path : paths) {
+            TJournalEvent deleted = FileEvent(TJournalKind::Deleted, path);
+            deleted.Hash = FileSha256(path);
+            if (EraseFile(path))
+                RecordJournalEvent(deleted);
+        }
     }
     cxShellReports->Refresh();
 }
@@ -628,14 +901,21 @@ void TFormQVPrint::BackupReports()
         THoldList hold(cxShellReports);
         for (const QString& path : SelectedReportPaths()) {
             ShowStatusBar(QStringLiteral("Backing up ") + path);
+            const auto fail = [&path](const QString& message) {
+                RecordJournalFailure(path, message);
+                throw EVmrError(message);
+            };
             if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
-                throw EVmrError(
-                    QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
+                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
             // The copy's name must be on the disk too before the report goes.
             if (!SyncPath(FBackupPath))
-                throw EVmrError(QStringLiteral("Error copying ") + path
-                    + QStringLiteral(" to Backup folder: ") + ErrnoText(errno));
+                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder: ")
+                    + ErrnoText(errno));
+            TJournalEvent moved = FileEvent(TJournalKind::MovedToBackup, path);
+            moved.Hash = FileSha256(FBackupPath + FileNameOnly(path));
+            moved.Message = QStringLiteral("to ") + FBackupPath + FileNameOnly(path);
             EraseFile(path);
+            RecordJournalEvent(moved);
         }
     }
     cxShellReports->Refresh();

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QHash>
+#include <QIcon>
 #include <QList>
 #include <QMainWindow>
 #include <QString>
 #include <QStringList>
 
+class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QListWidgetItem;
@@ -13,6 +15,9 @@ class QMenu;
 class QPushButton;
 class QToolButton;
 
+namespace vmr::intake {
+class TInboxWatch;
+}
 namespace vmr::reports {
 class TPaginator;
 }
@@ -69,12 +74,16 @@ public:
     QPushButton* btnEmailProcess;
     QPushButton* btnEmailDelete;
     QPushButton* btnEmailRefresh;
+    // Processes every attachment that arrives in the inbox; remembered in the user's settings.
+    QCheckBox* chkWatchInbox;
     TFolderList* cxShellReports;
     TBreadcrumbBar* dxShellBreadcrumbReports;
     QToolButton* btnReportsNavUp;
     // Shows the reports with their dates and sizes in sortable columns.
     QToolButton* btnReportsDetails;
     QPushButton* btnReportPrint;
+    // Prints the new reports with their print profiles, after a summary of trays and sheets.
+    QPushButton* btnReportPrintNew;
     QPushButton* btnReportEdit;
     QPushButton* btnReportPreview;
     QPushButton* btnReportRefresh;
@@ -85,6 +94,10 @@ public:
     QPushButton* btnAbout;
     QPushButton* btnSettings;
     QPushButton* btnClose;
+    QPushButton* btnHistory;
+    // What the print journal knows of a report in the lower list ("Printed", "Print failed",
+    // "Not confirmed as printed", "Not printed yet"; empty without a journal).
+    static constexpr int ReportMarkRole = Qt::UserRole + 20;
     QMenu* popEmail;
     QMenu* popReports;
 
@@ -93,6 +106,7 @@ public slots:
     int ProcessEmail();
     void DeleteEmail();
     void PrintReports();
+    void PrintNewReports();
     void EditReport();
     void PreviewReport();
     void DeleteReports();
@@ -109,6 +123,17 @@ public slots:
     void btnReportsNavUpClick();
     void btnAboutClick();
     void btnSettingsClick();
+    // The print history window, from the print journal.
+    void btnHistoryClick();
+    // Prints one report through the printer selection dialog, as Print does, without the
+    // move to backup.
+    void ReprintReport(const QString& path);
+    // Marks each report of the lower list with what the journal knows of its content.
+    void MarkReports();
+
+    // Starts or ends the inbox watch and remembers the choice. When another process watches
+    // the inbox already, the message names it and the switch stays off.
+    void SetWatchInbox(bool on);
 
     // Copies dropped attachment files into the inbox.
     void CopyIntoInbox(const QStringList& paths);
@@ -129,10 +154,15 @@ private:
     static bool CopyAndFlush(const QString& source, const QString& target);
     // False when the report still has jobs queued from an earlier print and the user does
     // not want it printed again.
-    bool MayPrintAgain(const QString& path);
+    bool MayPrintAgain(const QString& path, const QByteArray& hash, const QString& printer);
+    // Prints the reports in order with the dialog's choices; the ones CUPS confirmed.
+    QStringList PrintPaths(const QStringList& paths);
     // The preview's Print button: the previewed pages through the printer selection dialog.
     // Returns what was sent, empty when the dialog was cancelled.
     QString PrintPreviewedPages(const reports::TPaginator& pages);
+    // Starts the watch on the current folders; false, with the reason told, when it cannot.
+    bool StartWatch();
+    void StopWatch();
 
     QString FRootPath;
     QString FReportsPath;
@@ -142,8 +172,10 @@ private:
     TfrmAbout* FAbout = nullptr;
     TfrmPrintDialog* FPrintDialog = nullptr;
     TVmrRTFFile* FReportFile = nullptr;
+    intake::TInboxWatch* FWatch = nullptr;
     QString FPreviewPath;
     QLabel* FStatusText;
+    QIcon FReportIcon;
     // The jobs of reports that were not confirmed as printed, by report path.
     QHash<QString, QList<int>> FQueuedJobs;
 };

@@ -1,8 +1,14 @@
 #include "ui/TFormRTFEdit.h"
 
+#include "common/Exception.h"
 #include "common/MachineInfo.h"
 #include "common/Messages.h"
+#include "common/StartupSettings.h"
+#include "data/DatabaseConnection.h"
+#include "data/SiteTables.h"
+#include "data/TSitesTable.h"
 #include "reports/model/DocumentProperties.h"
+#include "reports/site/TTableSiteRecords.h"
 #include "server/THTTPClientLib.h"
 #include "ui/Icons.h"
 #include "ui/TDesktopDictationPlayer.h"
@@ -118,7 +124,7 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
     resize(782, 503);
     gFormRTFEdit = this;
 
-    RTF = new TVmrRTFBase(this);
+    RTF = new TVmrRTF(this);
     RTF->setObjectName(QStringLiteral("RTF"));
     // The report is checked before it goes out: the user's spelling files live with the
     // user's settings, the dictionaries come from the system.
@@ -220,6 +226,8 @@ TFormRTFEdit::TFormRTFEdit(QWidget* parent) : QDialog(parent)
     connect(RTF, &QTextEdit::textChanged, this, &TFormRTFEdit::UpdateStatus);
 
     FPlayer = std::make_unique<TDesktopDictationPlayer>();
+    RTF->SetDictationPlayer(FPlayer.get());
+    OpenSiteRules();
     FHandlerScope
         = std::make_unique<TExceptionHandlerScope>([this](std::exception_ptr error) { HandleError(error); });
 }
@@ -689,6 +697,25 @@ void TFormRTFEdit::Exit()
 void TFormRTFEdit::SetDictationPlayer(std::unique_ptr<server::TDictationPlayer> player)
 {
     FPlayer = player ? std::move(player) : std::make_unique<TDesktopDictationPlayer>();
+    RTF->SetDictationPlayer(FPlayer.get());
+}
+
+void TFormRTFEdit::OpenSiteRules()
+{
+    if (common::gSiteCode.trimmed().isEmpty())
+        return;
+    try {
+        FSites = std::make_unique<data::TSitesTable>();
+        data::OpenProductTable(*FSites, data::gAdsConnection.get(), data::SharedTablesFolder());
+        FSiteRecords = std::make_unique<reports::TTableSiteRecords>(FSites.get(), common::gSiteCode);
+        RTF->SetSiteRecords(FSiteRecords.get());
+    } catch (const common::Exception& error) {
+        // The editor works on without them; the report keeps its own layout.
+        FSites.reset();
+        common::ShowMsg(QStringLiteral("The layout rules of site ") + common::gSiteCode
+                + QStringLiteral(" are not available: ") + error.Message(),
+            1);
+    }
 }
 
 void TFormRTFEdit::PlayAudio()

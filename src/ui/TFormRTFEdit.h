@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/TEditCommand.h"
-#include "ui/TVmrRTFBase.h"
+#include "ui/TVmrRTF.h"
 
 #include <QDialog>
 #include <QList>
@@ -18,6 +18,14 @@ class QPushButton;
 class QTabBar;
 class QToolBar;
 class QToolButton;
+
+namespace vmr::data {
+class TSitesTable;
+}
+
+namespace vmr::reports {
+class TTableSiteRecords;
+}
 
 namespace vmr::server {
 class TDictationPlayer;
@@ -79,7 +87,7 @@ public:
     QPushButton* BitBtnSave;
     QPushButton* BitBtnExit;
     QPushButton* ButtonPlayAudio;
-    TVmrRTFBase* RTF;
+    TVmrRTF* RTF;
     QLabel* lblStatus;
 
     QFontComboBox* cboFontName;
@@ -104,6 +112,8 @@ private:
     void UpdateToolBar();
     void ApplyZoom();
     void UpdateStatus();
+    // With a site configured, the report gets the site's layout rules.
+    void OpenSiteRules();
 
     QString FFilePath;
     bool FSaved = false;
@@ -113,6 +123,8 @@ private:
     std::unique_ptr<TExceptionHandlerScope> FHandlerScope;
     TPageBreakMarks* FPageMarks = nullptr;
     std::unique_ptr<server::TDictationPlayer> FPlayer;
+    std::unique_ptr<data::TSitesTable> FSites;
+    std::unique_ptr<reports::TTableSiteRecords> FSiteRecords;
 };
 
 } // namespace vmr::ui

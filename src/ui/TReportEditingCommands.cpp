@@ -8,6 +8,7 @@
 #include "reports/layout/TPaginator.h"
 #include "reports/layout/TabStops.h"
 #include "reports/model/DocumentProperties.h"
+#include "reports/model/PictureFiles.h"
 #include "ui/TDlgBorders.h"
 #include "ui/TDlgFindReplace.h"
 #include "ui/TDlgPageProperties.h"
@@ -831,36 +832,8 @@ void TReportEditingCommands::InsertPicture(bool linked)
         QString(), QStringLiteral("Pictures (%1)").arg(patterns.join(QLatin1Char(' '))));
     if (path.isEmpty())
         return;
-    QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
-        throw common::Exception(
-            QStringLiteral("Cannot read the picture ") + path + QStringLiteral(": ") + reader.errorString());
-    QTextImageFormat format;
-    format.setName(reports::AddImageResource(*FEditor.document(), image));
-    const qreal dpiX = image.dotsPerMeterX() > 0 ? image.dotsPerMeterX() * 0.0254 : 96.0;
-    const qreal dpiY = image.dotsPerMeterY() > 0 ? image.dotsPerMeterY() * 0.0254 : 96.0;
-    format.setWidth(image.width() * 72.0 / dpiX);
-    format.setHeight(image.height() * 72.0 / dpiY);
-    if (linked) {
-        format.setProperty(Prop::ImageLinkFile, path);
-    } else {
-        QFile file(path);
-        const QByteArray suffix = QFileInfo(path).suffix().toLower().toLatin1();
-        if (file.open(QIODevice::ReadOnly) && (suffix == "png" || suffix == "jpg" || suffix == "jpeg")) {
-            format.setProperty(Prop::ImageData, file.readAll());
-            format.setProperty(Prop::ImageBlipType,
-                suffix == "png" ? QStringLiteral("pngblip") : QStringLiteral("jpegblip"));
-        } else {
-            QByteArray png;
-            QBuffer buffer(&png);
-            buffer.open(QIODevice::WriteOnly);
-            image.save(&buffer, "PNG");
-            format.setProperty(Prop::ImageData, png);
-            format.setProperty(Prop::ImageBlipType, QStringLiteral("pngblip"));
-        }
-    }
-    FEditor.textCursor().insertImage(format);
+    QTextCursor cursor = FEditor.textCursor();
+    reports::InsertPictureFile(cursor, path, linked);
     Modified();
 }
 

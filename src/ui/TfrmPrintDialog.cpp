@@ -5,8 +5,10 @@
 #include "common/TextUtils.h"
 #include "print/Printers.h"
 #include "print/TPrintChoices.h"
+#include "print/TPrintProfiles.h"
 #include "print/TPrinterList.h"
 #include "ui/Icons.h"
+#include "ui/TFormPrintProfiles.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -19,6 +21,7 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace vmr::ui {
 
@@ -85,12 +88,21 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
     grid->addWidget(edtCopies, 3, 1, Qt::AlignLeft);
     grid->setColumnStretch(1, 1);
 
+    btnProfiles = new QPushButton(QStringLiteral("Profiles..."), this);
+    btnProfiles->setObjectName(QStringLiteral("btnProfiles"));
+    btnProfiles->setToolTip(QStringLiteral("Edit the saved print profiles"));
+    btnSaveProfile = new QPushButton(QStringLiteral("Save as Profile..."), this);
+    btnSaveProfile->setObjectName(QStringLiteral("btnSaveProfile"));
+    btnSaveProfile->setToolTip(
+        QStringLiteral("Save this printer, its trays and the copies as a print profile"));
     btnOK = new QPushButton(QStringLiteral("OK"), this);
     btnOK->setObjectName(QStringLiteral("btnOK"));
     btnOK->setDefault(true);
     btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(btnProfiles);
+    buttons->addWidget(btnSaveProfile);
     buttons->addStretch(1);
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
@@ -100,11 +112,13 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
     layout->addWidget(pnlBase, 1);
     layout->addWidget(lblNoPrinters);
     layout->addLayout(buttons);
-    resize(399, 213);
+    resize(460, 213);
 
     connect(cboPrinter, &QComboBox::currentIndexChanged, this, &TfrmPrintDialog::cboPrinterChange);
     connect(btnOK, &QPushButton::clicked, this, &TfrmPrintDialog::btnOKClick);
     connect(btnCancel, &QPushButton::clicked, this, &TfrmPrintDialog::btnCancelClick);
+    connect(btnProfiles, &QPushButton::clicked, this, &TfrmPrintDialog::btnProfilesClick);
+    connect(btnSaveProfile, &QPushButton::clicked, this, &TfrmPrintDialog::btnSaveProfileClick);
     connect(btnRefresh, &QToolButton::clicked, this, &TfrmPrintDialog::RefreshPrinters);
     try {
         RefreshPrinters();
@@ -116,7 +130,47 @@ TfrmPrintDialog::TfrmPrintDialog(QWidget* parent)
 int TfrmPrintDialog::exec()
 {
     RefreshPrinters();
+    const QString report = std::exchange(FProfileReport, QString());
+    if (!report.isEmpty())
+        ApplyProfile(report);
     return QDialog::exec();
+}
+
+void TfrmPrintDialog::OfferProfileFor(const QString& reportFileName)
+{
+    FProfileReport = reportFileName;
+}
+
+void TfrmPrintDialog::ApplyProfile(const QString& reportFileName)
+{
+    const auto profile = print::TPrintProfiles(common::UserIniFileName()).ForReport(reportFileName);
+    if (!profile || cboPrinter->findText(profile->Printer, Qt::MatchFixedString) < 0)
+        return;
+    cboPrinter->setCurrentIndex(cboPrinter->findText(profile->Printer, Qt::MatchFixedString));
+    ChooseText(cboBin1, profile->PaperSource1);
+    ChooseText(cboBin2, profile->PaperSource2);
+    edtCopies->setText(QString::number(profile->Copies));
+}
+
+void TfrmPrintDialog::ShowProfiles(const QString& newProfileName)
+{
+    TFormPrintProfiles profiles(this);
+    if (!newProfileName.isNull()) {
+        const int copies = common::StrToIntSafe(edtCopies->text());
+        profiles.ShowProfile({newProfileName, QString(), cboPrinter->currentText(), cboBin1->currentText(),
+            cboBin2->currentText(), copies == 0 ? 1 : copies});
+    }
+    profiles.exec();
+}
+
+void TfrmPrintDialog::btnSaveProfileClick()
+{
+    ShowProfiles(QStringLiteral(""));
+}
+
+void TfrmPrintDialog::btnProfilesClick()
+{
+    ShowProfiles(QString());
 }
 
 QString TfrmPrintDialog::PrinterToOffer(const QString& kept) const

@@ -25,6 +25,9 @@ public:
 
     // Reads the installed printers again and opens the dialog.
     int exec() override;
+    // The next exec offers the print profile that matches this report's file name (or the
+    // default profile) instead of the remembered choice of the printer.
+    void OfferProfileFor(const QString& reportFileName);
 
     // The choices of the last OK.
     const QString& PrinterName() const { return FPrinterName; }
@@ -43,6 +46,8 @@ public:
     QComboBox* cboBin2;
     QLabel* lblCopies;
     QLineEdit* edtCopies;
+    QPushButton* btnProfiles;
+    QPushButton* btnSaveProfile;
     QPushButton* btnOK;
     QPushButton* btnCancel;
 
@@ -52,6 +57,9 @@ public slots:
     // Raises "Please select a printer" when none is chosen; the dialog stays open.
     void btnOKClick();
     void btnCancelClick();
+    // Opens the print profiles window with the choice shown here as a new profile.
+    void btnSaveProfileClick();
+    void btnProfilesClick();
     // Reads the installed printers again, keeping the chosen printer, trays and copies
     // while that printer is still installed. Raises EPrinterError when CUPS does not answer.
     void RefreshPrinters();
@@ -65,13 +73,16 @@ private:
     // The printer to offer: kept, else the remembered one, else the current one.
     QString PrinterToOffer(const QString& kept) const;
     void ApplyRememberedChoice(const QString& printer);
+    void ApplyProfile(const QString& reportFileName);
     static void ChooseText(QComboBox* list, const QString& text);
+    void ShowProfiles(const QString& newProfileName);
 
     QString FPrinterName;
     QString FPaperSource1;
     QString FPaperSource2;
     int FCopies = 1;
     QByteArray FPlacement;
+    QString FProfileReport;
 };
 
 } // namespace vmr::ui

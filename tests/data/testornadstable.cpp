@@ -1,6 +1,7 @@
 #include "TChildProcess.h"
 #include "TPrivatePostgres.h"
 #include "TScriptedUserInterface.h"
+#include "TestDatabase.h"
 #include "common/Exception.h"
 #include "common/Messages.h"
 #include "data/AdsErrorCodes.h"
@@ -26,6 +27,7 @@
 
 using namespace vmr::data;
 using vmr::common::TYesNoCancel;
+using vmr::testing::PrivateServerSettings;
 using vmr::testing::RunChild;
 using vmr::testing::TPrivatePostgres;
 using vmr::testing::TScriptedUserInterface;
@@ -35,16 +37,6 @@ namespace {
 const QString kChildSwitch = QStringLiteral("--table-child");
 const QString kPeople = QStringLiteral("LAST,Char,12,0;FIRST,Char,10,0;BORN,Date,8,0;VISITS,Integer,4,0;"
                                        "FEE,Numeric,8,2;ACTIVE,Logical,1,0;NOTES,Memo,10,0;ID,AutoInc,4,0");
-
-TDatabaseSettings ServerSettings(const QString& socketFolder)
-{
-    TDatabaseSettings settings;
-    settings.Host = socketFolder;
-    settings.User = TPrivatePostgres::User();
-    settings.Name = TPrivatePostgres::Database();
-    settings.SslMode = QStringLiteral("disable");
-    return settings;
-}
 
 QVariantList Texts(std::initializer_list<const char*> texts)
 {
@@ -130,7 +122,8 @@ int RunChildScenario(const QStringList& arguments)
     std::unique_ptr<TAdsConnection> connection;
     TOrnAdsTable table;
     if (!socketFolder.isEmpty()) {
-        connection = std::make_unique<TAdsConnection>(ServerSettings(socketFolder), TAdsServerType::Remote);
+        connection
+            = std::make_unique<TAdsConnection>(PrivateServerSettings(socketFolder), TAdsServerType::Remote);
         table.SetConnectionObject(connection.get());
     }
     table.DatabaseName = arguments[2];
@@ -249,7 +242,7 @@ private slots:
         QVERIFY(FRoot.isValid());
         if (OnServer()) {
             FConnection = std::make_unique<TAdsConnection>(
-                ServerSettings(FServer->SocketFolder()), TAdsServerType::Remote);
+                PrivateServerSettings(FServer->SocketFolder()), TAdsServerType::Remote);
             FConnection->Connect();
         }
     }
@@ -482,7 +475,7 @@ private slots:
     {
         auto table = People(TAdsTableType::Default, QStringLiteral("UPPER(LAST)+FIRST"),
             {QStringLiteral("John Smith 01/02/1970")});
-        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TAdsConnection other(PrivateServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
         ConfigureSecond(second, *table, other);
         second.OpenTable();
@@ -509,7 +502,7 @@ private slots:
     void exclusiveOpen()
     {
         auto table = People();
-        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TAdsConnection other(PrivateServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
         ConfigureSecond(second, *table, other);
         second.Exclusive = true;
@@ -982,7 +975,7 @@ private slots:
         TPeopleTable table;
         Configure(table, NewFolder(), QStringLiteral("people"));
         table.OpenTable();
-        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TAdsConnection other(PrivateServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
         ConfigureSecond(second, table, other);
         second.OpenTable();
@@ -1212,7 +1205,7 @@ private slots:
         QVERIFY(table.StructureMatches());
         QCOMPARE(table.RecordCount(), 2500);
         // While another cursor has the table open, the rebuild is refused at once.
-        TAdsConnection other(ServerSettings(ServerFolder()), TAdsServerType::Remote);
+        TAdsConnection other(PrivateServerSettings(ServerFolder()), TAdsServerType::Remote);
         TOrnAdsTable second;
         ConfigureSecond(second, table, other);
         second.OpenTable();

@@ -3,11 +3,13 @@
 #include "TestFiles.h"
 #include "ZipFixture.h"
 #include "common/Exception.h"
+#include "common/TJournalSink.h"
 #include "intake/Cipher.h"
 #include "intake/IntakeSettings.h"
 #include "intake/ProcessAttachment.h"
 
 #include <QBuffer>
+#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -80,6 +82,26 @@ QString Process(const QString& attachment, const TProcessFolders& folders,
     return QString();
 }
 
+// Keeps what Process tells the journal, as "kind name hash".
+class TRecordingSink : public vmr::common::TJournalSink {
+public:
+    TRecordingSink() { vmr::common::SetJournalSink(this); }
+    ~TRecordingSink() override { vmr::common::SetJournalSink(nullptr); }
+    QStringList Events;
+    QStringList Messages;
+    void Record(const vmr::common::TJournalEvent& event) override
+    {
+        Events.append(
+            QStringLiteral("%1 %2 %3").arg(int(event.Kind)).arg(event.Name, QString::fromLatin1(event.Hash)));
+        Messages.append(event.Message);
+    }
+};
+
+QString Sha256(const QByteArray& data)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex());
+}
+
 struct THook {
     explicit THook(vmr::intake::TProcessHook hook) { vmr::intake::SetProcessHook(std::move(hook)); }
     ~THook() { vmr::intake::SetProcessHook({}); }
@@ -104,6 +126,40 @@ class TestProcessAttachment : public QObject {
     Q_OBJECT
 
 private slots:
+    // The journal hears of the attachment with its hash, of each report with its own, and of
+    // the attachment's end; a failure with its message, the attachment staying.
+    void journalEvents()
+    {
+        using vmr::common::TJournalKind;
+        TRoot root;
+        const QString attachment
+            = root.Attachment(QStringLiteral("j.bfe"), {{"one.rtf", "first"}, {"two.rtf", "second"}});
+        const QString attachmentHash = Sha256(ReadAll(attachment));
+        TRecordingSink sink;
+        QCOMPARE(Process(attachment, root.Folders), QString());
+        const auto line = [](TJournalKind kind, const char* name, const QString& hash) {
+            return QStringLiteral("%1 %2 %3").arg(int(kind)).arg(QString::fromUtf8(name), hash);
+        };
+        QCOMPARE(sink.Events,
+            (QStringList{line(TJournalKind::AttachmentReceived, "j.bfe", attachmentHash),
+                line(TJournalKind::Decrypted, "j.bfe", QString()),
+                line(TJournalKind::AttachmentErased, "j.bfe", QString()),
+                line(TJournalKind::Extracted, "one.rtf", Sha256("first")),
+                line(TJournalKind::Extracted, "two.rtf", Sha256("second"))}));
+        QCOMPARE(sink.Messages.last(), QStringLiteral("from j.bfe"));
+
+        sink.Events.clear();
+        sink.Messages.clear();
+        const QString broken = root.AttachmentBytes(QStringLiteral("broken.bfe"), "not an attachment");
+        const QString error = Process(broken, root.Folders);
+        QVERIFY(!error.isEmpty());
+        QCOMPARE(sink.Events.size(), 2);
+        QVERIFY(
+            sink.Events.last().startsWith(QStringLiteral("%1 broken.bfe").arg(int(TJournalKind::Failed))));
+        QCOMPARE(sink.Messages.last(), error);
+        QVERIFY(QFile::exists(broken));
+    }
+
     void initTestCase() { qputenv(vmr::intake::AttachmentKeyVariable, TestKey); }
 
     // A second run into the same root while the first is between decryption and

@@ -21,7 +21,8 @@ lrwxrwxrwx root/root ./usr/bin/velmora -> /opt/velmora/bin/velmora
 lrwxrwxrwx root/root ./usr/bin/velmora-print -> /opt/velmora/bin/velmora-print
 -rw-r--r-- root/root ./etc/velmora/ads.ini
 -rw-r--r-- root/root ./usr/share/applications/velmora-print.desktop
--rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/velmora-print.svg"
+-rw-r--r-- root/root ./usr/share/icons/hicolor/scalable/apps/velmora-print.svg
+-rw-r--r-- root/root ./usr/lib/systemd/user/velmora-watch.service"
 files=$(grep -v '^d' <<<"$listing" | sort)
 [ "$files" = "$(sort <<<"$expected_files")" ] || fail "package files differ:
 $files"
@@ -58,4 +59,31 @@ fi
 grep -qx 'Exec=velmora-print' "$data/usr/share/applications/velmora-print.desktop" || fail ".desktop Exec"
 grep -qx 'Icon=velmora-print' "$data/usr/share/applications/velmora-print.desktop" || fail ".desktop Icon"
 [ "$("$data/opt/velmora/bin/velmora" --version)" = "velmora 6.00" ] || fail "the packed tool does not run"
+
+# The watch's user unit: its syntax only (no systemd runs here), and a command the tool has.
+unit=$data/usr/lib/systemd/user/velmora-watch.service
+section=
+declare -A seen=()
+while IFS= read -r line; do
+    case "$line" in
+    '' | '#'*) ;;
+    '['*']')
+        section=${line:1:-1}
+        case "$section" in Unit | Service | Install) ;; *) fail "unit: unknown section [$section]" ;; esac
+        ;;
+    *=*)
+        [ -n "$section" ] || fail "unit: key before a section: $line"
+        key=${line%%=*}
+        grep -Eq '^[A-Za-z]+$' <<<"$key" || fail "unit: bad key: $line"
+        seen[$section.$key]=${line#*=}
+        ;;
+    *) fail "unit: not a section, key or comment: $line" ;;
+    esac
+done <"$unit"
+for needed in Unit.Description Service.ExecStart Install.WantedBy; do
+    [ -n "${seen[$needed]:-}" ] || fail "unit: $needed is missing"
+done
+read -r program command _ <<<"${seen[Service.ExecStart]}"
+[ "$program" = /usr/bin/velmora ] && [ "$command" = watch ] || fail "unit: ExecStart is ${seen[Service.ExecStart]}"
+"$data/opt/velmora/bin/velmora" --help | grep -q '^  watch ' || fail "the packed tool has no watch command"
 echo "package $(basename "$deb"): $(stat -c %s "$deb") bytes, $(field Installed-Size) KiB installed"

@@ -9,6 +9,7 @@
 #include "ui/TWidgetUserInterface.h"
 #include "ui/TfrmAbout.h"
 
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
@@ -258,6 +259,36 @@ private slots:
         QCOMPARE(QDir(FWindow->TempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
             QStringList());
         QTRY_COMPARE(FWindow->cxShellReports->count(), 2);
+    }
+
+    void watchSwitchProcessesArrivalsAndIsRemembered()
+    {
+        QTest::mouseClick(FWindow->chkWatchInbox, Qt::LeftButton);
+        QVERIFY(FWindow->chkWatchInbox->isChecked());
+        MakeAttachment(Inbox() + QStringLiteral("w.bfe"), {QStringLiteral("w1.rtf")});
+        QTRY_COMPARE_WITH_TIMEOUT(FilesIn(Reports()), QStringList{QStringLiteral("w1.rtf")}, 15000);
+        QCOMPARE(
+            FWindow->StatusBarText(), QStringLiteral("Attachment w.bfe processed: 1 report(s) unpacked."));
+        QVERIFY(FilesIn(Inbox()).isEmpty());
+        {
+            // Remembered: another window starts watching, but the inbox has its watch already.
+            TFormQVPrint second(FDir->path());
+            QVERIFY(!second.chkWatchInbox->isChecked());
+            QCOMPARE(FUi->Messages.size(), 1);
+            QVERIFY2(
+                FUi->Messages.first().second.contains(QStringLiteral("is already watched by process %1 on ")
+                                                          .arg(QCoreApplication::applicationPid())),
+                qPrintable(FUi->Messages.first().second));
+        }
+        QTest::mouseClick(FWindow->chkWatchInbox, Qt::LeftButton);
+        QVERIFY(!FWindow->chkWatchInbox->isChecked());
+        TFormQVPrint third(FDir->path());
+        QVERIFY(!third.chkWatchInbox->isChecked());
+        // The lock went with the first window's watch.
+        QTest::mouseClick(third.chkWatchInbox, Qt::LeftButton);
+        QVERIFY(third.chkWatchInbox->isChecked());
+        QCOMPARE(FUi->Messages.size(), 1);
+        QTest::mouseClick(third.chkWatchInbox, Qt::LeftButton);
     }
 
     void processStatusCountsTheReportsThenTheNotes()

@@ -1,9 +1,12 @@
 #include "TPrivateCups.h"
 #include "common/Exception.h"
+#include "common/MachineInfo.h"
 #include "print/Printers.h"
+#include "print/TPrintProfiles.h"
 #include "print/TPrinterList.h"
 #include "ui/TfrmPrintDialog.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -251,6 +254,58 @@ private slots:
             QVERIFY(Items(next.cboBin1).isEmpty());
             QCOMPARE(next.edtCopies->text(), QStringLiteral("4"));
         });
+    }
+
+    void matchingProfileWinsOverTheRememberedChoice_data()
+    {
+        QTest::addColumn<QString>("report");
+        QTest::addColumn<QString>("printer");
+        QTest::addColumn<QString>("tray1");
+        QTest::addColumn<QString>("copies");
+        QTest::newRow("pattern matches") << "0815_Consult_smith.rtf"
+                                         << "Ward"
+                                         << "Large Capacity Feeder fo"
+                                         << "3";
+        QTest::newRow("no pattern, no default") << "0815_letter.rtf"
+                                                << "Desk"
+                                                << "Tray 1 (letterhead)"
+                                                << "2";
+    }
+
+    void matchingProfileWinsOverTheRememberedChoice()
+    {
+        QFETCH(QString, report);
+        QFETCH(QString, printer);
+        QFETCH(QString, tray1);
+        QFETCH(QString, copies);
+        TfrmPrintDialog dialog;
+        dialog.show();
+        // Saved from the dialog: the choice shown becomes a profile, edited before saving.
+        Choose(dialog.cboPrinter, QStringLiteral("Ward"));
+        Choose(dialog.cboBin1, QStringLiteral("Large Capacity Feeder fo"));
+        dialog.edtCopies->setText(QStringLiteral("3"));
+        QTimer::singleShot(0, &dialog, [] {
+            auto* profiles = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            QVERIFY(profiles);
+            profiles->findChild<QLineEdit*>(QStringLiteral("edtName"))->setText(QStringLiteral("Consults"));
+            profiles->findChild<QLineEdit*>(QStringLiteral("edtPattern"))
+                ->setText(QStringLiteral("*_consult_*"));
+            profiles->findChild<QPushButton*>(QStringLiteral("btnSave"))->click();
+            profiles->accept();
+        });
+        dialog.btnSaveProfile->click();
+        Choose(dialog.cboPrinter, QStringLiteral("Desk"));
+        Choose(dialog.cboBin1, QStringLiteral("Tray 1 (letterhead)"));
+        dialog.edtCopies->setText(QStringLiteral("2"));
+        dialog.btnOK->click();
+
+        dialog.OfferProfileFor(report);
+        WhileOpen(dialog, [&] {
+            QCOMPARE(dialog.cboPrinter->currentText(), printer);
+            QCOMPARE(dialog.cboBin1->currentText(), tray1);
+            QCOMPARE(dialog.edtCopies->text(), copies);
+        });
+        print::TPrintProfiles(common::UserIniFileName()).Remove(QStringLiteral("Consults"));
     }
 
     void noPrintersInstalled()

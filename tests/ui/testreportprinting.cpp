@@ -1,5 +1,6 @@
 #include "TPrivateCups.h"
 #include "TScriptedUserInterface.h"
+#include "TestWindows.h"
 #include "print/EPrinterError.h"
 #include "print/Printers.h"
 #include "print/TPrinterList.h"
@@ -28,6 +29,7 @@
 using vmr::common::TYesNoCancel;
 using vmr::testing::TPrivateCups;
 using vmr::testing::TScriptedUserInterface;
+using vmr::testing::WhenShown;
 using vmr::ui::TFormQVPrint;
 using vmr::ui::TVmrRTFFile;
 
@@ -66,22 +68,6 @@ int PdfPages(const QString& path)
         if (line.startsWith("Pages:"))
             return line.mid(6).trimmed().toInt();
     return 0;
-}
-
-// Runs answer on the next modal window of class W once it is showing.
-template <class W>
-void WhenShown(std::function<void(W&)> answer)
-{
-    auto* timer = new QTimer;
-    timer->setInterval(20);
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer] {
-        if (auto* window = qobject_cast<W*>(QApplication::activeModalWidget())) {
-            timer->stop();
-            timer->deleteLater();
-            answer(*window);
-        }
-    });
-    timer->start();
 }
 
 void Choose(QComboBox* list, const QString& text)

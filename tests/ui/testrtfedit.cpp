@@ -2,7 +2,10 @@
 #include "TestFiles.h"
 #include "common/Exception.h"
 #include "common/MachineInfo.h"
+#include "common/StartupSettings.h"
 #include "common/TIniFile.h"
+#include "data/SiteTables.h"
+#include "data/TSitesTable.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/rtf/DocumentFiles.h"
 #include "ui/ReportFileActions.h"
@@ -120,6 +123,37 @@ private slots:
         QCOMPARE(TFormRTFEdit::FormRTFEdit(), form.get());
         QTest::keyClick(form->RTF, Qt::Key_F12);
         QVERIFY(form->isVisible());
+    }
+
+    void siteRulesOnlyWhenSiteConfigured_data()
+    {
+        QTest::addColumn<QString>("siteCode");
+        QTest::addColumn<int>("leftMargin");
+        QTest::newRow("no site") << QString() << 1800;
+        QTest::newRow("site") << QStringLiteral("clin1") << 720;
+    }
+
+    void siteRulesOnlyWhenSiteConfigured()
+    {
+        QFETCH(QString, siteCode);
+        vmr::common::gHostRoot_Path = FDir->filePath(QStringLiteral("root/"));
+        {
+            vmr::data::TSitesTable sites;
+            vmr::data::OpenProductTable(sites, nullptr, vmr::data::SharedTablesFolder());
+            sites.AppendRec();
+            sites.sStr(QStringLiteral("SITE"), QStringLiteral("CLIN1"));
+            sites.SetFieldValue(QStringLiteral("left_marg"), 0.5);
+            sites.PostRec();
+            sites.CloseTable();
+        }
+        vmr::common::gSiteCode = siteCode;
+        auto form = Open();
+        form->RunCommand(vmr::ui::TEditCommand::SitePageLayout);
+        QTEST(form->RTF->Report().Header.LeftMargin, "leftMargin");
+        QVERIFY(FUI->Messages.isEmpty());
+        form.reset();
+        vmr::common::gSiteCode.clear();
+        vmr::common::gHostRoot_Path.clear();
     }
 
     void closeWithoutChangeAsksNothing()

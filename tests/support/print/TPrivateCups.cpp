@@ -196,6 +196,43 @@ bool TPrivateCups::Start()
     return true;
 }
 
+bool TPrivateCups::SetPrinterReasons(const QString& name, const QStringList& reasons)
+{
+    Stop();
+    const QString confPath = Folder() + QStringLiteral("/printers.conf");
+    QFile conf(confPath);
+    if (!conf.open(QIODevice::ReadOnly)) {
+        FError = QStringLiteral("printers.conf cannot be read");
+        return false;
+    }
+    QStringList lines = QString::fromUtf8(conf.readAll()).split(QLatin1Char('\n'));
+    conf.close();
+    bool inPrinter = false;
+    bool found = false;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const QString line = lines.at(i).trimmed();
+        if (line == QStringLiteral("<Printer %1>").arg(name)
+            || line == QStringLiteral("<DefaultPrinter %1>").arg(name))
+            inPrinter = true;
+        else if (inPrinter && line.startsWith(QLatin1String("Reason ")))
+            lines.remove(i--);
+        else if (inPrinter
+            && (line == QLatin1String("</Printer>") || line == QLatin1String("</DefaultPrinter>"))) {
+            for (const QString& reason : reasons)
+                lines.insert(i++, QStringLiteral("Reason ") + reason);
+            inPrinter = false;
+            found = true;
+        }
+    }
+    if (!found) {
+        FError = QStringLiteral("printers.conf has no printer ") + name;
+        return false;
+    }
+    if (!WriteFile(confPath, lines.join(QLatin1Char('\n'))))
+        return false;
+    return Launch();
+}
+
 void TPrivateCups::Stop()
 {
     if (FDaemon.state() == QProcess::NotRunning)

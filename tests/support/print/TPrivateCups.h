@@ -56,6 +56,9 @@ public:
     bool RemovePrinter(const QString& name);
     bool SetDefault(const QString& name);
     bool StopPrinter(const QString& name, const QString& reason);
+    // Restarts the scheduler with the printer's state reasons set as its device would set
+    // them (e.g. "media-empty-error"); they stay until the device reports others.
+    bool SetPrinterReasons(const QString& name, const QStringList& reasons);
     bool StartPrinter(const QString& name);
     bool RejectJobs(const QString& name);
     QString OutputFile(const QString& printer) const;
