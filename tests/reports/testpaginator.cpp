@@ -524,6 +524,19 @@ private slots:
         QCOMPARE(next, paragraphs);
     }
 
+    void pageFieldsOfLongBodiesShowTheirPage()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report(Paragraphs(12000, "Line")
+                + "\\pard Last on {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par\n"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 261);
+        const auto [number, slice] = SliceOfText(pages, QStringLiteral("Last on 261"));
+        QCOMPARE(number, 261);
+        QVERIFY(slice);
+    }
+
     void pagesHoldOnlyTheirOwnLines_data()
     {
         QTest::addColumn<QByteArray>("format");

@@ -1170,6 +1170,8 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         FillPageFields(
             *again,
             [&](int position) {
+                if (!FPieceStarts.empty())
+                    return PageInPieces(pages, *firstBody, position);
                 const QTextBlock block = firstBody->findBlock(position);
                 if (!block.isValid() || !block.layout())
                     return 0;
@@ -1184,6 +1186,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         UseLayoutDevice(*again);
         again->setTextWidth(std::max(firstWidth, MinimumExtent * Units));
         FTexts.clear();
+        FPieceStarts.clear();
         pages = BreakBody(document, options, std::move(again));
     }
 
@@ -1225,6 +1228,56 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
 }
 
 TPaginator::~TPaginator() = default;
+
+namespace {
+
+// The start of a paragraph, table or frame of the main flow.
+int ElementStart(const QTextFrame::iterator& it)
+{
+    return it.currentFrame() ? it.currentFrame()->firstPosition() - 1 : it.currentBlock().position();
+}
+
+int ElementEnd(const QTextFrame::iterator& it)
+{
+    return it.currentFrame() ? it.currentFrame()->lastPosition() + 1
+                             : it.currentBlock().position() + it.currentBlock().length();
+}
+
+} // namespace
+
+int TPaginator::PageInPieces(
+    const std::vector<TBodyPage>& pages, const QTextDocument& body, int position) const
+{
+    int element = 0;
+    int offset = -1;
+    for (auto it = body.rootFrame()->begin(); !it.atEnd(); ++it, ++element)
+        if (position >= ElementStart(it) && position < ElementEnd(it)) {
+            offset = position - ElementStart(it);
+            break;
+        }
+    if (offset < 0)
+        return 0;
+    for (const TBodyPage& page : pages)
+        for (const TBodySlice& slice : page.Slices) {
+            const auto start = FPieceStarts.find(slice.Text);
+            if (start == FPieceStarts.end() || element < start->second.first)
+                continue;
+            const int left = offset - (element == start->second.first ? start->second.second : 0);
+            if (left < 0)
+                continue;
+            int index = start->second.first;
+            for (auto it = slice.Text->rootFrame()->begin(); !it.atEnd(); ++it, ++index) {
+                if (index < element)
+                    continue;
+                const QTextBlock block = slice.Text->findBlock(ElementStart(it) + left);
+                const qreal y = slice.Text->documentLayout()->blockBoundingRect(block).top();
+                if (y >= slice.Top && y < slice.Bottom)
+                    return static_cast<int>(&page - pages.data()) + 1;
+                break;
+            }
+        }
+    return 0;
+}
 
 const TLaidOutPage& TPaginator::Page(int number) const
 {
@@ -1365,6 +1418,7 @@ std::unique_ptr<QTextDocument> TPaginator::TBodyBreaker::Piece(int element, int 
     FPieceEnd = element + count;
     FPieceLast = it.atEnd();
     std::unique_ptr<QTextDocument> piece = CopyText(*FSource, true, FSourceAt, count);
+    FOwner.FPieceStarts[piece.get()] = {element, offset};
     if (element == 0 && offset == 0) {
         UseLayoutDevice(*piece);
         piece->setTextWidth(FSource->textWidth());
@@ -1550,6 +1604,8 @@ void TPaginator::TBodyBreaker::UseWidth(TFrame& frame, qreal filled, qreal colum
         FPieceFirst = place.first;
         FPieceOffset = place.second;
         FRelayoutBlocks += rest->blockCount();
+        if (FOwner.FPieceStarts.contains(FCurrent))
+            FOwner.FPieceStarts[rest.get()] = place;
         FCurrent = FOwner.Keep(std::move(rest));
         FCurrentWidth = columnWidth;
         FCollected = false;
