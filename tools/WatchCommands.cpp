@@ -109,7 +109,9 @@ bool PrintNew(const TRootFolders& folders, const QString& profile)
         for (const TNewReport& report : found.Reports)
             if (report.Path == path && report.Profile.MoveToBackup) {
                 try {
-                    Log(stdout, QStringLiteral("Moved %1 to %2").arg(path, common::MoveToBackupFolder(path, folders.Backup)));
+                    Log(stdout,
+                        QStringLiteral("Moved %1 to %2")
+                            .arg(path, common::MoveToBackupFolder(path, folders.Backup)));
                 } catch (const common::Exception& e) {
                     Log(stderr, e.Message());
                     common::NotifyDesktop(QStringLiteral("Report not moved to backup"), e.Message());

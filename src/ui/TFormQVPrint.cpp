@@ -1,7 +1,7 @@
 #include "ui/TFormQVPrint.h"
 
-#include "common/DesktopNotifications.h"
 #include "common/BackupFolder.h"
+#include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
 #include "common/MachineInfo.h"

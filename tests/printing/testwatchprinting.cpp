@@ -158,7 +158,8 @@ private slots:
         QVERIFY(watch.waitForFinished());
         QByteArray printed;
         Tool(QStringList{QStringLiteral("print-new")} + root, 1, &printed);
-        QVERIFY2(printed.contains("Moved " + QFile::encodeName(reports) + "0900_moved_a.rtf to "), printed.constData());
+        QVERIFY2(printed.contains("Moved " + QFile::encodeName(reports) + "0900_moved_a.rtf to "),
+            printed.constData());
         QVERIFY2(printed.contains("The printer Gone is not installed."), printed.constData());
         QCOMPARE(JobsOf(QStringLiteral("0900_moved_a.rtf")), 1);
         QVERIFY(!QFile::exists(reports + QStringLiteral("0900_moved_a.rtf")));
