@@ -133,7 +133,9 @@ QList<QByteArray> StoredNames(const QString& archivePath)
     quint64 offset = Little(tail, end + 16, 4);
     if ((count == 0xFFFF || offset == 0xFFFFFFFF) && end >= 20
         && tail.mid(end - 20, 4) == QByteArrayLiteral("PK\x06\x07")) {
-        file.seek(qint64(Little64(tail, end - 20 + 8)));
+        const quint64 record64 = Little64(tail, end - 20 + 8);
+        if (record64 > quint64(file.size()) || !file.seek(qint64(record64)))
+            return {};
         const QByteArray record = file.read(56);
         if (record.size() < 56 || !record.startsWith(QByteArrayLiteral("PK\x06\x06")))
             return {};
@@ -141,7 +143,7 @@ QList<QByteArray> StoredNames(const QString& archivePath)
         size = Little64(record, 40);
         offset = Little64(record, 48);
     }
-    if (size > quint64(file.size()) || !file.seek(qint64(offset)))
+    if (size > quint64(file.size()) || offset > quint64(file.size()) || !file.seek(qint64(offset)))
         return {};
     const QByteArray directory = file.read(qint64(size));
     QList<QByteArray> names;

@@ -213,6 +213,14 @@ private slots:
         QCOMPARE(missing.Extract(extractor), QString());
         QCOMPARE(FileTree(missing.Base.path()), QStringList());
 
+        // Directory records that point far beyond the end of the file are not sought.
+        TPlace beyond;
+        QTest::failOnWarning(QRegularExpression(QStringLiteral("Cannot set file position")));
+        beyond.Extract(QByteArray::fromHex("000000000000504b050600000000000000000000000000000000"
+                                           "00009f00ffffff504b06072e2fffffffffffffffffff504b0647"
+                                           "ff504b05060000000003ffffff406f6de22effffff29ff"));
+        QCOMPARE(beyond.Outside(), QStringList{QStringLiteral("archive.zip")});
+
         TPlace garbage; // as after a wrong key: the library's own text, no prefix
         QCOMPARE(garbage.Extract(QByteArray("this is not an archive at all, just bytes")),
             QStringLiteral("Not a zip archive"));
