@@ -2,11 +2,10 @@
 // with "Page X of Y", a heading kept with the next paragraph every 25 paragraphs and a
 // four-row table every 40) of four sizes is read, laid out into pages and written as a PDF.
 // Each step's time per 1,000 paragraphs stays flat when the step is linear in the length.
-// Qt keeps layout positions in 26.6 fixed point: one layout holds at most 2^25 units, about
-// 5,000 Letter pages at the paginator's 720 units per inch, so 40,000 paragraphs (4,800 pages)
-// is the largest default size.
+// 200,000 paragraphs (24,000 pages) are far more than one Qt layout holds: the paginator lays
+// such a body out in pieces.
 //
-//   bench_layout [PARAGRAPHS...]        (default 5000 10000 20000 40000)
+//   bench_layout [PARAGRAPHS...]        (default 5000 20000 50000 200000)
 
 #include "reports/layout/TPaginator.h"
 #include "reports/model/TReportDocument.h"
@@ -64,7 +63,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         sizes.push_back(QByteArray(argv[i]).toInt());
     if (sizes.empty())
-        sizes = {5000, 10000, 20000, 40000};
+        sizes = {5000, 20000, 50000, 200000};
     QTemporaryDir folder;
     std::printf("%10s %7s %9s %9s %9s   %s\n", "paragraphs", "pages", "read s", "layout s", "pdf s",
         "per 1,000 paragraphs: read / layout / pdf ms");

@@ -1,4 +1,5 @@
 #include "TToolCommand.h"
+#include "common/BackupFolder.h"
 #include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "common/MachineInfo.h"
@@ -63,13 +64,15 @@ void CatchStopSignals()
 struct TRootFolders {
     QString Inbox;
     intake::TProcessFolders Process;
+    QString Backup;
 };
 
 TRootFolders Folders(const QString& root)
 {
     const QDir email(QDir(root).filePath(QStringLiteral("email")));
     return {email.filePath(QStringLiteral("inbox")),
-        {email.filePath(QStringLiteral("temp")), email.filePath(QStringLiteral("reports"))}};
+        {email.filePath(QStringLiteral("temp")), email.filePath(QStringLiteral("reports"))},
+        email.filePath(QStringLiteral("backup"))};
 }
 
 QString TakeRoot(QStringList& args, const QString& usage)
@@ -83,10 +86,11 @@ QString TakeRoot(QStringList& args, const QString& usage)
     return root;
 }
 
-// One run of "Print new", logged; false when a report did not print.
-bool PrintNew(const QString& reportsFolder, const QString& profile)
+// One run of "Print new", logged; a printed report whose profile says so moves to the backup
+// folder. False when a report did not print or did not move.
+bool PrintNew(const TRootFolders& folders, const QString& profile)
 {
-    const TPrintNew run(reportsFolder, profile);
+    const TPrintNew run(folders.Process.Reports, profile);
     const TNewReports found = run.Find();
     for (const QString& note : found.Notes)
         Log(stdout, note);
@@ -99,7 +103,22 @@ bool PrintNew(const QString& reportsFolder, const QString& profile)
         common::NotifyDesktop(QStringLiteral("Printing paused"), text);
     };
     hooks.Resumed = [](const QString& text) { Log(stdout, text); };
-    hooks.Printed = [](const QString& path) { Log(stdout, QStringLiteral("Printed %1").arg(path)); };
+    bool moved = true;
+    hooks.Printed = [&](const QString& path) {
+        Log(stdout, QStringLiteral("Printed %1").arg(path));
+        for (const TNewReport& report : found.Reports)
+            if (report.Path == path && report.Profile.MoveToBackup) {
+                try {
+                    Log(stdout,
+                        QStringLiteral("Moved %1 to %2")
+                            .arg(path, common::MoveToBackupFolder(path, folders.Backup)));
+                } catch (const common::Exception& e) {
+                    Log(stderr, e.Message());
+                    common::NotifyDesktop(QStringLiteral("Report not moved to backup"), e.Message());
+                    moved = false;
+                }
+            }
+    };
     hooks.Stop = [] { return gStopWatch.load(); };
     try {
         run.Run(found.Reports, hooks);
@@ -108,7 +127,7 @@ bool PrintNew(const QString& reportsFolder, const QString& profile)
         common::NotifyDesktop(QStringLiteral("Report not printed"), e.Message());
         return false;
     }
-    return true;
+    return moved;
 }
 
 // The journal records what the watch unpacks and prints, as the window's does.
@@ -142,7 +161,7 @@ int Watch(const QStringList& args)
     printSoon.setSingleShot(true);
     QObject::connect(&printSoon, &QTimer::timeout, &watch, [&] {
         try {
-            PrintNew(folders.Process.Reports, profile);
+            PrintNew(folders, profile);
         } catch (const common::Exception& e) {
             Log(stderr, e.Message());
         }
@@ -192,7 +211,7 @@ const TToolCommand::TRegistrar printNewCommand(QStringLiteral("print-new"),
         const std::unique_ptr<data::TPrintJournal> journal = OpenJournal();
         TPrintNew::SwitchedOnSince(common::UserIniFileName());
         CatchStopSignals();
-        return PrintNew(Folders(root).Process.Reports, profile) ? 0 : 1;
+        return PrintNew(Folders(root), profile) ? 0 : 1;
     });
 
 } // namespace

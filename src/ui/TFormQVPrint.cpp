@@ -1,5 +1,6 @@
 #include "ui/TFormQVPrint.h"
 
+#include "common/BackupFolder.h"
 #include "common/DesktopNotifications.h"
 #include "common/Exception.h"
 #include "common/FileUtils.h"
@@ -903,21 +904,7 @@ void TFormQVPrint::BackupReports()
         THoldList hold(cxShellReports);
         for (const QString& path : SelectedReportPaths()) {
             ShowStatusBar(QStringLiteral("Backing up ") + path);
-            const auto fail = [&path](const QString& message) {
-                RecordJournalFailure(path, message);
-                throw EVmrError(message);
-            };
-            if (!CopyAndFlush(path, FBackupPath + FileNameOnly(path)))
-                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder"));
-            // The copy's name must be on the disk too before the report goes.
-            if (!SyncPath(FBackupPath))
-                fail(QStringLiteral("Error copying ") + path + QStringLiteral(" to Backup folder: ")
-                    + ErrnoText(errno));
-            TJournalEvent moved = FileEvent(TJournalKind::MovedToBackup, path);
-            moved.Hash = FileSha256(FBackupPath + FileNameOnly(path));
-            moved.Message = QStringLiteral("to ") + FBackupPath + FileNameOnly(path);
-            EraseFile(path);
-            RecordJournalEvent(moved);
+            common::MoveToBackupFolder(path, FBackupPath);
         }
     }
     cxShellReports->Refresh();

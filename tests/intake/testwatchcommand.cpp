@@ -40,11 +40,19 @@ class TestWatchCommand : public QObject {
     QProcess FBus;
     QString FBusAddress;
 
-    // The watch on root, with the session bus at busAddress (empty: none).
-    void StartWatch(QProcess& watch, const QString& root, const QString& busAddress)
+    // The tool's environment for root: settings and journal of its own.
+    static QProcessEnvironment Environment(const QString& root)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("VELMORA_ATTACHMENT_KEY"), QString::fromLatin1(TestAttachmentKey));
+        environment.insert(QStringLiteral("AppData"), root + QStringLiteral("/appdata"));
+        return environment;
+    }
+
+    // The watch on root, with the session bus at busAddress (empty: none).
+    void StartWatch(QProcess& watch, const QString& root, const QString& busAddress)
+    {
+        QProcessEnvironment environment = Environment(root);
         environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress);
         watch.setProcessEnvironment(environment);
         watch.start(QStringLiteral(VELMORA_TOOL), {QStringLiteral("watch"), QStringLiteral("--path"), root});
@@ -123,6 +131,20 @@ private slots:
         }
         StopWatch(watch);
         QVERIFY(QFile::exists(root.filePath(QStringLiteral("email/inbox/bad.bfe"))));
+        // The failure is in the journal once, with what the log said.
+        QProcess journal;
+        journal.setProcessEnvironment(Environment(root.path()));
+        journal.start(QStringLiteral(VELMORA_TOOL),
+            {QStringLiteral("journal"), QStringLiteral("--state"), QStringLiteral("failed")});
+        QVERIFY(journal.waitForFinished(30000));
+        QCOMPARE(journal.exitCode(), 0);
+        const QList<QByteArray> rows = journal.readAllStandardOutput().trimmed().split('\n');
+        QCOMPARE(rows.size(), 1);
+        const QList<QByteArray> fields = rows.first().split('\t');
+        QCOMPARE(fields.value(1), QByteArray("failed"));
+        QCOMPARE(fields.value(2), QByteArray("bad.bfe"));
+        const QByteArray logged = output.mid(output.indexOf("Attachment bad.bfe was not processed: "));
+        QVERIFY2(!fields.value(5).isEmpty() && logged.contains(fields.value(5)), rows.first().constData());
         connection.unregisterService(QStringLiteral("org.freedesktop.Notifications"));
         connection.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
         QDBusConnection::disconnectFromBus(QStringLiteral("test"));

@@ -51,6 +51,38 @@ class TestWatchPrinting : public QObject {
             output.constData(), 30000);
     }
 
+    // An attachment holding one report, put into the inbox.
+    void Deliver(const QString& attachment, const QString& report)
+    {
+        QTemporaryDir work;
+        WriteAll(work.filePath(report), "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Findings.\\par}");
+        QCOMPARE(QProcess::execute(QStringLiteral("zip"),
+                     {QStringLiteral("-q"), QStringLiteral("-j"), work.filePath(QStringLiteral("a.zip")),
+                         work.filePath(report)}),
+            0);
+        QDir().mkpath(FDir.filePath(QStringLiteral("email/inbox")));
+        QProcess encrypt;
+        encrypt.setProcessEnvironment(Environment());
+        encrypt.start(QStringLiteral(VELMORA_TOOL),
+            {QStringLiteral("encrypt"), work.filePath(QStringLiteral("a.zip")),
+                FDir.filePath(QStringLiteral("email/inbox/") + attachment)});
+        QVERIFY(encrypt.waitForFinished());
+        QCOMPARE(encrypt.exitCode(), 0);
+    }
+
+    // Runs the tool to its end; output gets what it wrote.
+    static void Tool(const QStringList& args, int exitCode, QByteArray* output = nullptr)
+    {
+        QProcess tool;
+        tool.setProcessEnvironment(Environment());
+        tool.start(QStringLiteral(VELMORA_TOOL), args);
+        QVERIFY(tool.waitForFinished(60000));
+        const QByteArray written = tool.readAllStandardOutput() + tool.readAllStandardError();
+        QVERIFY2(tool.exitCode() == exitCode, written.constData());
+        if (output)
+            *output = written;
+    }
+
     int JobsOf(const QString& title) const
     {
         int count = 0;
@@ -75,21 +107,7 @@ private slots:
 
     void killedWhilePausedPrintsOnceAfterRestart()
     {
-        QTemporaryDir work;
-        WriteAll(work.filePath(QStringLiteral("0815_letter.rtf")),
-            "{\\rtf1\\ansi{\\fonttbl{\\f0 Arial;}}\\f0 Findings.\\par}");
-        QCOMPARE(QProcess::execute(QStringLiteral("zip"),
-                     {QStringLiteral("-q"), QStringLiteral("-j"), work.filePath(QStringLiteral("a.zip")),
-                         work.filePath(QStringLiteral("0815_letter.rtf"))}),
-            0);
-        QDir().mkpath(FDir.filePath(QStringLiteral("email/inbox")));
-        QProcess encrypt;
-        encrypt.setProcessEnvironment(Environment());
-        encrypt.start(QStringLiteral(VELMORA_TOOL),
-            {QStringLiteral("encrypt"), work.filePath(QStringLiteral("a.zip")),
-                FDir.filePath(QStringLiteral("email/inbox/a.bfe"))});
-        QVERIFY(encrypt.waitForFinished());
-        QCOMPARE(encrypt.exitCode(), 0);
+        Deliver(QStringLiteral("a.bfe"), QStringLiteral("0815_letter.rtf"));
         QVERIFY(FCups.StopPrinter(QStringLiteral("Desk"), QStringLiteral("Out of paper")));
 
         QProcess first;
@@ -112,6 +130,47 @@ private slots:
             QCOMPARE(again.exitCode(), 0);
             QCOMPARE(JobsOf(QStringLiteral("0815_letter.rtf")), 1);
         }
+    }
+
+    // print-new moves what its profile says to move once it printed, and nothing that did
+    // not print; the journal says so.
+    void printNewMovesPrintedReportsToBackup()
+    {
+        vmr::print::TPrintProfiles profiles(vmr::common::UserIniFileName());
+        profiles.Save({QStringLiteral("Moved"), QStringLiteral("*_moved_*"), QStringLiteral("Desk"),
+            QStringLiteral("Tray 1 (letterhead)"), QStringLiteral("Tray 2 (plain)"), 1, true});
+        profiles.Save({QStringLiteral("Gone"), QStringLiteral("*_gone_*"), QStringLiteral("Gone"), QString(),
+            QString(), 1, true});
+        const QString reports = FDir.filePath(QStringLiteral("email/reports/"));
+        const QString backup = FDir.filePath(QStringLiteral("email/backup/"));
+        const QStringList root{QStringLiteral("--path"), FDir.path()};
+        Tool(QStringList{QStringLiteral("print-new")} + root, 0); // switched on before they arrive
+
+        Deliver(QStringLiteral("b.bfe"), QStringLiteral("0900_moved_a.rtf"));
+        Deliver(QStringLiteral("c.bfe"), QStringLiteral("0901_gone_b.rtf"));
+        QProcess watch;
+        watch.setProcessEnvironment(Environment());
+        watch.start(QStringLiteral(VELMORA_TOOL), QStringList{QStringLiteral("watch")} + root);
+        QByteArray output;
+        WaitFor(watch, output, "Attachment b.bfe processed");
+        WaitFor(watch, output, "Attachment c.bfe processed");
+        ::kill(pid_t(watch.processId()), SIGTERM);
+        QVERIFY(watch.waitForFinished());
+        QByteArray printed;
+        Tool(QStringList{QStringLiteral("print-new")} + root, 1, &printed);
+        QVERIFY2(printed.contains("Moved " + QFile::encodeName(reports) + "0900_moved_a.rtf to "),
+            printed.constData());
+        QVERIFY2(printed.contains("The printer Gone is not installed."), printed.constData());
+        QCOMPARE(JobsOf(QStringLiteral("0900_moved_a.rtf")), 1);
+        QVERIFY(!QFile::exists(reports + QStringLiteral("0900_moved_a.rtf")));
+        QVERIFY(QFile::exists(backup + QStringLiteral("0900_moved_a.rtf")));
+        QVERIFY(QFile::exists(reports + QStringLiteral("0901_gone_b.rtf")));
+        QVERIFY(!QFile::exists(backup + QStringLiteral("0901_gone_b.rtf")));
+        QVERIFY(QDir(backup).entryList(QDir::Files | QDir::Hidden).size() == 1);
+
+        QByteArray journal;
+        Tool({QStringLiteral("journal"), QStringLiteral("--name"), QStringLiteral("_moved_")}, 0, &journal);
+        QVERIFY2(journal.contains("\tbackup\t0900_moved_a.rtf\t"), journal.constData());
     }
 };
 

@@ -2,6 +2,7 @@
 #include "TestReports.h"
 #include "reports/layout/TPaginator.h"
 #include "reports/model/DocumentDump.h"
+#include "reports/model/DocumentProperties.h"
 #include "reports/render/TPageRenderer.h"
 #include "reports/render/TReportRules.h"
 #include "reports/rtf/TRTFReader.h"
@@ -480,6 +481,60 @@ private slots:
         for (int i = 0; i < 150; ++i)
             found += PageOfBlock(pages, QStringLiteral("Line of report text. %1").arg(i)) > 0;
         QCOMPARE(found, 150);
+    }
+
+    void longBodiesKeepEveryLine_data()
+    {
+        QTest::addColumn<int>("paragraphs");
+        QTest::addColumn<int>("perPage");
+        QTest::newRow("one layout") << 1500 << 46;
+        // More paragraphs than one layout of the body takes: laid out in pieces.
+        QTest::newRow("many layouts") << 12000 << 46;
+    }
+
+    void longBodiesKeepEveryLine()
+    {
+        QFETCH(int, paragraphs);
+        QFETCH(int, perPage);
+        TReportDocument document;
+        ReadRtf(document, Report(Paragraphs(paragraphs, "Line")));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), (paragraphs + perPage - 1) / perPage);
+        // Every paragraph on one page, in order, and each full page as full as the first.
+        int next = 0;
+        for (int number = 1; number <= pages.PageCount(); ++number) {
+            const TLaidOutPage& page = pages.Page(number);
+            QCOMPARE(page.Slices.size(), size_t(1));
+            const TBodySlice& slice = page.Slices.front();
+            int onPage = 0;
+            for (QTextBlock block = FirstBlockReaching(*slice.Text, slice.Top); block.isValid();
+                 block = block.next()) {
+                const qreal top = slice.Text->documentLayout()->blockBoundingRect(block).top();
+                if (top + 1 < slice.Top)
+                    continue;
+                if (top + 1 >= slice.Bottom)
+                    break;
+                QCOMPARE(block.text(), QStringLiteral("Line %1").arg(next));
+                ++next;
+                ++onPage;
+            }
+            if (number < pages.PageCount())
+                QCOMPARE(onPage, perPage);
+        }
+        QCOMPARE(next, paragraphs);
+    }
+
+    void pageFieldsOfLongBodiesShowTheirPage()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report(Paragraphs(12000, "Line")
+                + "\\pard Last on {\\field{\\*\\fldinst PAGE}{\\fldrslt 1}}\\par\n"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 261);
+        const auto [number, slice] = SliceOfText(pages, QStringLiteral("Last on 261"));
+        QCOMPARE(number, 261);
+        QVERIFY(slice);
     }
 
     void pagesHoldOnlyTheirOwnLines_data()

@@ -604,8 +604,9 @@ private slots:
         QCOMPARE(run.ExitCode(), 0);
         const qsizetype erased = run.First(
             QStringLiteral("unlink"), QRegularExpression(QStringLiteral("/email/reports/d\\.rtf\"")));
-        const qsizetype copy = run.First(
-            QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/d\\.rtf>")));
+        // The copy is synced under its temporary name, before it takes the report's name.
+        const qsizetype copy = run.First(QStringLiteral("fsync("),
+            QRegularExpression(QStringLiteral("/email/backup/(d\\.rtf|\\.vmr-[^/>]*\\.tmp)>")));
         const qsizetype folder
             = run.First(QStringLiteral("fsync("), QRegularExpression(QStringLiteral("/email/backup/?>")));
         const QString shown = run.Shown(QStringLiteral("email"));

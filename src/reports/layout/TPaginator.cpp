@@ -58,6 +58,14 @@ qreal TwipsToUnits(int twips)
 // widths in a hostile file).
 constexpr int RelayoutBudget = 16;
 
+// Qt keeps layout positions in 26.6 fixed point: one layout holds at most 2^25 units, about
+// 5,000 Letter pages, and Qt's layout of a longer text does not end. A long body is laid out in
+// pieces of at most this many paragraphs, tables and frames and this many characters, and the
+// next piece starts at the first page that may reach past the end of the one before.
+constexpr int PieceElements = 2000;
+constexpr int PieceCharacters = 400000;
+constexpr int PieceReachPages = 8;
+
 struct TRange {
     int Start;
     int End;
@@ -813,11 +821,12 @@ public:
     // layout's measure and whose list labels already are text.
     explicit TTextCopier(bool prepared) : FPrepared(prepared) { }
 
+    // count: how many paragraphs, tables and frames to copy; all when negative.
     template <typename TIterator>
-    void Copy(TIterator it, QTextCursor& cursor)
+    void Copy(TIterator it, QTextCursor& cursor, int count = -1)
     {
         bool reuse = true; // every frame and cell starts with an empty block
-        for (; !it.atEnd(); ++it) {
+        for (; !it.atEnd() && count != 0; ++it, --count) {
             if (QTextFrame* frame = it.currentFrame()) {
                 if (auto* table = qobject_cast<QTextTable*>(frame))
                     CopyTable(*table, cursor);
@@ -886,16 +895,30 @@ private:
     TListLabels FLabels;
 };
 
-std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepared = false)
+// The paragraphs, tables and frames from `from` on, count of them (all when negative).
+std::unique_ptr<QTextDocument> CopyText(
+    const QTextDocument& source, bool prepared, QTextFrame::iterator from, int count)
 {
     auto copy = std::make_unique<QTextDocument>();
-    TPictureObject::Install(*copy);
     copy->setDefaultFont(source.defaultFont());
     copy->setDefaultTextOption(source.defaultTextOption());
     copy->setIndentWidth(IndentWidthInPoints(source));
     copy->setDocumentMargin(source.documentMargin());
     copy->rootFrame()->setFrameFormat(source.rootFrame()->frameFormat());
-    for (QTextBlock block = source.begin(); block.isValid(); block = block.next())
+    const int start = from.atEnd() ? source.characterCount()
+        : from.currentFrame()      ? from.currentFrame()->firstPosition() - 1
+                                   : from.currentBlock().position();
+    int end = source.characterCount();
+    if (count >= 0) {
+        QTextFrame::iterator last = from;
+        for (int i = 0; i < count && !last.atEnd(); ++i)
+            ++last;
+        if (!last.atEnd())
+            end = last.currentFrame() ? last.currentFrame()->firstPosition() - 1
+                                      : last.currentBlock().position();
+    }
+    for (QTextBlock block = source.findBlock(start); block.isValid() && block.position() < end;
+         block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextCharFormat format = it.fragment().charFormat();
             if (format.isImageFormat()) {
@@ -908,10 +931,17 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepar
     QTextCursor edit(copy.get());
     edit.beginEditBlock();
     QTextCursor cursor(copy.get());
-    TTextCopier(prepared).Copy(source.rootFrame()->begin(), cursor);
+    TTextCopier(prepared).Copy(from, cursor, count);
     edit.endEditBlock();
+    // Only now: a layout there while copying lays the copy out at every edit block's end.
+    TPictureObject::Install(*copy);
     TTurnedCellText::Copy(source, *copy);
     return copy;
+}
+
+std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepared = false)
+{
+    return CopyText(source, prepared, source.rootFrame()->begin(), -1);
 }
 
 // Lays a copy out on the layout device, with its indent width in that device's measure.
@@ -1140,6 +1170,8 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         FillPageFields(
             *again,
             [&](int position) {
+                if (!FPieceStarts.empty())
+                    return PageInPieces(pages, *firstBody, position);
                 const QTextBlock block = firstBody->findBlock(position);
                 if (!block.isValid() || !block.layout())
                     return 0;
@@ -1154,6 +1186,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         UseLayoutDevice(*again);
         again->setTextWidth(std::max(firstWidth, MinimumExtent * Units));
         FTexts.clear();
+        FPieceStarts.clear();
         pages = BreakBody(document, options, std::move(again));
     }
 
@@ -1195,6 +1228,56 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
 }
 
 TPaginator::~TPaginator() = default;
+
+namespace {
+
+// The start of a paragraph, table or frame of the main flow.
+int ElementStart(const QTextFrame::iterator& it)
+{
+    return it.currentFrame() ? it.currentFrame()->firstPosition() - 1 : it.currentBlock().position();
+}
+
+int ElementEnd(const QTextFrame::iterator& it)
+{
+    return it.currentFrame() ? it.currentFrame()->lastPosition() + 1
+                             : it.currentBlock().position() + it.currentBlock().length();
+}
+
+} // namespace
+
+int TPaginator::PageInPieces(
+    const std::vector<TBodyPage>& pages, const QTextDocument& body, int position) const
+{
+    int element = 0;
+    int offset = -1;
+    for (auto it = body.rootFrame()->begin(); !it.atEnd(); ++it, ++element)
+        if (position >= ElementStart(it) && position < ElementEnd(it)) {
+            offset = position - ElementStart(it);
+            break;
+        }
+    if (offset < 0)
+        return 0;
+    for (const TBodyPage& page : pages)
+        for (const TBodySlice& slice : page.Slices) {
+            const auto start = FPieceStarts.find(slice.Text);
+            if (start == FPieceStarts.end() || element < start->second.first)
+                continue;
+            const int left = offset - (element == start->second.first ? start->second.second : 0);
+            if (left < 0)
+                continue;
+            int index = start->second.first;
+            for (auto it = slice.Text->rootFrame()->begin(); !it.atEnd(); ++it, ++index) {
+                if (index < element)
+                    continue;
+                const QTextBlock block = slice.Text->findBlock(ElementStart(it) + left);
+                const qreal y = slice.Text->documentLayout()->blockBoundingRect(block).top();
+                if (y >= slice.Top && y < slice.Bottom)
+                    return static_cast<int>(&page - pages.data()) + 1;
+                break;
+            }
+        }
+    return 0;
+}
 
 const TLaidOutPage& TPaginator::Page(int number) const
 {
@@ -1238,6 +1321,16 @@ private:
     void StartSection(int number, size_t next);
 
     // The body cursor.
+    // The piece of the body from the element-th paragraph, table or frame on, without its first
+    // offset characters.
+    std::unique_ptr<QTextDocument> Piece(int element, int offset);
+    // The rest of text from position on, laid out as continuing on a page reached by a break.
+    void Continue(QTextDocument& rest, const QTextDocument& text, int position, qreal width) const;
+    // Which paragraph, table or frame of the body, and how far into it, the current layout's
+    // position is.
+    std::pair<int, int> SourcePlace(int position) const;
+    // Before a page that may reach past the current piece, the body goes on in the next one.
+    void UsePiece(qreal pageHeight);
     // A page or column of another width continues the body in a new layout from where it
     // was cut.
     void UseWidth(TFrame& frame, qreal filled, qreal columnWidth);
@@ -1261,6 +1354,15 @@ private:
     bool FBlank = false;
     std::map<std::pair<const QTextDocument*, qint64>, qreal> FHeights;
 
+    const QTextDocument* FSource = nullptr;
+    QTextFrame::iterator FSourceAt;
+    int FSourceIndex = 0;
+    // The current layout holds the body's paragraphs, tables and frames from FPieceFirst (less
+    // its first FPieceOffset characters) to before FPieceEnd.
+    int FPieceFirst = 0;
+    int FPieceOffset = 0;
+    int FPieceEnd = 0;
+    bool FPieceLast = true;
     const QTextDocument* FCurrent = nullptr;
     qreal FCurrentWidth = 0;
     std::vector<TItem> FItems;
@@ -1285,9 +1387,92 @@ TPaginator::TBodyBreaker::TBodyBreaker(TPaginator& owner, const TReportDocument&
         else
             FSection.ReadColumns(start.currentBlock().blockFormat());
     }
-    FCurrent = owner.Keep(std::move(body));
+    FSource = owner.Keep(std::move(body));
+    FSourceAt = FSource->rootFrame()->begin();
+    FBudget = qint64(RelayoutBudget) * FSource->blockCount();
+    int elements = 0;
+    for (auto it = FSourceAt; !it.atEnd(); ++it)
+        ++elements;
+    if (elements > PieceElements || FSource->characterCount() > PieceCharacters)
+        FCurrent = owner.Keep(Piece(0, 0));
+    else {
+        FCurrent = FSource;
+        FPieceEnd = elements;
+    }
     FCurrentWidth = FCurrent->textWidth();
-    FBudget = qint64(RelayoutBudget) * FCurrent->blockCount();
+}
+
+std::unique_ptr<QTextDocument> TPaginator::TBodyBreaker::Piece(int element, int offset)
+{
+    for (; FSourceIndex < element && !FSourceAt.atEnd(); ++FSourceIndex)
+        ++FSourceAt;
+    int count = 0;
+    int characters = 0;
+    auto it = FSourceAt;
+    for (; !it.atEnd() && count < PieceElements && characters < PieceCharacters; ++it, ++count)
+        characters += it.currentFrame()
+            ? it.currentFrame()->lastPosition() - it.currentFrame()->firstPosition() + 2
+            : it.currentBlock().length();
+    FPieceFirst = element;
+    FPieceOffset = offset;
+    FPieceEnd = element + count;
+    FPieceLast = it.atEnd();
+    std::unique_ptr<QTextDocument> piece = CopyText(*FSource, true, FSourceAt, count);
+    FOwner.FPieceStarts[piece.get()] = {element, offset};
+    if (element == 0 && offset == 0) {
+        UseLayoutDevice(*piece);
+        piece->setTextWidth(FSource->textWidth());
+    } else {
+        Continue(*piece, *piece, offset, FCurrentWidth);
+    }
+    return piece;
+}
+
+void TPaginator::TBodyBreaker::Continue(
+    QTextDocument& rest, const QTextDocument& text, int position, qreal width) const
+{
+    QTextCursor cursor(&rest);
+    cursor.setPosition(position, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
+    if (position != text.findBlock(position).position())
+        format.setTextIndent(0);
+    cursor.setBlockFormat(format);
+    UseLayoutDevice(rest);
+    // The rest starts on a page reached by a break, where the space above goes.
+    QTextFrameFormat root = rest.rootFrame()->frameFormat();
+    root.setTopMargin(0);
+    rest.rootFrame()->setFrameFormat(root);
+    rest.setTextWidth(width);
+}
+
+std::pair<int, int> TPaginator::TBodyBreaker::SourcePlace(int position) const
+{
+    int element = 0;
+    for (auto it = FCurrent->rootFrame()->begin(); !it.atEnd(); ++it, ++element) {
+        if (it.currentFrame())
+            continue;
+        const QTextBlock block = it.currentBlock();
+        if (position >= block.position() && position < block.position() + block.length())
+            return {FPieceFirst + element, position - block.position() + (element == 0 ? FPieceOffset : 0)};
+    }
+    return {FPieceEnd, 0};
+}
+
+void TPaginator::TBodyBreaker::UsePiece(qreal pageHeight)
+{
+    if (FPieceLast || !FCollected)
+        return;
+    std::pair<int, int> place{FPieceEnd, 0};
+    if (FFirst < FItems.size()) {
+        // Lines inside tables and frames are no place to cut: the next page's then.
+        if (FItems.back().Bottom - FPageStart > PieceReachPages * pageHeight || FItems[FFirst].Position < 0)
+            return;
+        place = SourcePlace(FItems[FFirst].Position);
+    }
+    FCurrent = FOwner.Keep(Piece(place.first, place.second));
+    FCollected = false;
 }
 
 std::vector<TPaginator::TBodyPage> TPaginator::TBodyBreaker::Pages()
@@ -1307,7 +1492,7 @@ std::vector<TPaginator::TBodyPage> TPaginator::TBodyBreaker::Pages()
         if (!page.Slices.empty())
             FOwner.PlaceNotes(FNotes, page, page.Slices.back().Bottom, filled - frame.Top, frame.Height);
         pages.push_back(page);
-        if (next >= FItems.size() && !FNotes.Remain())
+        if (next >= FItems.size() && FPieceLast && !FNotes.Remain())
             break;
         StartSection(number, next);
     }
@@ -1414,21 +1599,13 @@ void TPaginator::TBodyBreaker::UseWidth(TFrame& frame, qreal filled, qreal colum
         if (!page.Slices.empty())
             FOwner.PlaceNotes(FNotes, page, page.Slices.back().Bottom, filled - frame.Top, frame.Height);
         std::unique_ptr<QTextDocument> rest = CopyText(*FCurrent, true);
-        QTextCursor cursor(rest.get());
-        cursor.setPosition(FItems[FFirst].Position, QTextCursor::KeepAnchor);
-        cursor.removeSelectedText();
-        QTextBlockFormat format = cursor.blockFormat();
-        format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-        if (FItems[FFirst].Position != FCurrent->findBlock(FItems[FFirst].Position).position())
-            format.setTextIndent(0);
-        cursor.setBlockFormat(format);
-        UseLayoutDevice(*rest);
-        // The rest starts on a page reached by a break, where the space above goes.
-        QTextFrameFormat root = rest->rootFrame()->frameFormat();
-        root.setTopMargin(0);
-        rest->rootFrame()->setFrameFormat(root);
-        rest->setTextWidth(columnWidth);
+        const std::pair<int, int> place = SourcePlace(FItems[FFirst].Position);
+        Continue(*rest, *FCurrent, FItems[FFirst].Position, columnWidth);
+        FPieceFirst = place.first;
+        FPieceOffset = place.second;
         FRelayoutBlocks += rest->blockCount();
+        if (FOwner.FPieceStarts.contains(FCurrent))
+            FOwner.FPieceStarts[rest.get()] = place;
         FCurrent = FOwner.Keep(std::move(rest));
         FCurrentWidth = columnWidth;
         FCollected = false;
@@ -1475,6 +1652,7 @@ size_t TPaginator::TBodyBreaker::FillColumns(TFrame& frame, qreal y, qreal& fill
 {
     const TColumns layout = ColumnsOf(frame.Width, FSection);
     const int columns = std::max(FSection.Columns, 1);
+    UsePiece(frame.Height);
     UseWidth(frame, filled, layout.Widths.front());
     // A new layout for another column may bring notes or leave them behind.
     const std::function<qreal(size_t)> reserveFor = [this](size_t last) { return NotesReserve(last); };

@@ -6,6 +6,7 @@
 #include <QPointF>
 #include <QSizeF>
 #include <functional>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -106,6 +107,8 @@ private:
     void StartNotes(TNotesState& notes, const TReportDocument& document, const QTextDocument& body);
     void PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, qreal used, qreal height);
 
+    // The page a position of a body laid out in pieces lands on; 0 when none.
+    int PageInPieces(const std::vector<TBodyPage>& pages, const QTextDocument& body, int position) const;
     std::vector<TBodyPage> BreakBody(
         const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body);
     const QTextDocument* Keep(std::unique_ptr<QTextDocument> text);
@@ -114,6 +117,9 @@ private:
     bool FLeaveOutHidden = true;
     qreal FDefaultTab = 36; // points
     std::vector<std::unique_ptr<QTextDocument>> FTexts;
+    // A piece of a long body: its first paragraph, table or frame of the body, and how many
+    // characters of that it leaves out.
+    std::map<const QTextDocument*, std::pair<int, int>> FPieceStarts;
     std::vector<TLaidOutPage> FPages;
 };
 
