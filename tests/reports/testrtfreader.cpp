@@ -2,8 +2,10 @@
 #include "reports/model/DocumentDump.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/model/TSectionSetup.h"
+#include "reports/plaintext/TWPVmrWriter.h"
 #include "reports/rtf/DocumentFiles.h"
 #include "reports/rtf/TRTFReader.h"
+#include "reports/rtf/TRTFWriter.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -706,7 +708,9 @@ private slots:
         QVERIFY(BodyText(*document).contains(text));
     }
 
-    void fuzzFindingsReadWithoutHarm()
+    // What the fuzzer once broke goes the fuzzer's way again: read, written as fixed-width
+    // text, written as RTF and read back.
+    void fuzzFindingsGoThroughReaderAndWriters()
     {
         const QDir dir(QStringLiteral(VELMORA_TEST_DATA "/reports/fuzz"));
         for (const QString& name : dir.entryList(QDir::Files)) {
@@ -714,6 +718,12 @@ private slots:
             QVERIFY(file.open(QIODevice::ReadOnly));
             TReportDocument document;
             TRTFReader().Read(file, document);
+            TWPVmrWriter().Write(document);
+            QByteArray written = TRTFWriter().Write(document);
+            QBuffer again(&written);
+            QVERIFY(again.open(QIODevice::ReadOnly));
+            TReportDocument reread;
+            TRTFReader().Read(again, reread);
         }
     }
 };

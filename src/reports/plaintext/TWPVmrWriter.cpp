@@ -43,12 +43,26 @@ int Stop(int index)
     return (index + 1) * TWPVmrWriter::TabStopStep;
 }
 
+// Qt's clone of an empty text gives the copy's block the list the original's block points to,
+// which the copy does not have, and crashes; an empty body is copied by hand.
+std::unique_ptr<QTextDocument> CloneBody(const QTextDocument& body)
+{
+    if (!body.isEmpty())
+        return std::unique_ptr<QTextDocument>(body.clone());
+    auto copy = std::make_unique<QTextDocument>();
+    copy->setDefaultFont(body.defaultFont());
+    QTextBlockFormat format = body.begin().blockFormat();
+    format.clearProperty(QTextFormat::ObjectIndex);
+    QTextCursor(copy.get()).setBlockFormat(format);
+    return copy;
+}
+
 // The body laid out as it prints: hidden text left out, list labels as text, lines broken
 // at the page's text width.
 std::unique_ptr<QTextDocument> LaidOutBody(const TReportDocument& document)
 {
     const QTextDocument& body = document.Body();
-    std::unique_ptr<QTextDocument> marked(body.clone());
+    std::unique_ptr<QTextDocument> marked = CloneBody(body);
     marked->setIndentWidth(IndentWidthInPoints(body));
     TListLabels labels;
     QTextCursor cursor(marked.get());
