@@ -27,6 +27,7 @@ TSiteSettings TTableSiteRecords::ReadSite(data::TSitesTable& sites)
     auto real = [&sites](const char* field) { return sites.vReal(QLatin1String(field)); };
     auto flag = [&sites](const char* field) { return sites.vBool(QLatin1String(field)); };
     auto text = [&sites](const char* field) { return sites.vStr(QLatin1String(field)).trimmed(); };
+    auto whole = [&sites](const char* field) { return static_cast<int>(sites.vInt(QLatin1String(field))); };
     TSiteSettings site;
     site.Site = text("SITE");
     site.LeftMargin = real("left_marg");
@@ -43,14 +44,14 @@ TSiteSettings TTableSiteRecords::ReadSite(data::TSitesTable& sites)
     site.Top2Margin = real("top2_Marg");
     site.Bottom2Margin = real("bot2_Marg");
     site.FontName = text("FontName");
-    site.PointSize = static_cast<int>(sites.vInt(QStringLiteral("PointSize")));
+    site.PointSize = whole("PointSize");
     site.NoPg1Head = flag("NoPg1Head");
     site.NoPg2Head = flag("NoPg2Head");
     site.OrphanCtrl = text("OrphanCtrl");
-    site.MinLines = static_cast<int>(sites.vInt(QStringLiteral("MinLines")));
+    site.MinLines = whole("MinLines");
     site.TabSize = real("tabsize");
     site.FitToPage = flag("FITTOPAGE");
-    site.MinFont = static_cast<int>(sites.vInt(QStringLiteral("MINFONT")));
+    site.MinFont = whole("MINFONT");
     site.IncMarker = text("IncMarker");
     site.IncBold = flag("INCBOLD");
     site.Convert = flag("CONVERT");
