@@ -900,6 +900,9 @@ std::unique_ptr<QTextDocument> CopyText(
     const QTextDocument& source, bool prepared, QTextFrame::iterator from, int count)
 {
     auto copy = std::make_unique<QTextDocument>();
+    // No width until the copy is ready: Qt lays a text of some width out again, in part, at
+    // every change to its whole (font, measure, device), and a copy takes several of them.
+    copy->setPageSize(QSizeF(0, 0));
     copy->setDefaultFont(source.defaultFont());
     copy->setDefaultTextOption(source.defaultTextOption());
     copy->setIndentWidth(IndentWidthInPoints(source));
