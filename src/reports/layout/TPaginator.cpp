@@ -1055,8 +1055,11 @@ void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, 
     notes.From = to;
 }
 
-std::unique_ptr<QTextDocument> PrepareText(
-    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab)
+namespace {
+
+// PrepareText's clone before its page fields are filled and it is laid out.
+std::unique_ptr<QTextDocument> PrepareFormats(
+    const QTextDocument& source, qreal width, bool leaveOutHidden, qreal defaultTab)
 {
     std::unique_ptr<QTextDocument> text = CopyText(source);
     UseLayoutDevice(*text);
@@ -1082,12 +1085,47 @@ std::unique_ptr<QTextDocument> PrepareText(
     TParagraphBorders::MakeRoom(*text);
     KeepSpaceAboveParagraphsAfterTables(*text);
     ApplyLayoutTabStops(*text, defaultTab, width);
-    FillPageFields(
-        *text, [page](int) { return page; }, pageCount);
     batch.endEditBlock();
-    text->setTextWidth(std::max(width, MinimumExtent) * Units);
-    ApplyRowHeights(*text);
     return text;
+}
+
+void FinishText(QTextDocument& text, qreal width, int page, int pageCount)
+{
+    FillPageFields(
+        text, [page](int) { return page; }, pageCount);
+    text.setTextWidth(std::max(width, MinimumExtent) * Units);
+    ApplyRowHeights(text);
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> PrepareText(
+    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab)
+{
+    std::unique_ptr<QTextDocument> text = PrepareFormats(source, width, leaveOutHidden, defaultTab);
+    FinishText(*text, width, page, pageCount);
+    return text;
+}
+
+const QTextDocument* TPaginator::PageText(const QTextDocument& source, qreal width, int page, int pageCount)
+{
+    TPageText& prepared = FPageTexts[{&source, qRound64(width * 100)}];
+    if (!prepared.Shared && !prepared.Formats) {
+        std::unique_ptr<QTextDocument> text = PrepareFormats(source, width, FLeaveOutHidden, FDefaultTab);
+        if (FillPageFields(
+                *text, [](int) { return 0; }, 0))
+            prepared.Formats = std::move(text);
+        else {
+            FinishText(*text, width, 0, 0);
+            prepared.Shared = Keep(std::move(text));
+        }
+    }
+    if (prepared.Shared)
+        return prepared.Shared;
+    std::unique_ptr<QTextDocument> text = CopyText(*prepared.Formats, true);
+    UseLayoutDevice(*text);
+    FinishText(*text, width, page, pageCount);
+    return Keep(std::move(text));
 }
 
 QString WithoutLineBreakControls(QString text)
@@ -1210,13 +1248,11 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         const qreal left = TwipsToPoints(body.Margins.Left);
         const qreal areaWidth = body.Size.width() - left - TwipsToPoints(body.Margins.Right);
         if (body.HeaderSource) {
-            page.HeaderText = Keep(
-                PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
+            page.HeaderText = PageText(*body.HeaderSource, areaWidth, page.Number, count);
             page.HeaderOrigin = QPointF(left, body.HeaderY / Units);
         }
         if (body.FooterSource) {
-            page.FooterText = Keep(
-                PrepareText(*body.FooterSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
+            page.FooterText = PageText(*body.FooterSource, areaWidth, page.Number, count);
             page.FooterOrigin
                 = QPointF(left, body.Size.height() - (body.FooterY + TextHeight(*page.FooterText)) / Units);
         }
