@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(objects.SelectedPosition(), 6);
 
         // A corner handle keeps the ratio; the right edge changes the width alone.
-        const qreal scale = editor->Scale();
+        const qreal scale = editor->PixelsPerPoint();
         QPoint corner = editor->MapToViewport(objects.SelectedRect()).bottomRight().toPoint();
         QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, corner);
         QTest::mouseMove(editor->viewport(), corner + QPoint(qRound(36 * scale), 0));
@@ -529,7 +529,8 @@ private slots:
         QVERIFY2(std::abs(ends[0] - 144) <= 0.5, qPrintable(QString::number(ends[0])));
         const QTextLayout* exact = text.findBlockByNumber(1).layout();
         QCOMPARE(exact->lineCount(), 2);
-        const qreal height = exact->lineAt(1).y() - exact->lineAt(0).y();
+        const qreal height
+            = (exact->lineAt(1).y() - exact->lineAt(0).y()) / vmr::reports::UnitsPerPoint(text);
         QVERIFY2(std::abs(height - 24) <= 0.5, qPrintable(QString::number(height)));
         const QList<qreal> tables = TableWidths(text);
         QCOMPARE(tables.size(), 1);
@@ -817,7 +818,7 @@ private slots:
         const int offset = table->format().intProperty(vmr::reports::Prop::TableLeft);
         QVERIFY(offset < 0);
         const QRectF rows = editor->MapToViewport(text.documentLayout()->frameBoundingRect(table));
-        const qreal printed = editor->MapToViewport(QPointF(vmr::reports::TwipsToPoints(offset), 0)).x();
+        const qreal printed = editor->MapToViewport(QPointF(vmr::reports::TwipsToPoints(offset) * vmr::reports::UnitsPerPoint(text), 0)).x();
         QVERIFY(printed > 0);
         const int inkLeft = InkColumns(painted, qRound(rows.top()) + 1, qRound(rows.bottom()) - 1).first;
         QVERIFY2(std::abs(inkLeft - printed) <= 2,
