@@ -142,15 +142,22 @@ qreal PointsOf(const QVariantList& marks, int property, qreal length)
     return length;
 }
 
+// A list paragraph's hanging first line in Qt's measure: it starts at the left indent, with Qt's
+// label before it, as its text prints after the label and its tab. Not a length an edit sets, so
+// the first-line indent it stands for stays known.
+constexpr qreal HangingListLine = -1e-6;
+
 // scale: the points of one length in Qt's 96-dpi measure; units: the layout units of a point.
-bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units)
+bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units, bool listed = false)
 {
     const QTextFormat before = format;
     const QVariantList marks = format.property(Prop::QtLengths).toList();
     QVariantList triples;
     MapLengths(format, kind, [&](int property, TQtMeasure measure, qreal length) {
         const qreal points = PointsOf(marks, property, length);
-        const qreal qt = measure == TQtMeasure::Qt96 ? points / scale : points * units;
+        const qreal qt = listed && property == QTextFormat::TextIndent && points < 0 ? HangingListLine
+            : measure == TQtMeasure::Qt96                                           ? points / scale
+                                                                                    : points * units;
         triples << property << qt << points;
         return qt;
     });
@@ -214,13 +221,14 @@ void ChangeTables(
     }
 }
 
-void ChangeBlocks(QTextDocument& text, int from, int to, const std::function<bool(QTextFormat&)>& change)
+void ChangeBlocks(
+    QTextDocument& text, int from, int to, const std::function<bool(const QTextBlock&, QTextFormat&)>& change)
 {
     QTextCursor cursor(&text);
     for (QTextBlock block = text.findBlock(std::max(0, from));
          block.isValid() && (to < 0 || block.position() <= to); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        if (!change(format))
+        if (!change(block, format))
             continue;
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
@@ -233,8 +241,9 @@ void ToQtLengths(QTextDocument& text, int from, int to)
 {
     const qreal scale = PointsPerQtLength(text);
     const qreal units = UnitsPerPoint(text);
-    ChangeBlocks(text, from, to,
-        [scale, units](QTextFormat& format) { return ToQt(format, TFormatKind::Block, scale, units); });
+    ChangeBlocks(text, from, to, [scale, units](const QTextBlock& block, QTextFormat& format) {
+        return ToQt(format, TFormatKind::Block, scale, units, block.textList() != nullptr);
+    });
     ChangeTables(text, from, to,
         [scale, units](QTextFormat& format, TFormatKind kind) { return ToQt(format, kind, scale, units); });
     ChangeTextBoxes(text, from, to,
@@ -354,7 +363,7 @@ void SetQtIndentWidth(QTextDocument& text, qreal points)
 
 void ToPointLengths(QTextDocument& text)
 {
-    ChangeBlocks(text, 0, -1, [](QTextFormat& format) { return ToPoints(format, TFormatKind::Block); });
+    ChangeBlocks(text, 0, -1, [](const QTextBlock&, QTextFormat& format) { return ToPoints(format, TFormatKind::Block); });
     ChangeTables(text, 0, -1, [](QTextFormat& format, TFormatKind kind) { return ToPoints(format, kind); });
     ChangeTextBoxes(text, 0, -1, [](QTextFormat& format) { return ToPoints(format, TFormatKind::Frame); });
 }
