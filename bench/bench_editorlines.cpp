@@ -21,7 +21,7 @@ namespace {
 QStringList DefaultFiles()
 {
     QStringList files;
-    for (const char* folder : {VELMORA_SOURCE_DIR "/tests/data", VELMORA_CORPUS_DIR}) {
+    for (const char* folder : {VELMORA_TEST_DATA, VELMORA_CORPUS_DIR}) {
         QDirIterator it(QString::fromLatin1(folder), {QStringLiteral("*.rtf")}, QDir::Files,
             QDirIterator::Subdirectories);
         while (it.hasNext())
@@ -75,11 +75,6 @@ int main(int argc, char** argv)
             }
             std::printf("%3d%%  %-60s %4d of %4d paragraphs alike\n", zoom,
                 qPrintable(path.section(QLatin1Char('/'), -1)), match.Equal, match.Paragraphs);
-            if (qEnvironmentVariableIsSet("DUMP"))
-                for (const auto& p : vmr::testing::ParagraphLines(pages)) {
-                    QString u; for (QChar c : p.Text) if (c.unicode() > 0x7e || c.unicode() < 0x20) u += QStringLiteral("<%1>").arg(c.unicode(), 0, 16); else u += c;
-                    std::printf("   P: %s\n", qPrintable(u));
-                }
             if (verbose)
                 for (const QString& difference : match.Differences)
                     std::printf("        %s\n", qPrintable(difference));

@@ -344,8 +344,8 @@ void TWPRichText::ReformatAll()
         setLineWrapColumnOrWidth(textUnits);
     // Tabs without a stop of their own go to the report's default stops.
     QTextOption option = document()->defaultTextOption();
-    const qreal tab
-        = std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop)) / reports::PointsPerQtLength(*document());
+    const qreal tab = std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop))
+        / reports::PointsPerQtLength(*document());
     if (option.tabStopDistance() != tab) {
         option.setTabStopDistance(tab);
         document()->setDefaultTextOption(option);
@@ -533,7 +533,8 @@ void TWPRichText::keyPressEvent(QKeyEvent* event)
         // The component's own paging moves by the viewport's height in pixels, which is
         // far less than a screen of the layout.
         const bool down = event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage;
-        const bool select = event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage;
+        const bool select
+            = event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage;
         MovePage(down ? 1 : -1, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly()) {
         // The new paragraph takes the format of the one it splits from; a section, column or

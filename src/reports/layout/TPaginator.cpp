@@ -944,7 +944,6 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepar
     return CopyText(source, prepared, source.rootFrame()->begin(), -1);
 }
 
-
 } // namespace
 
 void UseLayoutDevice(QTextDocument& text)

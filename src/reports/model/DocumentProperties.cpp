@@ -112,7 +112,8 @@ void MapLengths(QTextFormat& format, TFormatKind kind, const TLengthMap& map)
             format.setProperty(QTextFormat::TableColumnWidthConstraints, widths);
         }
         format.setProperty(QTextFormat::TableCellPadding,
-            map(QTextFormat::TableCellPadding, TQtMeasure::Qt96, format.doubleProperty(QTextFormat::TableCellPadding)));
+            map(QTextFormat::TableCellPadding, TQtMeasure::Qt96,
+                format.doubleProperty(QTextFormat::TableCellPadding)));
         for (const int property : {QTextFormat::FrameLeftMargin, QTextFormat::FrameRightMargin})
             MapProperty(format, property, TQtMeasure::Qt96, map);
         break;
@@ -156,8 +157,8 @@ bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units, bool 
     MapLengths(format, kind, [&](int property, TQtMeasure measure, qreal length) {
         const qreal points = PointsOf(marks, property, length);
         const qreal qt = listed && property == QTextFormat::TextIndent && points < 0 ? HangingListLine
-            : measure == TQtMeasure::Qt96                                           ? points / scale
-                                                                                    : points * units;
+            : measure == TQtMeasure::Qt96                                            ? points / scale
+                                                                                     : points * units;
         triples << property << qt << points;
         return qt;
     });
@@ -173,7 +174,8 @@ bool ToPoints(QTextFormat& format, TFormatKind kind)
     if (!format.hasProperty(Prop::QtLengths))
         return false;
     const QVariantList marks = format.property(Prop::QtLengths).toList();
-    MapLengths(format, kind, [&](int property, TQtMeasure, qreal length) { return PointsOf(marks, property, length); });
+    MapLengths(format, kind,
+        [&](int property, TQtMeasure, qreal length) { return PointsOf(marks, property, length); });
     format.clearProperty(Prop::QtLengths);
     return true;
 }
@@ -363,7 +365,8 @@ void SetQtIndentWidth(QTextDocument& text, qreal points)
 
 void ToPointLengths(QTextDocument& text)
 {
-    ChangeBlocks(text, 0, -1, [](const QTextBlock&, QTextFormat& format) { return ToPoints(format, TFormatKind::Block); });
+    ChangeBlocks(text, 0, -1,
+        [](const QTextBlock&, QTextFormat& format) { return ToPoints(format, TFormatKind::Block); });
     ChangeTables(text, 0, -1, [](QTextFormat& format, TFormatKind kind) { return ToPoints(format, kind); });
     ChangeTextBoxes(text, 0, -1, [](QTextFormat& format) { return ToPoints(format, TFormatKind::Frame); });
 }

@@ -140,9 +140,9 @@ enum : int {
     // Set while a text holds Qt's measure (ToQtLengths, ApplyLayoutTabStops), so that what it
     // stands for in points is known. QtLengths, on a block, table, cell or text box format: a
     // QVariantList of triples, a property, its length as set and the points it stands for; a
-    // length that differs from its property's triples was set afterwards and is points. PointTabs and PointTabLeaders,
-    // on a block: its own TabPositions and TabLeaders properties (absent: none);
-    // LayoutTabs and LayoutTabLeaders: Qt's stops and leaders as set.
+    // length that differs from its property's triples was set afterwards and is points. PointTabs and
+    // PointTabLeaders, on a block: its own TabPositions and TabLeaders properties (absent: none); LayoutTabs
+    // and LayoutTabLeaders: Qt's stops and leaders as set.
     QtLengths = QTextFormat::UserProperty + 260,
     PointTabs,
     PointTabLeaders,

@@ -24,7 +24,8 @@ void AddParagraphs(const QTextDocument& text, std::vector<TParagraphLines>& para
         for (int i = 0; i < layout->lineCount(); ++i) {
             const QTextLine line = layout->lineAt(i);
             paragraph.Lines.append(
-                reports::WithoutLineBreakControls(content.mid(line.textStart(), line.textLength())).trimmed());
+                reports::WithoutLineBreakControls(content.mid(line.textStart(), line.textLength()))
+                    .trimmed());
         }
         paragraphs.push_back(paragraph);
     }
@@ -62,7 +63,8 @@ TLineBreakMatch CompareLineBreaks(
         while (found < printed.size() && !printed[found].Text.endsWith(paragraph.Text))
             ++found;
         if (found == printed.size()) {
-            match.Differences.append(paragraph.Lines.join(QLatin1String(" / ")) + QLatin1String(" | (not printed)"));
+            match.Differences.append(
+                paragraph.Lines.join(QLatin1String(" / ")) + QLatin1String(" | (not printed)"));
             continue;
         }
         next = found + 1;
