@@ -123,6 +123,10 @@ private:
     std::vector<TLaidOutPage> FPages;
 };
 
+// Lays a text out as pages lay theirs out: on the layout device, with design metrics and unshaped
+// Latin text, its indent width in that device's measure.
+void UseLayoutDevice(QTextDocument& text);
+
 // The clone of a text with hidden text removed, Page/NumPages fields set and its lengths and
 // tab stops in the layout's measure (default stops every defaultTab points), laid out at width
 // points on the layout device. Used for every text the paginator shows.
