@@ -7,6 +7,7 @@
 #include "reports/model/DocumentProperties.h"
 #include "reports/model/TSectionSetup.h"
 #include "ui/TTextObjectEditor.h"
+#include <QTextFrame>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -27,6 +28,14 @@ constexpr qreal LayoutDpi = reports::TPaginator::LayoutDpi;
 constexpr qreal Units = reports::TPaginator::UnitsPerPoint;
 constexpr int PlainMargin = 4; // pixels around the text when no page margins are shown
 constexpr qreal MinimumWidth = 36; // points of text width at the least
+
+// The format of a paragraph, table or frame of the main flow.
+QTextFormat FormatOf(const QTextFrame::iterator& item)
+{
+    if (const QTextFrame* frame = item.currentFrame())
+        return frame->frameFormat();
+    return item.currentBlock().blockFormat();
+}
 
 } // namespace
 
@@ -111,7 +120,7 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
     FConverting = true;
     QTextCursor edit(&body);
     edit.joinPreviousEditBlock();
-    reports::ToQtLengths(body, from, to);
+    reports::ToQtLengths(body, from, to, SectionNarrowing());
     reports::ApplyLayoutTabStops(body, reports::TwipsToPoints(page.DefaultTabstop),
         reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin), from, to);
     edit.endEditBlock();
@@ -121,6 +130,39 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
         body.clearUndoRedoStacks();
         body.setModified(false);
     }
+}
+
+std::function<qreal(const QTextBlock&)> TWPRichText::SectionNarrowing() const
+{
+    const QTextDocument& body = FReport.Body();
+    if (FLayoutMode == TLayoutMode::wpWordWrapView || body.isEmpty())
+        return {};
+    // The first section's page is the report's, its columns are on the body's first item.
+    reports::TSectionSetup section;
+    section.Page = FReport.Header;
+    const QTextFrame::iterator first = body.rootFrame()->begin();
+    section.ReadColumns(FormatOf(first));
+    const qreal shown = lineWrapColumnOrWidth() / Units;
+    std::vector<std::pair<int, qreal>> starts{{0, shown - reports::SectionTextWidth(section)}};
+    bool narrower = std::abs(starts.front().second) > 0.01;
+    for (QTextFrame::iterator it = first; !it.atEnd(); ++it) {
+        const QTextFrame* frame = it.currentFrame();
+        if (const auto next = reports::TSectionSetup::Of(FormatOf(it))) {
+            const qreal narrowing = shown - reports::SectionTextWidth(*next);
+            starts.emplace_back(frame ? frame->firstPosition() : it.currentBlock().position(), narrowing);
+            narrower = narrower || std::abs(narrowing) > 0.01;
+        }
+    }
+    if (!narrower)
+        return {};
+    return [starts = std::move(starts), &body](const QTextBlock& block) -> qreal {
+        // Tables keep the widths of their columns.
+        if (body.frameAt(block.position()) != body.rootFrame())
+            return 0;
+        const auto after = std::upper_bound(starts.begin(), starts.end(), block.position(),
+            [](int position, const std::pair<int, qreal>& start) { return position < start.first; });
+        return std::prev(after)->second;
+    };
 }
 
 void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDocument&)>& use)

@@ -111,6 +111,9 @@ private:
     void BodyChanged(int position, int removed, int added);
     void ShowInQtMeasure(int from, int to);
     void ShowChangesInQtMeasure();
+    // How many points narrower than the text shown each paragraph of the main flow prints: a
+    // later section's page and margins, or columns. Empty when none is.
+    std::function<qreal(const QTextBlock&)> SectionNarrowing() const;
     void UpdateTextMarks();
     void UpdateInteraction();
     void AdjustScrollBars();

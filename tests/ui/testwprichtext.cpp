@@ -524,7 +524,7 @@ private slots:
     }
 
     // The editor breaks every paragraph into the lines it prints with, at any zoom: reports
-    // with lists, tables, tab stops and several fonts.
+    // with lists, tables, tab stops, several fonts and a section in columns.
     void linesBreakWhereThePageBreaksThem_data()
     {
         QTest::addColumn<QString>("path");
@@ -535,7 +535,9 @@ private slots:
             for (const QString& path : {data + QLatin1String("referral.rtf"),
                      data + QLatin1String("labs.rtf"), corpus + QLatin1String("rtfjs__HOMEAUDIOMETER.RTF"),
                      corpus + QLatin1String("rtfpipe__Issue33.rtf"),
-                     corpus + QLatin1String("rtfpipe__Issue52.rtf")})
+                     corpus + QLatin1String("rtfpipe__Issue52.rtf"),
+                     corpus + QLatin1String("tika__testRTFListMicrosoftWord.rtf"),
+                     corpus + QLatin1String("tika__testRTFTIKA_2899.rtf")})
                 QTest::addRow("%s at %d%%", qPrintable(QFileInfo(path).fileName()), zoom) << path << zoom;
     }
 

@@ -946,6 +946,13 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepar
 
 } // namespace
 
+qreal SectionTextWidth(const TSectionSetup& section)
+{
+    const qreal area = PageSizeOf(section).width() * Units - TwipsToUnits(section.Page.LeftMargin)
+        - TwipsToUnits(section.Page.RightMargin);
+    return ColumnsOf(area, section).Widths.front() / Units;
+}
+
 void UseLayoutDevice(QTextDocument& text)
 {
     InstallFontSubstitutes();

@@ -148,17 +148,21 @@ qreal PointsOf(const QVariantList& marks, int property, qreal length)
 // the first-line indent it stands for stays known.
 constexpr qreal HangingListLine = -1e-6;
 
-// scale: the points of one length in Qt's 96-dpi measure; units: the layout units of a point.
-bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units, bool listed = false)
+// scale: the points of one length in Qt's 96-dpi measure; units: the layout units of a point;
+// narrowing: points the paragraph is laid out narrower than the text, on the right.
+bool ToQt(
+    QTextFormat& format, TFormatKind kind, qreal scale, qreal units, bool listed = false, qreal narrowing = 0)
 {
     const QTextFormat before = format;
     const QVariantList marks = format.property(Prop::QtLengths).toList();
     QVariantList triples;
     MapLengths(format, kind, [&](int property, TQtMeasure measure, qreal length) {
         const qreal points = PointsOf(marks, property, length);
-        const qreal qt = listed && property == QTextFormat::TextIndent && points < 0 ? HangingListLine
-            : measure == TQtMeasure::Qt96                                            ? points / scale
-                                                                                     : points * units;
+        qreal qt = measure == TQtMeasure::Qt96 ? points / scale : points * units;
+        if (listed && property == QTextFormat::TextIndent && points < 0)
+            qt = HangingListLine;
+        else if (property == QTextFormat::BlockRightMargin)
+            qt += narrowing * units;
         triples << property << qt << points;
         return qt;
     });
@@ -239,12 +243,16 @@ void ChangeBlocks(
 
 } // namespace
 
-void ToQtLengths(QTextDocument& text, int from, int to)
+void ToQtLengths(
+    QTextDocument& text, int from, int to, const std::function<qreal(const QTextBlock&)>& narrowing)
 {
     const qreal scale = PointsPerQtLength(text);
     const qreal units = UnitsPerPoint(text);
-    ChangeBlocks(text, from, to, [scale, units](const QTextBlock& block, QTextFormat& format) {
-        return ToQt(format, TFormatKind::Block, scale, units, block.textList() != nullptr);
+    ChangeBlocks(text, from, to, [&](const QTextBlock& block, QTextFormat& format) {
+        const qreal narrower = narrowing ? narrowing(block) : 0;
+        if (narrower != 0 && !format.hasProperty(QTextFormat::BlockRightMargin))
+            format.setProperty(QTextFormat::BlockRightMargin, 0.0);
+        return ToQt(format, TFormatKind::Block, scale, units, block.textList() != nullptr, narrower);
     });
     ChangeTables(text, from, to,
         [scale, units](QTextFormat& format, TFormatKind kind) { return ToQt(format, kind, scale, units); });

@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QTextFrame>
+#include <functional>
 #include <vector>
 
 // How a report lives in a QTextDocument, and the properties Qt has no attribute for.
@@ -209,8 +210,11 @@ qreal PointsPerQtLength(const QTextDocument& text);
 // first-line indents of the blocks, the column widths, side margins, cell paddings and cell borders of
 // the tables and the sizes, borders and paddings of the text boxes that touch the positions from..to
 // (to < 0: to the end) from points into Qt's measure on the text's layout device, and marks them
-// (Prop::QtLengths); lengths that already are in Qt's measure stay. Call inside an edit block.
-void ToQtLengths(QTextDocument& text, int from = 0, int to = -1);
+// (Prop::QtLengths); lengths that already are in Qt's measure stay. narrowing(block), when given,
+// is how many points narrower than the text's width a paragraph lays out (a later section's
+// page, or a column), taken off on the right. Call inside an edit block.
+void ToQtLengths(QTextDocument& text, int from = 0, int to = -1,
+    const std::function<qreal(const QTextBlock&)>& narrowing = {});
 // Gives a format marked by ToQtLengths its lengths in points back; false when it has no marks.
 bool ToPointLengths(QTextFormat& format);
 // Gives every format of the text its lengths in points back. Call inside an edit block.
