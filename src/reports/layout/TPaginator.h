@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/model/TReportDocument.h"
+#include "reports/model/TSectionSetup.h"
 
 #include <QLineF>
 #include <QPointF>
@@ -132,6 +133,13 @@ private:
     };
     std::map<std::pair<const QTextDocument*, qint64>, TPageText> FPageTexts;
 };
+
+// The width in points a section's body text is laid out at: that of its first column.
+qreal SectionTextWidth(const TSectionSetup& section);
+
+// Lays a text out as pages lay theirs out: on the layout device, with design metrics and unshaped
+// Latin text, its indent width in that device's measure.
+void UseLayoutDevice(QTextDocument& text);
 
 // The clone of a text with hidden text removed, Page/NumPages fields set and its lengths and
 // tab stops in the layout's measure (default stops every defaultTab points), laid out at width
