@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace vmr::reports {
 
@@ -900,6 +901,8 @@ std::unique_ptr<QTextDocument> CopyText(
     const QTextDocument& source, bool prepared, QTextFrame::iterator from, int count)
 {
     auto copy = std::make_unique<QTextDocument>();
+    // Nobody undoes a change to a copy; the undo stack would hold the whole text again.
+    copy->setUndoRedoEnabled(false);
     // No width until the copy is ready: Qt lays a text of some width out again, in part, at
     // every change to its whole (font, measure, device), and a copy takes several of them.
     copy->setPageSize(QSizeF(0, 0));
@@ -1202,6 +1205,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         FPieceStarts.clear();
         pages = BreakBody(document, options, std::move(again));
     }
+    DropUnshownTexts(pages);
 
     const int count = static_cast<int>(pages.size());
     for (int i = 0; i < count; ++i) {
@@ -1299,6 +1303,22 @@ const QTextDocument* TPaginator::Keep(std::unique_ptr<QTextDocument> text)
 {
     FTexts.push_back(std::move(text));
     return FTexts.back().get();
+}
+
+void TPaginator::DropUnshownTexts(const std::vector<TBodyPage>& pages)
+{
+    std::set<const QTextDocument*> shown;
+    for (const TBodyPage& page : pages) {
+        for (const TBodySlice& slice : page.Slices)
+            shown.insert(slice.Text);
+        shown.insert(page.Notes);
+    }
+    std::erase_if(FTexts, [&](const std::unique_ptr<QTextDocument>& text) {
+        if (shown.contains(text.get()))
+            return false;
+        FPieceStarts.erase(text.get());
+        return true;
+    });
 }
 
 // Breaks a body into pages. The page frame (margins, page size, header and footer, the

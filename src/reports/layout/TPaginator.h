@@ -113,6 +113,8 @@ private:
     std::vector<TBodyPage> BreakBody(
         const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body);
     const QTextDocument* Keep(std::unique_ptr<QTextDocument> text);
+    // Frees the texts no page shows: the whole of a body laid out in pieces.
+    void DropUnshownTexts(const std::vector<TBodyPage>& pages);
     // A page's header or footer laid out at width points; one text serves every page when it
     // has no page fields.
     const QTextDocument* PageText(const QTextDocument& source, qreal width, int page, int pageCount);
