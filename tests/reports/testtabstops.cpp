@@ -43,6 +43,19 @@ qreal XOf(const TPaginator& pages, const QString& word, bool end = false)
     return -1;
 }
 
+// The first page's body line that holds the last occurrence of word: its paragraph's first
+// position and the line's number; {-1, -1} when no line holds it.
+std::pair<int, int> LineOf(const TPaginator& pages, const QString& word)
+{
+    const QTextDocument& body = *pages.Page(1).Body();
+    for (QTextBlock block = body.begin(); block.isValid(); block = block.next()) {
+        const int at = block.text().lastIndexOf(word);
+        if (at >= 0)
+            return {block.position(), block.layout()->lineForTextPosition(at).lineNumber()};
+    }
+    return {-1, -1};
+}
+
 } // namespace
 
 class TestTabStops : public QObject {
@@ -87,6 +100,31 @@ private slots:
         ReadRtf(document, Report(paragraph));
         TPaginator pages(document);
         QVERIFY2(qAbs(XOf(pages, word, end) - x) < 1.5, qPrintable(QString::number(XOf(pages, word, end))));
+    }
+
+    // A contents line whose page number, right-aligned at the margin, ends a glyph's overhang
+    // past it (an italic "7") keeps the number on its line, as a word processor does.
+    void ContentsNumberStaysOnItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("paragraph");
+        QTest::addColumn<QString>("number");
+        QTest::newRow("stop at the margin")
+            << QByteArray("\\pard\\tqr\\tldot\\tx9360\\i Activity\\tab 27\\par") << "27";
+        QTest::newRow("stop past the margin, indented")
+            << QByteArray("\\pard\\li400\\tqr\\tldot\\tx10000\\i Activity\\tab 17\\par") << "17";
+        QTest::newRow("upright number")
+            << QByteArray("\\pard\\tqr\\tldot\\tx9360 Activity\\tab 27\\par") << "27";
+    }
+    void ContentsNumberStaysOnItsLine()
+    {
+        QFETCH(QByteArray, paragraph);
+        QFETCH(QString, number);
+        TReportDocument document;
+        ReadRtf(document, Report(paragraph));
+        TPaginator pages(document);
+        QCOMPARE(LineOf(pages, number), LineOf(pages, QStringLiteral("Activity")));
+        QVERIFY2(qAbs(XOf(pages, number, true) - 468) < 0.5,
+            qPrintable(QString::number(XOf(pages, number, true))));
     }
 
     // A leader fills the gap before its stop on every output and survives saving.

@@ -20,6 +20,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -239,10 +240,25 @@ void KeepParagraphsAfterTables(QTextDocument& text)
 
 constexpr QChar WordJoiner(0x2060);
 
+// A word joiner draws nothing and leaves no trace in the PDF's text. It moves the positions
+// after it, so only copies that already leave hidden text out take it.
+void InsertWordJoiners(QTextDocument& text, std::vector<int> at)
+{
+    std::sort(at.begin(), at.end(), std::greater<>());
+    QTextCursor cursor(&text);
+    for (const int position : at) {
+        cursor.setPosition(position);
+        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
+        // taller.
+        QTextCharFormat format = cursor.charFormat();
+        format.setFontPointSize(1);
+        cursor.insertText(QString(WordJoiner), format);
+    }
+}
+
 // Qt's line breaker may break after a "/" between letters ("mg/ dL"); a word processor keeps
 // such a word whole and breaks it only where it is wider than the line. A word joiner after
-// the "/" keeps it whole; it draws nothing and leaves no trace in the PDF's text. It moves the
-// positions after it, so only copies that already leave hidden text out take it.
+// the "/" keeps it whole.
 void KeepSlashWordsWhole(QTextDocument& text)
 {
     const auto word = [](QChar c) { return !c.isSpace() && !c.isDigit() && c != QLatin1Char('/'); };
@@ -253,15 +269,27 @@ void KeepSlashWordsWhole(QTextDocument& text)
             if (content.at(i) == QLatin1Char('/') && !content.at(i - 1).isSpace() && word(content.at(i + 1)))
                 after.push_back(block.position() + static_cast<int>(i) + 1);
     }
-    QTextCursor cursor(&text);
-    for (auto at = after.rbegin(); at != after.rend(); ++at) {
-        cursor.setPosition(*at);
-        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
-        // taller.
-        QTextCharFormat format = cursor.charFormat();
-        format.setFontPointSize(1);
-        cursor.insertText(QString(WordJoiner), format);
+    InsertWordJoiners(text, std::move(after));
+}
+
+// Text after a right tab ends at the stop, often at the line's end: a table of contents'
+// page number. Qt's line breaker counts the part of a glyph that reaches past its advance (an
+// italic "7") and moves such a number onto a line of its own; a word processor measures
+// advances only. A word joiner after the number makes it the line's last glyph, which reaches
+// nowhere past its own advance.
+void KeepRightTabTextOnItsLine(QTextDocument& text)
+{
+    std::vector<int> ends;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QString content = block.text();
+        if (content.isEmpty() || content.back().isSpace() || !content.contains(QLatin1Char('\t')))
+            continue;
+        const QList<QTextOption::Tab> tabs = block.blockFormat().tabPositions();
+        if (std::any_of(tabs.begin(), tabs.end(),
+                [](const QTextOption::Tab& tab) { return tab.type == QTextOption::RightTab; }))
+            ends.push_back(block.position() + static_cast<int>(content.size()));
     }
+    InsertWordJoiners(text, std::move(ends));
 }
 
 // Qt gives a paragraph its space above only after another paragraph of its flow; a word
@@ -1065,6 +1093,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     if (leaveOutHidden) {
         RemoveHidden(*text);
         KeepSlashWordsWhole(*text);
+        KeepRightTabTextOnItsLine(*text);
     }
     SpellOutSmallCaps(*text);
     ShowUndrawable(*text);
