@@ -102,29 +102,42 @@ private slots:
         QVERIFY2(qAbs(XOf(pages, word, end) - x) < 1.5, qPrintable(QString::number(XOf(pages, word, end))));
     }
 
-    // A contents line whose page number, right-aligned at the margin, ends a glyph's overhang
-    // past it (an italic "7") keeps the number on its line, as a word processor does.
+    // A contents line keeps its page number on the line of the heading's last word, ending at
+    // the margin: when the number's last glyph reaches past its advance (an italic "7"), and
+    // when the heading wraps in a paragraph whose first line has an indent of its own.
     void ContentsNumberStaysOnItsLine_data()
     {
         QTest::addColumn<QByteArray>("paragraph");
-        QTest::addColumn<QString>("number");
-        QTest::newRow("stop at the margin")
-            << QByteArray("\\pard\\tqr\\tldot\\tx9360\\i Activity\\tab 27\\par") << "27";
-        QTest::newRow("stop past the margin, indented")
-            << QByteArray("\\pard\\li400\\tqr\\tldot\\tx10000\\i Activity\\tab 17\\par") << "17";
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("line");
+        const QByteArray wrapping
+            = "Figure 12. A caption long enough to wrap onto a second line of the table of figures, maps "
+              "and charts\\tab 27\\par";
+        QTest::newRow("italic number, stop at the margin")
+            << QByteArray("\\pard\\tqr\\tldot\\tx9360\\i Activity\\tab 27\\par") << "Activity" << 0;
+        QTest::newRow("italic number, stop past the margin, indented")
+            << QByteArray("\\pard\\li400\\tqr\\tldot\\tx10000\\i Activity\\tab 27\\par") << "Activity" << 0;
         QTest::newRow("upright number")
-            << QByteArray("\\pard\\tqr\\tldot\\tx9360 Activity\\tab 27\\par") << "27";
+            << QByteArray("\\pard\\tqr\\tldot\\tx9360 Activity\\tab 27\\par") << "Activity" << 0;
+        QTest::newRow("hanging indent, wrapped heading")
+            << "\\pard\\fi-480\\li480\\tqr\\tldot\\tx9360 " + wrapping << "charts" << 1;
+        QTest::newRow("first-line indent, wrapped heading")
+            << "\\pard\\fi480\\tqr\\tldot\\tx9360 " + wrapping << "charts" << 1;
+        QTest::newRow("no first-line indent, wrapped heading")
+            << "\\pard\\li480\\tqr\\tldot\\tx9360 " + wrapping << "charts" << 1;
     }
     void ContentsNumberStaysOnItsLine()
     {
         QFETCH(QByteArray, paragraph);
-        QFETCH(QString, number);
+        QFETCH(QString, word);
+        QFETCH(int, line);
         TReportDocument document;
         ReadRtf(document, Report(paragraph));
         TPaginator pages(document);
-        QCOMPARE(LineOf(pages, number), LineOf(pages, QStringLiteral("Activity")));
-        QVERIFY2(qAbs(XOf(pages, number, true) - 468) < 0.5,
-            qPrintable(QString::number(XOf(pages, number, true))));
+        QCOMPARE(LineOf(pages, word).second, line);
+        QCOMPARE(LineOf(pages, QStringLiteral("27")), LineOf(pages, word));
+        QVERIFY2(qAbs(XOf(pages, QStringLiteral("27"), true) - 468) < 0.5,
+            qPrintable(QString::number(XOf(pages, QStringLiteral("27"), true))));
     }
 
     // A leader fills the gap before its stop on every output and survives saving.

@@ -292,6 +292,36 @@ void KeepRightTabTextOnItsLine(QTextDocument& text)
     InsertWordJoiners(text, std::move(ends));
 }
 
+// A contents line whose heading wraps has its tab to the page number on a later line, where
+// Qt measures the stops from the line's own start: with a hanging indent the number would
+// land past the margin, onto a line of its own. Only such paragraphs get stops for their later
+// lines; finding them takes a layout, so only texts with a candidate pay for one.
+void PlaceRightStopsOfWrappedLines(QTextDocument& text)
+{
+    std::vector<QTextBlock> candidates;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if (format.textIndent() == 0 || !block.text().contains(QLatin1Char('\t')))
+            continue;
+        const QList<QTextOption::Tab> tabs = format.tabPositions();
+        if (std::any_of(tabs.begin(), tabs.end(),
+                [](const QTextOption::Tab& tab) { return tab.type == QTextOption::RightTab; }))
+            candidates.push_back(block);
+    }
+    if (candidates.empty())
+        return;
+    LayOutWhole(text);
+    QTextCursor batch(&text);
+    batch.beginEditBlock();
+    for (const QTextBlock& block : candidates) {
+        const QTextLayout* lines = block.layout();
+        const int lastTab = static_cast<int>(block.text().lastIndexOf(QLatin1Char('\t')));
+        if (lines && lines->lineCount() > 1 && lines->lineForTextPosition(lastTab).lineNumber() > 0)
+            PlaceRightStopsForLaterLines(text, block);
+    }
+    batch.endEditBlock();
+}
+
 // Qt gives a paragraph its space above only after another paragraph of its flow; a word
 // processor also leaves it after a table. The table's bottom margin takes it.
 void KeepSpaceAboveParagraphsAfterTables(QTextDocument& text)
@@ -1113,6 +1143,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent) * Units);
     ApplyRowHeights(*text);
+    PlaceRightStopsOfWrappedLines(*text);
     return text;
 }
 
