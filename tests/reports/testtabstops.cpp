@@ -103,8 +103,9 @@ private slots:
     }
 
     // A contents line keeps its page number on the line of the heading's last word, ending at
-    // the margin: when the number's last glyph reaches past its advance (an italic "7"), and
-    // when the heading wraps in a paragraph whose first line has an indent of its own.
+    // the margin: when the number's last glyph reaches past its advance (an italic "7"), when
+    // the stop lies beyond the right indent, and when the heading wraps in a paragraph whose
+    // first line has an indent of its own.
     void ContentsNumberStaysOnItsLine_data()
     {
         QTest::addColumn<QByteArray>("paragraph");
@@ -119,6 +120,8 @@ private slots:
             << QByteArray("\\pard\\li400\\tqr\\tldot\\tx10000\\i Activity\\tab 27\\par") << "Activity" << 0;
         QTest::newRow("upright number")
             << QByteArray("\\pard\\tqr\\tldot\\tx9360 Activity\\tab 27\\par") << "Activity" << 0;
+        QTest::newRow("stop beyond the right indent")
+            << QByteArray("\\pard\\ri720\\tqr\\tldot\\tx9360 Activity\\tab 27\\par") << "Activity" << 0;
         QTest::newRow("hanging indent, wrapped heading")
             << "\\pard\\fi-480\\li480\\tqr\\tldot\\tx9360 " + wrapping << "charts" << 1;
         QTest::newRow("first-line indent, wrapped heading")

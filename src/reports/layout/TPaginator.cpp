@@ -272,6 +272,13 @@ void KeepSlashWordsWhole(QTextDocument& text)
     InsertWordJoiners(text, std::move(after));
 }
 
+bool HasRightStop(const QTextBlockFormat& format)
+{
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    return std::any_of(tabs.begin(), tabs.end(),
+        [](const QTextOption::Tab& tab) { return tab.type == QTextOption::RightTab; });
+}
+
 // Text after a right tab ends at the stop, often at the line's end: a table of contents'
 // page number. Qt's line breaker counts the part of a glyph that reaches past its advance (an
 // italic "7") and moves such a number onto a line of its own; a word processor measures
@@ -284,40 +291,64 @@ void KeepRightTabTextOnItsLine(QTextDocument& text)
         const QString content = block.text();
         if (content.isEmpty() || content.back().isSpace() || !content.contains(QLatin1Char('\t')))
             continue;
-        const QList<QTextOption::Tab> tabs = block.blockFormat().tabPositions();
-        if (std::any_of(tabs.begin(), tabs.end(),
-                [](const QTextOption::Tab& tab) { return tab.type == QTextOption::RightTab; }))
+        if (HasRightStop(block.blockFormat()))
             ends.push_back(block.position() + static_cast<int>(content.size()));
     }
     InsertWordJoiners(text, std::move(ends));
 }
 
-// A contents line whose heading wraps has its tab to the page number on a later line, where
-// Qt measures the stops from the line's own start: with a hanging indent the number would
-// land past the margin, onto a line of its own. Only such paragraphs get stops for their later
-// lines; finding them takes a layout, so only texts with a candidate pay for one.
-void PlaceRightStopsOfWrappedLines(QTextDocument& text)
+// A right stop beyond the paragraph's right indent takes its text out to the stop, as in a
+// word processor; Qt ends every line at the indent and moves that text onto a line of its own.
+// Widening a paragraph whose text up to that tab fits on its first line lets the text after it
+// join that line, and changes nothing before it.
+void WidenToRightStop(QTextDocument& text, const QTextBlock& block, const QTextLine& first)
+{
+    QTextBlockFormat format = block.blockFormat();
+    const qreal scale = QtLengthScale(text);
+    qreal stop = 0;
+    for (const QTextOption::Tab& tab : format.tabPositions())
+        if (tab.type == QTextOption::RightTab)
+            stop = std::max(stop, tab.position * scale);
+    const qreal beyond = std::min(stop - first.width(), format.rightMargin());
+    if (beyond <= 0)
+        return;
+    format.setRightMargin(format.rightMargin() - beyond);
+    QTextCursor cursor(&text);
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(format);
+}
+
+// Contents lines that Qt lays out otherwise than a word processor: a heading that wraps has
+// its tab to the page number on a later line, where Qt measures the stops from the line's own
+// start, so with a first-line or hanging indent the number lands off its stop (past the
+// margin, onto a line of its own); a stop beyond the right indent moves the number onto a
+// line of its own. Finding them takes a layout down to the last candidate.
+void PlaceContentsNumbers(QTextDocument& text)
 {
     std::vector<QTextBlock> candidates;
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
-        if (format.textIndent() == 0 || !block.text().contains(QLatin1Char('\t')))
-            continue;
-        const QList<QTextOption::Tab> tabs = format.tabPositions();
-        if (std::any_of(tabs.begin(), tabs.end(),
-                [](const QTextOption::Tab& tab) { return tab.type == QTextOption::RightTab; }))
+        if ((format.textIndent() != 0 || format.rightMargin() > 0) && HasRightStop(format)
+            && block.text().contains(QLatin1Char('\t')))
             candidates.push_back(block);
     }
     if (candidates.empty())
         return;
-    LayOutWhole(text);
+    // The layout is lazy: this lays the text out down to the last candidate only.
+    text.documentLayout()->blockBoundingRect(candidates.back());
     QTextCursor batch(&text);
     batch.beginEditBlock();
     for (const QTextBlock& block : candidates) {
         const QTextLayout* lines = block.layout();
-        const int lastTab = static_cast<int>(block.text().lastIndexOf(QLatin1Char('\t')));
-        if (lines && lines->lineCount() > 1 && lines->lineForTextPosition(lastTab).lineNumber() > 0)
+        const QString content = block.text();
+        const int lastTab = static_cast<int>(content.lastIndexOf(QLatin1Char('\t')));
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const QTextLine line = lines->lineForTextPosition(lastTab);
+        if (line.lineNumber() > 0)
             PlaceRightStopsForLaterLines(text, block);
+        else if (line.textStart() + line.textLength() == lastTab + 1 && lastTab + 1 < content.size())
+            WidenToRightStop(text, block, line);
     }
     batch.endEditBlock();
 }
@@ -1143,7 +1174,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent) * Units);
     ApplyRowHeights(*text);
-    PlaceRightStopsOfWrappedLines(*text);
+    PlaceContentsNumbers(*text);
     return text;
 }
 
