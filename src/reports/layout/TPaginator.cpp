@@ -272,11 +272,14 @@ void KeepSlashWordsWhole(QTextDocument& text)
     InsertWordJoiners(text, std::move(after));
 }
 
-bool HasRightStop(const QTextBlockFormat& format)
+// Whether the block's furthest stop is a right stop, as the stop of a contents line's page
+// number is.
+bool EndsAtRightStop(const QTextBlockFormat& format)
 {
     const QList<QTextOption::Tab> tabs = format.tabPositions();
-    return std::any_of(tabs.begin(), tabs.end(),
-        [](const QTextOption::Tab& tab) { return tab.type == QTextOption::RightTab; });
+    const auto last = std::max_element(tabs.begin(), tabs.end(),
+        [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });
+    return last != tabs.end() && last->type == QTextOption::RightTab;
 }
 
 // Text after a right tab ends at the stop, often at the line's end: a table of contents'
@@ -291,7 +294,7 @@ void KeepRightTabTextOnItsLine(QTextDocument& text)
         const QString content = block.text();
         if (content.isEmpty() || content.back().isSpace() || !content.contains(QLatin1Char('\t')))
             continue;
-        if (HasRightStop(block.blockFormat()))
+        if (EndsAtRightStop(block.blockFormat()))
             ends.push_back(block.position() + static_cast<int>(content.size()));
     }
     InsertWordJoiners(text, std::move(ends));
@@ -328,7 +331,7 @@ void PlaceContentsNumbers(QTextDocument& text)
     std::vector<QTextBlock> candidates;
     for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
-        if ((format.textIndent() != 0 || format.rightMargin() > 0) && HasRightStop(format)
+        if ((format.textIndent() != 0 || format.rightMargin() > 0) && EndsAtRightStop(format)
             && block.text().contains(QLatin1Char('\t')))
             candidates.push_back(block);
     }
