@@ -307,6 +307,9 @@ void KeepRightTabTextOnItsLine(QTextDocument& text)
 void WidenToRightStop(QTextDocument& text, const QTextBlock& block, const QTextLine& first)
 {
     QTextBlockFormat format = block.blockFormat();
+    // A box or shading follows the indents, not the stop.
+    if (TParagraphBorders::Any(format) || format.background().style() != Qt::NoBrush)
+        return;
     const qreal scale = QtLengthScale(text);
     qreal stop = 0;
     for (const QTextOption::Tab& tab : format.tabPositions())
