@@ -316,7 +316,7 @@ void WidenToRightStop(QTextDocument& text, const QTextBlock& block, const QTextL
         if (tab.type == QTextOption::RightTab)
             stop = std::max(stop, tab.position * scale);
     const qreal beyond = std::min(stop - first.width(), format.rightMargin());
-    if (beyond <= 0)
+    if (!(beyond > 0))
         return;
     format.setRightMargin(format.rightMargin() - beyond);
     QTextCursor cursor(&text);
@@ -351,6 +351,8 @@ void PlaceContentsNumbers(QTextDocument& text)
         if (!lines || lines->lineCount() < 2)
             continue;
         const QTextLine line = lines->lineForTextPosition(lastTab);
+        if (!line.isValid())
+            continue;
         if (line.lineNumber() > 0)
             PlaceRightStopsForLaterLines(text, block);
         else if (line.textStart() + line.textLength() == lastTab + 1 && lastTab + 1 < content.size())
