@@ -20,6 +20,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -239,10 +240,25 @@ void KeepParagraphsAfterTables(QTextDocument& text)
 
 constexpr QChar WordJoiner(0x2060);
 
+// A word joiner draws nothing and leaves no trace in the PDF's text. It moves the positions
+// after it, so only copies that already leave hidden text out take it.
+void InsertWordJoiners(QTextDocument& text, std::vector<int> at)
+{
+    std::sort(at.begin(), at.end(), std::greater<>());
+    QTextCursor cursor(&text);
+    for (const int position : at) {
+        cursor.setPosition(position);
+        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
+        // taller.
+        QTextCharFormat format = cursor.charFormat();
+        format.setFontPointSize(1);
+        cursor.insertText(QString(WordJoiner), format);
+    }
+}
+
 // Qt's line breaker may break after a "/" between letters ("mg/ dL"); a word processor keeps
 // such a word whole and breaks it only where it is wider than the line. A word joiner after
-// the "/" keeps it whole; it draws nothing and leaves no trace in the PDF's text. It moves the
-// positions after it, so only copies that already leave hidden text out take it.
+// the "/" keeps it whole.
 void KeepSlashWordsWhole(QTextDocument& text)
 {
     const auto word = [](QChar c) { return !c.isSpace() && !c.isDigit() && c != QLatin1Char('/'); };
@@ -253,15 +269,96 @@ void KeepSlashWordsWhole(QTextDocument& text)
             if (content.at(i) == QLatin1Char('/') && !content.at(i - 1).isSpace() && word(content.at(i + 1)))
                 after.push_back(block.position() + static_cast<int>(i) + 1);
     }
-    QTextCursor cursor(&text);
-    for (auto at = after.rbegin(); at != after.rend(); ++at) {
-        cursor.setPosition(*at);
-        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
-        // taller.
-        QTextCharFormat format = cursor.charFormat();
-        format.setFontPointSize(1);
-        cursor.insertText(QString(WordJoiner), format);
+    InsertWordJoiners(text, std::move(after));
+}
+
+// Whether the block's furthest stop is a right stop, as the stop of a contents line's page
+// number is.
+bool EndsAtRightStop(const QTextBlockFormat& format)
+{
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    const auto last = std::max_element(tabs.begin(), tabs.end(),
+        [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });
+    return last != tabs.end() && last->type == QTextOption::RightTab;
+}
+
+// Text after a right tab ends at the stop, often at the line's end: a table of contents'
+// page number. Qt's line breaker counts the part of a glyph that reaches past its advance (an
+// italic "7") and moves such a number onto a line of its own; a word processor measures
+// advances only. A word joiner after the number makes it the line's last glyph, which reaches
+// nowhere past its own advance.
+void KeepRightTabTextOnItsLine(QTextDocument& text)
+{
+    std::vector<int> ends;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QString content = block.text();
+        if (content.isEmpty() || content.back().isSpace() || !content.contains(QLatin1Char('\t')))
+            continue;
+        if (EndsAtRightStop(block.blockFormat()))
+            ends.push_back(block.position() + static_cast<int>(content.size()));
     }
+    InsertWordJoiners(text, std::move(ends));
+}
+
+// A right stop beyond the paragraph's right indent takes its text out to the stop, as in a
+// word processor; Qt ends every line at the indent and moves that text onto a line of its own.
+// Widening a paragraph whose text up to that tab fits on its first line lets the text after it
+// join that line, and changes nothing before it.
+void WidenToRightStop(QTextDocument& text, const QTextBlock& block, const QTextLine& first)
+{
+    QTextBlockFormat format = block.blockFormat();
+    // A box or shading follows the indents, not the stop.
+    if (TParagraphBorders::Any(format) || format.background().style() != Qt::NoBrush)
+        return;
+    const qreal scale = QtLengthScale(text);
+    qreal stop = 0;
+    for (const QTextOption::Tab& tab : format.tabPositions())
+        if (tab.type == QTextOption::RightTab)
+            stop = std::max(stop, tab.position * scale);
+    const qreal beyond = std::min(stop - first.width(), format.rightMargin());
+    if (!(beyond > 0))
+        return;
+    format.setRightMargin(format.rightMargin() - beyond);
+    QTextCursor cursor(&text);
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(format);
+}
+
+// Contents lines that Qt lays out otherwise than a word processor: a heading that wraps has
+// its tab to the page number on a later line, where Qt measures the stops from the line's own
+// start, so with a first-line or hanging indent the number lands off its stop (past the
+// margin, onto a line of its own); a stop beyond the right indent moves the number onto a
+// line of its own. Finding them takes a layout down to the last candidate.
+void PlaceContentsNumbers(QTextDocument& text)
+{
+    std::vector<QTextBlock> candidates;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if ((format.textIndent() != 0 || format.rightMargin() > 0) && EndsAtRightStop(format)
+            && block.text().contains(QLatin1Char('\t')))
+            candidates.push_back(block);
+    }
+    if (candidates.empty())
+        return;
+    // The layout is lazy: this lays the text out down to the last candidate only.
+    text.documentLayout()->blockBoundingRect(candidates.back());
+    QTextCursor batch(&text);
+    batch.beginEditBlock();
+    for (const QTextBlock& block : candidates) {
+        const QTextLayout* lines = block.layout();
+        const QString content = block.text();
+        const int lastTab = static_cast<int>(content.lastIndexOf(QLatin1Char('\t')));
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const QTextLine line = lines->lineForTextPosition(lastTab);
+        if (!line.isValid())
+            continue;
+        if (line.lineNumber() > 0)
+            PlaceRightStopsForLaterLines(text, block);
+        else if (line.textStart() + line.textLength() == lastTab + 1 && lastTab + 1 < content.size())
+            WidenToRightStop(text, block, line);
+    }
+    batch.endEditBlock();
 }
 
 // Qt gives a paragraph its space above only after another paragraph of its flow; a word
@@ -1039,6 +1136,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     if (leaveOutHidden) {
         RemoveHidden(*text);
         KeepSlashWordsWhole(*text);
+        KeepRightTabTextOnItsLine(*text);
     }
     SpellOutSmallCaps(*text);
     ShowUndrawable(*text);
@@ -1056,6 +1154,7 @@ std::unique_ptr<QTextDocument> PrepareText(
     batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent) * Units);
     ApplyRowHeights(*text);
+    PlaceContentsNumbers(*text);
     return text;
 }
 
