@@ -487,17 +487,24 @@ private slots:
     {
         QTest::addColumn<int>("paragraphs");
         QTest::addColumn<int>("perPage");
-        QTest::newRow("one layout") << 1500 << 46;
+        QTest::addColumn<QByteArray>("spacing");
+        QTest::newRow("one layout") << 1500 << 46 << QByteArray();
         // More paragraphs than one layout of the body takes: laid out in pieces.
-        QTest::newRow("many layouts") << 12000 << 46;
+        QTest::newRow("many layouts") << 12000 << 46 << QByteArray();
+        // Fewer paragraphs, but taller than one layout holds.
+        QTest::newRow("space below") << 1600 << 2 << QByteArray("\\sa12000 ");
+        QTest::newRow("space below beyond a page") << 1400 << 1 << QByteArray("\\sa31680 ");
+        QTest::newRow("space above beyond a page") << 1400 << 1 << QByteArray("\\sb31680 ");
+        QTest::newRow("exact line beyond a page") << 1400 << 1 << QByteArray("\\sl-31680 ");
     }
 
     void longBodiesKeepEveryLine()
     {
         QFETCH(int, paragraphs);
         QFETCH(int, perPage);
+        QFETCH(QByteArray, spacing);
         TReportDocument document;
-        ReadRtf(document, Report(Paragraphs(paragraphs, "Line")));
+        ReadRtf(document, Report(Paragraphs(paragraphs, spacing + "Line")));
         const TPaginator pages(document);
         QCOMPARE(pages.PageCount(), (paragraphs + perPage - 1) / perPage);
         // Every paragraph on one page, in order, and each full page as full as the first.
@@ -522,6 +529,20 @@ private slots:
                 QCOMPARE(onPage, perPage);
         }
         QCOMPARE(next, paragraphs);
+    }
+
+    void rowHeightsAfterTallBodies()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report(Paragraphs(1400, "\\sa31680 Line")
+                + "\\trowd\\trrh-400\\cellx2000\\pard\\intbl cell\\par clipped\\cell\\row\\pard after\\par"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 1400);
+        QCOMPARE(PageOfText(pages, QStringLiteral("cell")), 1400);
+        QCOMPARE(PageOfText(pages, QStringLiteral("after")), 1400);
+        // The exact row height still leaves out the line that does not fit.
+        QCOMPARE(PageOfText(pages, QStringLiteral("clipped")), 0);
     }
 
     void pageFieldsOfLongBodiesShowTheirPage()

@@ -58,12 +58,14 @@ qreal TwipsToUnits(int twips)
 // widths in a hostile file).
 constexpr int RelayoutBudget = 16;
 
-// Qt keeps layout positions in 26.6 fixed point: one layout holds at most 2^25 units, about
-// 5,000 Letter pages, and Qt's layout of a longer text does not end. A long body is laid out in
-// pieces of at most this many paragraphs, tables and frames and this many characters, and the
-// next piece starts at the first page that may reach past the end of the one before.
+// Qt keeps layout positions in 26.6 fixed point, and its layout of a text without a page height
+// does not end once the text reaches 2^23 units (about 1,000 Letter pages). A long body is laid
+// out in pieces of at most this many paragraphs, tables and frames, this many characters and
+// about this height (an estimate from above, in units), and the next piece starts at the first
+// page that may reach past the end of the one before.
 constexpr int PieceElements = 2000;
 constexpr int PieceCharacters = 400000;
+constexpr qreal PieceExtent = 1 << 21;
 constexpr int PieceReachPages = 8;
 
 struct TRange {
@@ -294,6 +296,107 @@ void KeepSpaceAboveFirstParagraph(QTextDocument& text)
     text.rootFrame()->setFrameFormat(format);
 }
 
+// No paragraph claims more than a page's body through its spacing: space above and below and
+// exact or least line heights longer than height (points) are taken as it.
+void BoundVerticalLengths(QTextDocument& text, qreal height)
+{
+    const qreal most = height / PointsPerQtLength(text);
+    QTextCursor cursor(&text);
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const int type = format.lineHeightType();
+        const bool stated = type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight;
+        if (format.topMargin() <= most && format.bottomMargin() <= most
+            && !(stated && format.lineHeight() > most))
+            continue;
+        format.setTopMargin(std::min(format.topMargin(), most));
+        format.setBottomMargin(std::min(format.bottomMargin(), most));
+        if (stated)
+            format.setLineHeight(std::min(format.lineHeight(), most), type);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    for (QTextFrame* frame : AllFrames(text)) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table || (table->format().topMargin() <= most && table->format().bottomMargin() <= most))
+            continue;
+        QTextTableFormat format = table->format();
+        format.setTopMargin(std::min(format.topMargin(), most));
+        format.setBottomMargin(std::min(format.bottomMargin(), most));
+        table->setFormat(format);
+    }
+}
+
+// A bound from above on the height of a paragraph laid out width units wide, without laying it
+// out: its spacing, and a line of twice its largest font or its stated height for each line
+// break and for each width of characters an em wide, but no more lines than characters.
+qreal BlockExtent(const QTextBlock& block, qreal width)
+{
+    const QTextDocument& text = *block.document();
+    const qreal scale = QtLengthScale(text);
+    const QTextBlockFormat format = block.blockFormat();
+    qreal font = std::max<qreal>(text.defaultFont().pointSizeF(), 1);
+    qreal ems = 0;
+    qreal pictures = 0;
+    int characters = 0;
+    int breaks = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat charFormat = fragment.charFormat();
+        if (charFormat.isImageFormat()) {
+            const qreal height = charFormat.toImageFormat().height();
+            pictures += (height > 0 ? height : TwipsToPoints(MaxLengthTwips)) * Units;
+            continue;
+        }
+        const qreal size = std::max<qreal>(charFormat.font().resolve(text.defaultFont()).pointSizeF(), 1);
+        font = std::max(font, size);
+        ems += fragment.length() * size * Units;
+        characters += fragment.length();
+        breaks += static_cast<int>(fragment.text().count(QChar::LineSeparator));
+    }
+    qreal line = 2 * font * Units;
+    const int type = format.lineHeightType();
+    if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight)
+        line = std::max(line, format.lineHeight() * scale);
+    else if (type == QTextBlockFormat::ProportionalHeight)
+        line *= std::max<qreal>(format.lineHeight() / 100, 1);
+    const qreal room
+        = std::max<qreal>(width - (std::abs(format.leftMargin()) + std::abs(format.rightMargin())), Units);
+    const qreal lines = std::min<qreal>(1 + breaks + std::ceil(ems / room), 1 + breaks + characters);
+    return (std::max<qreal>(format.topMargin(), 0) + std::max<qreal>(format.bottomMargin(), 0)) * scale
+        + lines * line + pictures;
+}
+
+// The same for a paragraph, table or text box of the main flow; a table's cells are taken as
+// its width shared evenly, one below the other.
+qreal ElementExtent(const QTextFrame::iterator& it, qreal width)
+{
+    const QTextFrame* frame = it.currentFrame();
+    if (!frame)
+        return BlockExtent(it.currentBlock(), width);
+    const QTextDocument& text = *frame->document();
+    const qreal scale = QtLengthScale(text);
+    const auto* table = qobject_cast<const QTextTable*>(frame);
+    const qreal cellWidth = table ? width / std::max(table->columns(), 1) : width;
+    qreal extent = (std::max<qreal>(frame->frameFormat().topMargin(), 0)
+                       + std::max<qreal>(frame->frameFormat().bottomMargin(), 0))
+        * scale;
+    for (QTextBlock block = text.findBlock(frame->firstPosition());
+         block.isValid() && block.position() <= frame->lastPosition(); block = block.next())
+        extent += BlockExtent(block, cellWidth);
+    if (table)
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                const QTextTableCellFormat format = cell.format().toTableCellFormat();
+                extent += (format.topPadding() + format.bottomPadding()) * scale
+                    + TwipsToUnits(std::min(std::abs(format.intProperty(Prop::RowHeight)), MaxLengthTwips));
+            }
+    return extent;
+}
+
 // The extent of a cell's content in its table's layout, with the top margin of its first
 // paragraph and the bottom margin of its last.
 std::pair<qreal, qreal> CellContent(const QTextDocument& text, const QTextTableCell& cell)
@@ -346,10 +449,10 @@ struct TRowHeightChange {
 };
 
 // The tables with a row of a stated height, by how deep they are nested.
-std::map<int, std::vector<QTextTable*>> TablesWithRowHeights(QTextDocument& text)
+std::map<int, std::vector<QTextTable*>> TablesWithRowHeights(QTextFrame& root)
 {
     std::map<int, std::vector<QTextTable*>> byDepth;
-    std::vector<std::pair<QTextFrame*, int>> frames{{text.rootFrame(), 0}};
+    std::vector<std::pair<QTextFrame*, int>> frames{{&root, 0}};
     while (!frames.empty()) {
         const auto [frame, depth] = frames.back();
         frames.pop_back();
@@ -442,9 +545,11 @@ void ApplyRowHeightChanges(QTextDocument& text, std::vector<TRowHeightChange>& c
 // Rows of a stated height (RowHeight on their cells, twips): at least that tall, or exactly
 // that tall with the lines that do not fit left out. Qt's rows have no height of their own:
 // the cells' paddings make up the difference, where their vertical alignment puts it.
-void ApplyRowHeights(QTextDocument& text)
+// applied(changes) sees each set of changes once made.
+void ApplyRowHeightsLaidOut(
+    QTextDocument& text, const std::function<void(const std::vector<TRowHeightChange>&)>& applied)
 {
-    const std::map<int, std::vector<QTextTable*>> byDepth = TablesWithRowHeights(text);
+    const std::map<int, std::vector<QTextTable*>> byDepth = TablesWithRowHeights(*text.rootFrame());
     if (byDepth.empty())
         return;
     const qreal scale = QtLengthScale(text);
@@ -464,6 +569,7 @@ void ApplyRowHeights(QTextDocument& text)
         if (changes.empty())
             continue;
         ApplyRowHeightChanges(text, changes);
+        applied(changes);
         // Qt does not always lay out again what follows a table whose cells changed.
         text.markContentsDirty(0, text.characterCount());
     }
@@ -956,6 +1062,41 @@ void UseLayoutDevice(QTextDocument& text)
     SetQtIndentWidth(text, IndentWidthInPoints(text));
 }
 
+// Row heights for every table of the main flow, each laid out alone at width units, where its
+// rows lie as they do in the whole text: a long text laid out whole may reach further than Qt's
+// layout goes. Made before the text has a layout: an edit of a laid-out text lays out all
+// before it.
+void ApplyRowHeights(QTextDocument& text, qreal width)
+{
+    for (auto it = text.rootFrame()->begin(); !it.atEnd(); ++it) {
+        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+        if (!table || TablesWithRowHeights(*table).empty())
+            continue;
+        std::unique_ptr<QTextDocument> alone = CopyText(text, true, it, 1);
+        UseLayoutDevice(*alone);
+        alone->setTextWidth(width);
+        const QList<QTextFrame*> copies = alone->rootFrame()->childFrames();
+        if (copies.isEmpty())
+            continue;
+        const int offset = table->firstPosition() - copies.front()->firstPosition();
+        ApplyRowHeightsLaidOut(*alone, [&](const std::vector<TRowHeightChange>& changes) {
+            std::vector<TRowHeightChange> mapped = changes;
+            for (TRowHeightChange& change : mapped) {
+                change.Table
+                    = qobject_cast<QTextTable*>(text.frameAt(change.Table->firstPosition() + offset));
+                change.Position += offset;
+                if (change.Clip >= 0) {
+                    change.Clip += offset;
+                    change.ClipEnd += offset;
+                }
+            }
+            if (std::any_of(mapped.begin(), mapped.end(), [](const auto& change) { return !change.Table; }))
+                return;
+            ApplyRowHeightChanges(text, mapped);
+        });
+    }
+}
+
 // Gives the lengths that ToQtLengths leaves in points the measure Qt takes them in: the side
 // and first-line indents of paragraphs and the height of text boxes in layout units, the
 // width, border and padding of text boxes in its 96-dpi measure.
@@ -1052,8 +1193,8 @@ void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, 
     notes.From = to;
 }
 
-std::unique_ptr<QTextDocument> PrepareText(
-    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab)
+std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal width, bool leaveOutHidden,
+    int page, int pageCount, qreal defaultTab, qreal tallest)
 {
     std::unique_ptr<QTextDocument> text = CopyText(source);
     UseLayoutDevice(*text);
@@ -1078,12 +1219,14 @@ std::unique_ptr<QTextDocument> PrepareText(
     KeepParagraphsAfterTables(*text);
     TParagraphBorders::MakeRoom(*text);
     KeepSpaceAboveParagraphsAfterTables(*text);
+    if (tallest > 0)
+        BoundVerticalLengths(*text, tallest);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
+    ApplyRowHeights(*text, std::max(width, MinimumExtent) * Units);
     batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent) * Units);
-    ApplyRowHeights(*text);
     return text;
 }
 
@@ -1155,7 +1298,11 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
     const qreal firstWidth = ColumnsOf(
         FPageSize.width() * Units - TwipsToUnits(first.Left) - TwipsToUnits(first.Right), firstSection)
                                  .Widths.front();
-    auto body = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab);
+    const qreal firstHeight = std::max(
+        FPageSize.height() - TwipsToPoints(std::max(first.Top, 0)) - TwipsToPoints(std::max(first.Bottom, 0)),
+        MinimumExtent);
+    auto body
+        = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab, firstHeight);
     KeepSpaceAboveFirstParagraph(*body);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
@@ -1391,9 +1538,13 @@ TPaginator::TBodyBreaker::TBodyBreaker(TPaginator& owner, const TReportDocument&
     FSourceAt = FSource->rootFrame()->begin();
     FBudget = qint64(RelayoutBudget) * FSource->blockCount();
     int elements = 0;
-    for (auto it = FSourceAt; !it.atEnd(); ++it)
+    qreal extent = 0;
+    for (auto it = FSourceAt; !it.atEnd(); ++it) {
         ++elements;
-    if (elements > PieceElements || FSource->characterCount() > PieceCharacters)
+        if (extent <= PieceExtent)
+            extent += ElementExtent(it, FSource->textWidth());
+    }
+    if (elements > PieceElements || FSource->characterCount() > PieceCharacters || extent > PieceExtent)
         FCurrent = owner.Keep(Piece(0, 0));
     else {
         FCurrent = FSource;
@@ -1408,11 +1559,15 @@ std::unique_ptr<QTextDocument> TPaginator::TBodyBreaker::Piece(int element, int 
         ++FSourceAt;
     int count = 0;
     int characters = 0;
+    qreal extent = 0;
     auto it = FSourceAt;
-    for (; !it.atEnd() && count < PieceElements && characters < PieceCharacters; ++it, ++count)
+    for (; !it.atEnd() && count < PieceElements && characters < PieceCharacters && extent < PieceExtent;
+         ++it, ++count) {
         characters += it.currentFrame()
             ? it.currentFrame()->lastPosition() - it.currentFrame()->firstPosition() + 2
             : it.currentBlock().length();
+        extent += ElementExtent(it, FSource->textWidth());
+    }
     FPieceFirst = element;
     FPieceOffset = offset;
     FPieceEnd = element + count;

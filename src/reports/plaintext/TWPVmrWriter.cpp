@@ -57,6 +57,25 @@ std::unique_ptr<QTextDocument> CloneBody(const QTextDocument& body)
     return copy;
 }
 
+// Spacing and line heights leave the lines of the main flow as they are, and one layout of a
+// long text with them may reach further than Qt's layout goes. Cells keep theirs: they decide
+// which lines a row of an exact height shows.
+void WithoutVerticalSpacing(QTextDocument& text, const QTextBlock& block, QTextCursor& cursor)
+{
+    if (text.frameAt(block.position()) != text.rootFrame())
+        return;
+    QTextBlockFormat format = block.blockFormat();
+    if (format.topMargin() == 0 && format.bottomMargin() == 0
+        && !format.hasProperty(QTextFormat::LineHeightType))
+        return;
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
+    format.clearProperty(QTextFormat::LineHeight);
+    format.clearProperty(QTextFormat::LineHeightType);
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(format);
+}
+
 // The body laid out as it prints: hidden text left out, list labels as text, lines broken
 // at the page's text width.
 std::unique_ptr<QTextDocument> LaidOutBody(const TReportDocument& document)
@@ -67,6 +86,7 @@ std::unique_ptr<QTextDocument> LaidOutBody(const TReportDocument& document)
     TListLabels labels;
     QTextCursor cursor(marked.get());
     for (QTextBlock block = marked->begin(); block.isValid(); block = block.next()) {
+        WithoutVerticalSpacing(*marked, block, cursor);
         const QString label = TListLabels::Placed(block, labels.Next(block));
         if (label.isEmpty())
             continue;
