@@ -13,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -1062,6 +1063,24 @@ void UseLayoutDevice(QTextDocument& text)
     SetQtIndentWidth(text, IndentWidthInPoints(text));
 }
 
+// count paragraphs, tables and frames of a prepared text from first on, copied to be laid out
+// alone at width units, and what a position in the copy adds for the same place in the text;
+// no copy when there is nothing to copy.
+std::pair<std::unique_ptr<QTextDocument>, int> CopyAlone(
+    const QTextDocument& text, const QTextFrame::iterator& first, int count, qreal width)
+{
+    std::unique_ptr<QTextDocument> copy = CopyText(text, true, first, count);
+    UseLayoutDevice(*copy);
+    copy->setTextWidth(width);
+    const QTextFrame* frame = first.currentFrame();
+    if (!frame)
+        return {std::move(copy), first.currentBlock().position()};
+    const QList<QTextFrame*> copies = copy->rootFrame()->childFrames();
+    if (copies.isEmpty())
+        return {nullptr, 0};
+    return {std::move(copy), frame->firstPosition() - copies.front()->firstPosition()};
+}
+
 // Row heights for every table of the main flow, each laid out alone at width units, where its
 // rows lie as they do in the whole text: a long text laid out whole may reach further than Qt's
 // layout goes. Made before the text has a layout: an edit of a laid-out text lays out all
@@ -1072,13 +1091,9 @@ void ApplyRowHeights(QTextDocument& text, qreal width)
         auto* table = qobject_cast<QTextTable*>(it.currentFrame());
         if (!table || TablesWithRowHeights(*table).empty())
             continue;
-        std::unique_ptr<QTextDocument> alone = CopyText(text, true, it, 1);
-        UseLayoutDevice(*alone);
-        alone->setTextWidth(width);
-        const QList<QTextFrame*> copies = alone->rootFrame()->childFrames();
-        if (copies.isEmpty())
+        const auto [alone, offset] = CopyAlone(text, it, 1, width);
+        if (!alone)
             continue;
-        const int offset = table->firstPosition() - copies.front()->firstPosition();
         ApplyRowHeightsLaidOut(*alone, [&](const std::vector<TRowHeightChange>& changes) {
             std::vector<TRowHeightChange> mapped = changes;
             for (TRowHeightChange& change : mapped) {
@@ -1094,6 +1109,103 @@ void ApplyRowHeights(QTextDocument& text, qreal width)
                 return;
             ApplyRowHeightChanges(text, mapped);
         });
+    }
+}
+
+bool HoldsSlashJoiner(const QTextBlock& block)
+{
+    const QString content = block.text();
+    for (qsizetype i = 1; i < content.size(); ++i)
+        if (content.at(i) == WordJoiner && content.at(i - 1) == QLatin1Char('/'))
+            return true;
+    return false;
+}
+
+bool ElementHoldsSlashJoiner(const QTextFrame::iterator& it)
+{
+    const QTextFrame* frame = it.currentFrame();
+    if (!frame)
+        return HoldsSlashJoiner(it.currentBlock());
+    const QTextDocument& text = *frame->document();
+    for (QTextBlock block = text.findBlock(frame->firstPosition());
+         block.isValid() && block.position() <= frame->lastPosition(); block = block.next())
+        if (HoldsSlashJoiner(block))
+            return true;
+    return false;
+}
+
+// The joiners after a "/" in the words of a laid-out text that are wider than their line: Qt
+// breaks such a word where the line ends, and moves a narrower one to the next line whole.
+// Words run between the places where Qt's line breaking may break.
+std::vector<int> OverlongSlashJoiners(const QTextDocument& text)
+{
+    std::vector<int> found;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() < 2 || !HoldsSlashJoiner(block))
+            continue;
+        const QString content = block.text();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, content);
+        for (qsizetype start = 0; start >= 0 && start < content.size();) {
+            const qsizetype next = breaks.toNextBoundary();
+            const qsizetype stop = next < 0 ? content.size() : next;
+            qsizetype last = stop - 1;
+            while (last > start && content.at(last).isSpace())
+                --last;
+            std::vector<int> joiners;
+            for (qsizetype at = start + 1; at <= last; ++at)
+                if (content.at(at) == WordJoiner && content.at(at - 1) == QLatin1Char('/'))
+                    joiners.push_back(block.position() + static_cast<int>(at));
+            if (!joiners.empty()
+                && layout->lineForTextPosition(static_cast<int>(start)).lineNumber()
+                    != layout->lineForTextPosition(static_cast<int>(last)).lineNumber())
+                found.insert(found.end(), joiners.begin(), joiners.end());
+            start = next;
+        }
+    }
+    return found;
+}
+
+// A word processor breaks a word after its "/" only where the word alone is wider than its
+// line. The paragraphs and tables holding words kept whole are laid out at width units in runs
+// that one layout holds, and the words too wide for their lines lose their joiners. Made before
+// the text has a layout, as row heights are.
+void BreakOverlongSlashWords(QTextDocument& text, qreal width)
+{
+    // Paragraphs between two that hold such words go with them, up to this many.
+    constexpr int Gap = 64;
+    std::vector<int> joiners;
+    auto it = text.rootFrame()->begin();
+    while (!it.atEnd()) {
+        if (!ElementHoldsSlashJoiner(it)) {
+            ++it;
+            continue;
+        }
+        const auto first = it;
+        int count = 0;
+        int taken = 0;
+        qreal extent = 0;
+        for (int gap = 0; !it.atEnd() && gap <= Gap && count < PieceElements && extent < PieceExtent; ++it) {
+            ++count;
+            extent += ElementExtent(it, width);
+            gap = ElementHoldsSlashJoiner(it) ? 0 : gap + 1;
+            if (gap == 0)
+                taken = count;
+        }
+        const auto [run, offset] = CopyAlone(text, first, taken, width);
+        if (!run)
+            continue;
+        LayOutWhole(*run);
+        for (const int at : OverlongSlashJoiners(*run))
+            joiners.push_back(at + offset);
+    }
+    QTextCursor cursor(&text);
+    for (auto at = joiners.rbegin(); at != joiners.rend(); ++at) {
+        if (text.characterAt(*at) != WordJoiner || text.characterAt(*at - 1) != QLatin1Char('/'))
+            continue;
+        cursor.setPosition(*at);
+        cursor.setPosition(*at + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
     }
 }
 
@@ -1224,6 +1336,8 @@ std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal wi
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
+    if (leaveOutHidden)
+        BreakOverlongSlashWords(*text, std::max(width, MinimumExtent) * Units);
     ApplyRowHeights(*text, std::max(width, MinimumExtent) * Units);
     batch.endEditBlock();
     text->setTextWidth(std::max(width, MinimumExtent) * Units);
