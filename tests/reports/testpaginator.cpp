@@ -85,6 +85,15 @@ int PageOfText(const TPaginator& pages, const QString& text)
 
 // The page (from 1) and slice whose part of the body holds the line with text; {0, nullptr}
 // when none does.
+// The top of the line that holds what found found, in its text's layout.
+qreal LineTopOf(const QTextDocument& text, const QTextCursor& found)
+{
+    const QTextBlock block = found.block();
+    const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
+    return text.documentLayout()->blockBoundingRect(block).top() - block.layout()->boundingRect().top()
+        + line.y();
+}
+
 std::pair<int, const TBodySlice*> SliceOfText(const TPaginator& pages, const QString& text)
 {
     for (int number = 1; number <= pages.PageCount(); ++number)
@@ -92,15 +101,21 @@ std::pair<int, const TBodySlice*> SliceOfText(const TPaginator& pages, const QSt
             const QTextCursor found = slice.Text->find(text);
             if (found.isNull())
                 continue;
-            const QTextBlock block = found.block();
-            const QTextLine line
-                = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
-            const qreal y = slice.Text->documentLayout()->blockBoundingRect(block).top()
-                - block.layout()->boundingRect().top() + line.y() + 1;
+            const qreal y = LineTopOf(*slice.Text, found) + 1;
             if (y >= slice.Top && y < slice.Bottom)
                 return {number, &slice};
         }
     return {0, nullptr};
+}
+
+// The page of the line with text and its top in points from the page's top; {0, 0} when none.
+std::pair<int, qreal> LineTop(const TPaginator& pages, const QString& text)
+{
+    const auto [number, slice] = SliceOfText(pages, text);
+    if (!slice)
+        return {0, 0};
+    const qreal y = LineTopOf(*slice->Text, slice->Text->find(text));
+    return {number, slice->Origin.y() + (y - slice->Top) / Units};
 }
 
 QString PdfText(const QString& pdf, int page = 0)
@@ -543,6 +558,41 @@ private slots:
         QCOMPARE(PageOfText(pages, QStringLiteral("after")), 1400);
         // The exact row height still leaves out the line that does not fit.
         QCOMPARE(PageOfText(pages, QStringLiteral("clipped")), 0);
+    }
+
+    void spaceAboveAfterBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("kept");
+        const QByteArray page = "\\pard A\\par\\page\\pard";
+        const QByteArray column = "\\cols2\\pard A\\par\\column\\pard";
+        QTest::newRow("manual page break") << page << QByteArray() << 2 << true;
+        QTest::newRow("page break before")
+            << QByteArray("\\pard A\\par\\pard\\pagebb") << QByteArray() << 2 << true;
+        QTest::newRow("column break") << column << QByteArray() << 1 << true;
+        QTest::newRow("manual page break, left out") << page << QByteArray("\\sprsspbf") << 2 << false;
+        QTest::newRow("column break, left out") << column << QByteArray("\\sprsspbf") << 1 << false;
+        QTest::newRow("natural break") << Paragraphs(46) + "\\pard" << QByteArray() << 2 << false;
+    }
+
+    void spaceAboveAfterBreaks()
+    {
+        // 12 points above "Next", which starts a page or column, move it down unless the break
+        // is a natural one or the report asks to leave the space out.
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, extra);
+        QFETCH(int, page);
+        QFETCH(bool, kept);
+        const auto spaced = ReadRtf(Report(body + "\\sb240 Next\\par", extra));
+        const auto plain = ReadRtf(Report(body + " Next\\par", extra));
+        const auto [spacedPage, spacedTop] = LineTop(TPaginator(*spaced), QStringLiteral("Next"));
+        const auto [plainPage, plainTop] = LineTop(TPaginator(*plain), QStringLiteral("Next"));
+        QCOMPARE(spacedPage, page);
+        QCOMPARE(plainPage, page);
+        QVERIFY2(qAbs(spacedTop - plainTop - (kept ? 12 : 0)) < 0.2,
+            qPrintable(QString::number(spacedTop - plainTop)));
     }
 
     void pageFieldsOfLongBodiesShowTheirPage()

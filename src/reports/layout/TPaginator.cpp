@@ -44,6 +44,9 @@ QPaintDevice* LayoutDevice()
 // Keep-together in the copies a paginator lays out: Qt's nonBreakableLines, which the report
 // uses for it, also stops a paragraph from wrapping.
 constexpr int KeepTogether = QTextFormat::UserProperty + 900;
+// A paragraph's own space above, in Qt's measure, where its top margin also takes in the space
+// below the paragraph before it.
+constexpr int OwnSpaceAbove = QTextFormat::UserProperty + 910;
 
 constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
 
@@ -209,6 +212,7 @@ void AddSpaceBetweenParagraphs(QTextDocument& text)
         below = std::max<qreal>(0, format.bottomMargin());
         if (above <= 0 || !previous.isValid() || !InSameFlow(previous, block))
             continue;
+        format.setProperty(OwnSpaceAbove, std::max<qreal>(0, format.topMargin()));
         format.setTopMargin(std::max<qreal>(0, format.topMargin()) + above);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
@@ -589,9 +593,19 @@ struct TItem {
     qreal RepeatBottom = 0;
     // The item starts in the next column (ForceBreakBefore is set too).
     bool ColumnBreak = false;
+    // The first line of a paragraph: the paragraph's own space above it.
+    qreal SpaceAbove = 0;
     // The item starts a later section (ForceBreakBefore is set too).
     std::optional<TSectionSetup> Section;
 };
+
+// In Qt's measure.
+qreal SpaceAboveOf(const QTextBlockFormat& format)
+{
+    const qreal margin = std::max<qreal>(format.topMargin(), 0);
+    return format.hasProperty(OwnSpaceAbove) ? std::clamp(format.doubleProperty(OwnSpaceAbove), 0.0, margin)
+                                             : margin;
+}
 
 // Marks the first item of a paragraph or table that starts a section or a column.
 void MarkStart(TItem& item, const QTextFormat& format)
@@ -660,6 +674,7 @@ private:
             item.Position = block.position() + line.textStart();
             if (i == 0) {
                 item.ForceBreakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+                item.SpaceAbove = SpaceAboveOf(format) * QtLengthScale(*block.document());
                 MarkStart(item, format);
             } else {
                 item.CanBreakBefore = !together && !(widows && (i == 1 || i == lines - 1));
@@ -1587,6 +1602,10 @@ private:
     std::unique_ptr<QTextDocument> Piece(int element, int offset);
     // The rest of text from position on, laid out as continuing on a page reached by a break.
     void Continue(QTextDocument& rest, const QTextDocument& text, int position, qreal width) const;
+    // A page or column that a manual break starts shows its first paragraph's space above,
+    // unless the report says to leave it out.
+    bool KeepsSpaceAfter(const QTextBlockFormat& format) const;
+    void KeepSpaceAfterBreak();
     // Which paragraph, table or frame of the body, and how far into it, the current layout's
     // position is.
     std::pair<int, int> SourcePlace(int position) const;
@@ -1704,16 +1723,35 @@ void TPaginator::TBodyBreaker::Continue(
     cursor.setPosition(position, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     QTextBlockFormat format = cursor.blockFormat();
+    const bool whole = position == text.findBlock(position).position();
+    const qreal above = whole && KeepsSpaceAfter(format) ? SpaceAboveOf(format) : 0;
     format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-    if (position != text.findBlock(position).position())
+    if (!whole)
         format.setTextIndent(0);
     cursor.setBlockFormat(format);
     UseLayoutDevice(rest);
-    // The rest starts on a page reached by a break, where the space above goes.
+    // The rest starts on a page reached by a break, where the space above goes but after a
+    // manual break.
     QTextFrameFormat root = rest.rootFrame()->frameFormat();
-    root.setTopMargin(0);
+    root.setTopMargin(above);
     rest.rootFrame()->setFrameFormat(root);
     rest.setTextWidth(width);
+}
+
+bool TPaginator::TBodyBreaker::KeepsSpaceAfter(const QTextBlockFormat& format) const
+{
+    return !FDocument.SuppressSpaceAfterBreaks() && !TSectionSetup::Of(format)
+        && ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            || format.boolProperty(Prop::ColumnBreakBefore));
+}
+
+void TPaginator::TBodyBreaker::KeepSpaceAfterBreak()
+{
+    if (FFirst == 0 || FFirst >= FItems.size() || FDocument.SuppressSpaceAfterBreaks())
+        return;
+    const TItem& item = FItems[FFirst];
+    if (item.ForceBreakBefore && !item.Section && item.SpaceAbove > 0)
+        FPageStart = std::max(FItems[FFirst - 1].Bottom, item.Top - item.SpaceAbove);
 }
 
 std::pair<int, int> TPaginator::TBodyBreaker::SourcePlace(int position) const
@@ -1923,6 +1961,7 @@ size_t TPaginator::TBodyBreaker::FillColumns(TFrame& frame, qreal y, qreal& fill
     const int columns = std::max(FSection.Columns, 1);
     UsePiece(frame.Height);
     UseWidth(frame, filled, layout.Widths.front());
+    KeepSpaceAfterBreak();
     // A new layout for another column may bring notes or leave them behind.
     const std::function<qreal(size_t)> reserveFor = [this](size_t last) { return NotesReserve(last); };
     qreal columnHeight = std::max(frame.Bottom - y, MinimumExtent * Units);
@@ -1933,8 +1972,10 @@ size_t TPaginator::TBodyBreaker::FillColumns(TFrame& frame, qreal y, qreal& fill
     const size_t blockStart = page.Slices.size();
     size_t next = FFirst;
     for (int column = 0; column < columns; ++column) {
-        if (column > 0)
+        if (column > 0) {
             UseWidth(frame, filled, layout.Widths[static_cast<size_t>(column)]);
+            KeepSpaceAfterBreak();
+        }
         next = FillPage(FItems, FFirst, FPageStart, columnHeight, reserveFor);
         TBodySlice slice;
         slice.Text = FCurrent;
