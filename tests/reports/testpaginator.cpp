@@ -554,10 +554,10 @@ private slots:
                 + "\\trowd\\trrh-400\\cellx2000\\pard\\intbl cell\\par clipped\\cell\\row\\pard after\\par"));
         const TPaginator pages(document);
         QCOMPARE(pages.PageCount(), 1400);
-        QCOMPARE(PageOfText(pages, QStringLiteral("cell")), 1400);
-        QCOMPARE(PageOfText(pages, QStringLiteral("after")), 1400);
         // The exact row height still leaves out the line that does not fit.
-        QCOMPARE(PageOfText(pages, QStringLiteral("clipped")), 0);
+        const std::pair<const char*, int> expected[] = {{"cell", 1400}, {"after", 1400}, {"clipped", 0}};
+        for (const auto& [text, page] : expected)
+            QCOMPARE(PageOfText(pages, QString::fromLatin1(text)), page);
     }
 
     void spaceAboveAfterBreaks_data()
