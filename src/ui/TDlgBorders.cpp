@@ -61,7 +61,9 @@ TDlgBorders::TDlgBorders(QTextEdit& editor, QWidget* parent) : QDialog(parent), 
             edtWidth->setValue(cell.leftBorder());
     } else if (QTextFrame* box = TextBoxAt(cursor)) {
         lblTarget->setText(QStringLiteral("Border of the text box"));
-        edtWidth->setValue(box->frameFormat().border());
+        QTextFrameFormat format = box->frameFormat();
+        reports::ToPointLengths(format);
+        edtWidth->setValue(format.border());
     } else {
         lblTarget->setText(QStringLiteral("Put the cursor in a table or a text box to give it a border."));
         edtWidth->setEnabled(false);

@@ -53,12 +53,12 @@ const QString EndMarker = QStringLiteral("*END*");
 
 int LeftOf(const QTextBlock& block)
 {
-    return PointsToTwips(block.blockFormat().leftMargin());
+    return PointsToTwips(reports::BlockFormatInPoints(block.blockFormat()).leftMargin());
 }
 
 int FirstOf(const QTextBlock& block)
 {
-    return PointsToTwips(block.blockFormat().textIndent());
+    return PointsToTwips(reports::BlockFormatInPoints(block.blockFormat()).textIndent());
 }
 
 void SetIndents(QTextCursor& cursor, int left, int first)

@@ -84,12 +84,12 @@ void TRuler::SetTabKind(QTextOption::TabType kind)
 
 double TRuler::PixelsPerTwip() const
 {
-    return FEditor.Scale() / 20.0;
+    return FEditor.PixelsPerPoint() / 20.0;
 }
 
 double TRuler::PixelsPerPoint() const
 {
-    return FEditor.Scale();
+    return FEditor.PixelsPerPoint();
 }
 
 // The left edge of the text in the ruler's pixels.

@@ -109,14 +109,15 @@ QRectF TTextObjectEditor::SelectedRect() const
 
 QSizeF TTextObjectEditor::SelectedSize() const
 {
+    const QSizeF laid = SelectedRect().size() / reports::UnitsPerPoint(*FEditor.document());
     if (FKind == TKind::TextBox && FFrame) {
-        const QTextFrameFormat format = FFrame->frameFormat();
-        const QRectF rect = SelectedRect();
+        QTextFrameFormat format = FFrame->frameFormat();
+        reports::ToPointLengths(format);
         return QSizeF(
-            format.width().type() == QTextLength::FixedLength ? format.width().rawValue() : rect.width(),
-            format.height().type() == QTextLength::FixedLength ? format.height().rawValue() : rect.height());
+            format.width().type() == QTextLength::FixedLength ? format.width().rawValue() : laid.width(),
+            format.height().type() == QTextLength::FixedLength ? format.height().rawValue() : laid.height());
     }
-    return SelectedRect().size();
+    return laid;
 }
 
 bool TTextObjectEditor::FindAt(
@@ -316,7 +317,7 @@ TTextObjectEditor::THandle TTextObjectEditor::HandleAt(const QPointF& viewportPo
 
 QSizeF TTextObjectEditor::DraggedSize(const QPointF& viewportPosition, bool keepRatio) const
 {
-    const QPointF delta = (viewportPosition - FDragStart) / FEditor.Scale();
+    const QPointF delta = (viewportPosition - FDragStart) / FEditor.PixelsPerPoint();
     int sx = 0;
     int sy = 0;
     switch (FDrag) {
@@ -534,7 +535,7 @@ void TTextObjectEditor::Paint(QPainter& painter) const
             painter.drawRect(rect.translated(FDragNow - FDragStart));
         } else {
             const QSizeF size = DraggedSize(FDragNow, QApplication::keyboardModifiers() & Qt::ShiftModifier)
-                * FEditor.Scale();
+                * FEditor.PixelsPerPoint();
             QRectF shown(rect.topLeft(), size);
             if (FDrag == THandle::Left || FDrag == THandle::TopLeft || FDrag == THandle::BottomLeft)
                 shown.moveRight(rect.right());

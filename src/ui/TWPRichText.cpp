@@ -1,11 +1,13 @@
 #include "TWPRichText.h"
 
 #include "reports/layout/ReportFonts.h"
+#include "reports/layout/TPaginator.h"
 #include "reports/layout/TPictureObject.h"
 #include "reports/layout/TabStops.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/model/TSectionSetup.h"
 #include "ui/TTextObjectEditor.h"
+#include <QTextFrame>
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -21,8 +23,19 @@ namespace vmr::ui {
 
 namespace {
 
-constexpr qreal LayoutDpi = 72.0;
+// The body is laid out as the printed pages are, in their units.
+constexpr qreal LayoutDpi = reports::TPaginator::LayoutDpi;
+constexpr qreal Units = reports::TPaginator::UnitsPerPoint;
 constexpr int PlainMargin = 4; // pixels around the text when no page margins are shown
+constexpr qreal MinimumWidth = 36; // points of text width at the least
+
+// The format of a paragraph, table or frame of the main flow.
+QTextFormat FormatOf(const QTextFrame::iterator& item)
+{
+    if (const QTextFrame* frame = item.currentFrame())
+        return frame->frameFormat();
+    return item.currentBlock().blockFormat();
+}
 
 } // namespace
 
@@ -30,9 +43,6 @@ TWPRichText::TWPRichText(QWidget* parent) : QTextEdit(parent)
 {
     // The fonts that print, also on screen.
     reports::InstallFontSubstitutes();
-    FLayoutDevice = QImage(1, 1, QImage::Format_ARGB32);
-    FLayoutDevice.setDotsPerMeterX(qRound(LayoutDpi / 0.0254));
-    FLayoutDevice.setDotsPerMeterY(qRound(LayoutDpi / 0.0254));
     FObjects = new TTextObjectEditor(*this);
     FPictures = new reports::TPictureObject(this);
     setAcceptRichText(true);
@@ -61,11 +71,10 @@ void TWPRichText::AttachBody()
 {
     setDocument(&FReport.Body());
     QTextDocument& body = FReport.Body();
-    body.setUseDesignMetrics(true);
     body.setDocumentMargin(0);
+    // Measured as the printed page measures it, so that lines break where they print.
+    reports::UseLayoutDevice(body);
     QAbstractTextDocumentLayout* layout = body.documentLayout();
-    layout->setPaintDevice(&FLayoutDevice);
-    reports::SetQtIndentWidth(body, reports::IndentWidthInPoints(body));
     layout->registerHandler(QTextFormat::ImageObject, FPictures);
     connect(layout, &QAbstractTextDocumentLayout::update, viewport(), qOverload<>(&QWidget::update),
         Qt::UniqueConnection);
@@ -111,7 +120,7 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
     FConverting = true;
     QTextCursor edit(&body);
     edit.joinPreviousEditBlock();
-    reports::ToQtLengths(body, from, to);
+    reports::ToQtLengths(body, from, to, SectionNarrowing());
     reports::ApplyLayoutTabStops(body, reports::TwipsToPoints(page.DefaultTabstop),
         reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin), from, to);
     edit.endEditBlock();
@@ -121,6 +130,39 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
         body.clearUndoRedoStacks();
         body.setModified(false);
     }
+}
+
+std::function<qreal(const QTextBlock&)> TWPRichText::SectionNarrowing() const
+{
+    const QTextDocument& body = FReport.Body();
+    if (FLayoutMode == TLayoutMode::wpWordWrapView || body.isEmpty())
+        return {};
+    // The first section's page is the report's, its columns are on the body's first item.
+    reports::TSectionSetup section;
+    section.Page = FReport.Header;
+    const QTextFrame::iterator first = body.rootFrame()->begin();
+    section.ReadColumns(FormatOf(first));
+    const qreal shown = lineWrapColumnOrWidth() / Units;
+    std::vector<std::pair<int, qreal>> starts{{0, shown - reports::SectionTextWidth(section)}};
+    bool narrower = std::abs(starts.front().second) > 0.01;
+    for (QTextFrame::iterator it = first; !it.atEnd(); ++it) {
+        const QTextFrame* frame = it.currentFrame();
+        if (const auto next = reports::TSectionSetup::Of(FormatOf(it))) {
+            const qreal narrowing = shown - reports::SectionTextWidth(*next);
+            starts.emplace_back(frame ? frame->firstPosition() : it.currentBlock().position(), narrowing);
+            narrower = narrower || std::abs(narrowing) > 0.01;
+        }
+    }
+    if (!narrower)
+        return {};
+    return [starts = std::move(starts), &body](const QTextBlock& block) -> qreal {
+        // Tables keep the widths of their columns.
+        if (body.frameAt(block.position()) != body.rootFrame())
+            return 0;
+        const auto after = std::upper_bound(starts.begin(), starts.end(), block.position(),
+            [](int position, const std::pair<int, qreal>& start) { return position < start.first; });
+        return std::prev(after)->second;
+    };
 }
 
 void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDocument&)>& use)
@@ -193,8 +235,15 @@ void TWPRichText::SetHiddenTextColor(const QColor& color)
 
 void TWPRichText::SetCaretShown(bool shown)
 {
-    setCursorWidth(shown ? 1 : 0);
+    FCaretShown = shown;
+    UpdateCaretWidth();
     viewport()->update();
+}
+
+// The caret is a pixel wide at any zoom; its width is in layout units.
+void TWPRichText::UpdateCaretWidth()
+{
+    setCursorWidth(FCaretShown ? std::max(1, qRound(1 / Scale())) : 0);
 }
 
 void TWPRichText::SetSelectionEnabled(bool enabled)
@@ -234,6 +283,11 @@ void TWPRichText::SetZoom(int percent)
 qreal TWPRichText::Scale() const
 {
     return FZoom / 100.0 * logicalDpiX() / LayoutDpi;
+}
+
+qreal TWPRichText::PixelsPerPoint() const
+{
+    return Scale() * Units;
 }
 
 QPointF TWPRichText::MapToLayout(const QPointF& viewportPosition) const
@@ -309,16 +363,16 @@ void TWPRichText::ensureCursorVisible()
 void TWPRichText::ReformatAll()
 {
     const reports::TPageHeader& page = FReport.Header;
-    const qreal perTwip = Scale() / 20.0;
+    const qreal perTwip = PixelsPerPoint() / 20.0;
     const int width = page.LaidWidth();
-    // The text is as wide as it prints, in points.
-    const int textPoints
-        = std::max(qRound(reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin)), 36);
+    // The text is as wide as it prints.
+    const int textUnits = qRound(
+        std::max(reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin), MinimumWidth) * Units);
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     if (FLayoutMode == TLayoutMode::wplayFullLayout) {
-        FGutter = reports::TwipsToPoints(std::max(0, page.LeftMargin));
-        FTopGutter = reports::TwipsToPoints(std::max(0, page.TopMargin));
-        FBottomGutter = reports::TwipsToPoints(std::max(0, page.BottomMargin));
+        FGutter = reports::TwipsToPoints(std::max(0, page.LeftMargin)) * Units;
+        FTopGutter = reports::TwipsToPoints(std::max(0, page.TopMargin)) * Units;
+        FBottomGutter = reports::TwipsToPoints(std::max(0, page.BottomMargin)) * Units;
         setViewportMargins(0, 0, qRound(page.RightMargin * perTwip), 0);
     } else {
         FGutter = 0;
@@ -329,11 +383,11 @@ void TWPRichText::ReformatAll()
     if (FLayoutMode == TLayoutMode::wpWordWrapView)
         UpdateWrapWidth();
     else
-        setLineWrapColumnOrWidth(textPoints);
+        setLineWrapColumnOrWidth(textUnits);
     // Tabs without a stop of their own go to the report's default stops.
     QTextOption option = document()->defaultTextOption();
-    const qreal tab
-        = std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop)) / reports::QtLengthScale(*document());
+    const qreal tab = std::max(1.0, reports::TwipsToPoints(page.DefaultTabstop))
+        / reports::PointsPerQtLength(*document());
     if (option.tabStopDistance() != tab) {
         option.setTabStopDistance(tab);
         document()->setDefaultTextOption(option);
@@ -341,17 +395,19 @@ void TWPRichText::ReformatAll()
     }
     // The page's width and default tab stops place the tab stops.
     ShowInQtMeasure(0, -1);
+    UpdateCaretWidth();
     UpdateInteraction();
     UpdateTextMarks();
     AdjustScrollBars();
     viewport()->update();
 }
 
-// The word-wrap view wraps at the window's width, which in layout points depends on the scale.
+// The word-wrap view wraps at the window's width, which in layout units depends on the scale.
 void TWPRichText::UpdateWrapWidth()
 {
     if (FLayoutMode == TLayoutMode::wpWordWrapView)
-        setLineWrapColumnOrWidth(std::max(36, static_cast<int>(viewport()->width() / Scale())));
+        setLineWrapColumnOrWidth(
+            static_cast<int>(std::max(MinimumWidth * Units, viewport()->width() / Scale())));
 }
 
 void TWPRichText::AdjustScrollBars()
@@ -514,6 +570,14 @@ void TWPRichText::keyPressEvent(QKeyEvent* event)
         const QTextBlock block = textCursor().block();
         ShowInQtMeasure(block.position(), block.position() + block.length());
         step.endEditBlock();
+    } else if (event == QKeySequence::MoveToNextPage || event == QKeySequence::MoveToPreviousPage
+        || event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage) {
+        // The component's own paging moves by the viewport's height in pixels, which is
+        // far less than a screen of the layout.
+        const bool down = event == QKeySequence::MoveToNextPage || event == QKeySequence::SelectNextPage;
+        const bool select
+            = event == QKeySequence::SelectNextPage || event == QKeySequence::SelectPreviousPage;
+        MovePage(down ? 1 : -1, select ? QTextCursor::KeepAnchor : QTextCursor::MoveAnchor);
     } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !isReadOnly()) {
         // The new paragraph takes the format of the one it splits from; a section, column or
         // page that starts there must not start again.
@@ -534,6 +598,25 @@ void TWPRichText::keyPressEvent(QKeyEvent* event)
     }
     // The component has scrolled by its own unscaled reckoning.
     ensureCursorVisible();
+}
+
+void TWPRichText::MovePage(int direction, QTextCursor::MoveMode mode)
+{
+    QScrollBar* vertical = verticalScrollBar();
+    const int step = vertical->pageStep();
+    const QRect caret = CaretRect();
+    vertical->setValue(vertical->value() + direction * step);
+    if (!CaretShown() || caret.isNull())
+        return;
+    // The caret keeps its place in the viewport, a screen further on.
+    const QPointF target = MapToLayout(QPointF(caret.center()));
+    const int position = document()->documentLayout()->hitTest(target, Qt::FuzzyHit);
+    QTextCursor cursor = textCursor();
+    if (position >= 0)
+        cursor.setPosition(position, mode);
+    else
+        cursor.movePosition(direction > 0 ? QTextCursor::End : QTextCursor::Start, mode);
+    setTextCursor(cursor);
 }
 
 void TWPRichText::focusInEvent(QFocusEvent* event)

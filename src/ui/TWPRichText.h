@@ -3,7 +3,6 @@
 #include "reports/model/TReportDocument.h"
 
 #include <QColor>
-#include <QImage>
 #include <QTextEdit>
 #include <QTimer>
 #include <functional>
@@ -19,9 +18,10 @@ class TTextObjectEditor;
 // The word-processing component: a text editor over a report document that shows the body
 // at its page width. The report's texts belong to the component.
 //
-// The body is laid out in points, as it prints, and painted scaled to the screen: at zoom 100
-// one inch of the report is the screen's logical inch, indents, tab stops, tables and
-// pictures included.
+// The body is laid out as it prints, in the printed page's units and measure, and painted
+// scaled to the screen: its lines break where they break on paper, at every zoom, and at zoom
+// 100 one inch of the report is the screen's logical inch, indents, tab stops, tables,
+// pictures and the page's margins included.
 class TWPRichText : public QTextEdit {
     Q_OBJECT
 
@@ -52,7 +52,7 @@ public:
     void SetProtectedTextColor(const QColor& color);
     QColor HiddenTextColor() const { return FHiddenTextColor; }
     void SetHiddenTextColor(const QColor& color);
-    bool CaretShown() const { return cursorWidth() > 0; }
+    bool CaretShown() const { return FCaretShown; }
     void SetCaretShown(bool shown);
     void SetSelectionEnabled(bool enabled);
     bool SelectionEnabled() const { return FSelectionEnabled; }
@@ -64,11 +64,12 @@ public:
     // Percent, 10 to 500.
     int Zoom() const { return FZoom; }
     void SetZoom(int percent);
-    // Screen pixels per point of the layout.
+    // Screen pixels per unit of the layout.
     qreal Scale() const;
-    // Screen pixels per inch of the page at the current zoom.
-    qreal PixelsPerInch() const { return Scale() * 72.0; }
-    // Between the viewport's pixels and the layout's points.
+    // Screen pixels per point and per inch of the page at the current zoom.
+    qreal PixelsPerPoint() const;
+    qreal PixelsPerInch() const { return PixelsPerPoint() * 72.0; }
+    // Between the viewport's pixels and the layout's units.
     QPointF MapToLayout(const QPointF& viewportPosition) const;
     QPointF MapToViewport(const QPointF& layoutPosition) const;
     QRectF MapToViewport(const QRectF& layoutRect) const;
@@ -110,13 +111,19 @@ private:
     void BodyChanged(int position, int removed, int added);
     void ShowInQtMeasure(int from, int to);
     void ShowChangesInQtMeasure();
+    // How many points narrower than the text shown each paragraph of the main flow prints: a
+    // later section's page and margins, or columns. Empty when none is.
+    std::function<qreal(const QTextBlock&)> SectionNarrowing() const;
     void UpdateTextMarks();
     void UpdateInteraction();
     void AdjustScrollBars();
     void UpdateWrapWidth();
     void RestartBlink();
+    void UpdateCaretWidth();
+    // Page Up and Page Down by the viewport's height in the layout.
+    void MovePage(int direction, QTextCursor::MoveMode mode);
     QMouseEvent Unscaled(const QMouseEvent& event) const;
-    // The layout point at the viewport's top left corner.
+    // The layout position at the viewport's top left corner.
     QPointF ScrollOffset() const;
 
     reports::TReportDocument FReport;
@@ -127,16 +134,16 @@ private:
     QColor FProtectedTextColor = Qt::black;
     QColor FHiddenTextColor = Qt::red;
     int FZoom = 100;
-    // Layout points of the page's left margin shown inside the viewport, so that what lies left
+    // Layout units of the page's left margin shown inside the viewport, so that what lies left
     // of the text (a table's left offset, a hanging label) shows as it prints.
     qreal FGutter = 0;
-    // Layout points of the page's top and bottom margins above and below the text: they
+    // Layout units of the page's top and bottom margins above and below the text: they
     // scroll with it, as the sheet does.
     qreal FTopGutter = 0;
     qreal FBottomGutter = 0;
-    QImage FLayoutDevice;
     QTimer FBlink;
     bool FCaretOn = true;
+    bool FCaretShown = true;
     TTextObjectEditor* FObjects = nullptr;
     reports::TPictureObject* FPictures = nullptr;
     // The part of the body changed since it was last brought into Qt's measure (-1: none).

@@ -1,3 +1,4 @@
+#include "LineBreaks.h"
 #include "TScriptedUserInterface.h"
 #include "reports/layout/TPaginator.h"
 #include "reports/layout/TabStops.h"
@@ -295,6 +296,15 @@ private slots:
         QTest::keyClick(editor.get(), Qt::Key_Home, Qt::ControlModifier);
         QTRY_VERIFY(editor->viewport()->rect().contains(editor->CaretRect()));
         QCOMPARE(editor->verticalScrollBar()->value(), 0);
+        // Page Down goes a screen on, Page Up back.
+        const qreal linesShown = editor->viewport()->height() / qreal(editor->CaretRect().height());
+        QTest::keyClick(editor.get(), Qt::Key_PageDown);
+        QTRY_VERIFY(editor->viewport()->rect().contains(editor->CaretRect()));
+        const int line = editor->textCursor().blockNumber();
+        QVERIFY2(line >= linesShown * 0.7 && line <= linesShown * 1.3,
+            qPrintable(QStringLiteral("line %1 after Page Down, %2 lines shown").arg(line).arg(linesShown)));
+        QTest::keyClick(editor.get(), Qt::Key_PageUp);
+        QTRY_COMPARE(editor->textCursor().blockNumber(), 0);
     }
 
     void pageMarginsScrollWithTheText_data()
@@ -350,7 +360,7 @@ private slots:
         QCOMPARE(objects.SelectedPosition(), 6);
 
         // A corner handle keeps the ratio; the right edge changes the width alone.
-        const qreal scale = editor->Scale();
+        const qreal scale = editor->PixelsPerPoint();
         QPoint corner = editor->MapToViewport(objects.SelectedRect()).bottomRight().toPoint();
         QTest::mousePress(editor->viewport(), Qt::LeftButton, {}, corner);
         QTest::mouseMove(editor->viewport(), corner + QPoint(qRound(36 * scale), 0));
@@ -513,6 +523,44 @@ private slots:
         QVERIFY(tabs + shownTables.size() > 0);
     }
 
+    // The editor breaks every paragraph into the lines it prints with, at any zoom: reports
+    // with lists, tables, tab stops, several fonts and a section in columns.
+    void linesBreakWhereThePageBreaksThem_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("zoom");
+        const QString corpus = QStringLiteral(VELMORA_CORPUS_DIR "/rtf-public/");
+        const QString data = QStringLiteral(VELMORA_TEST_DATA "/reports/plain/");
+        for (const int zoom : {100, 150})
+            for (const QString& path : {data + QLatin1String("referral.rtf"),
+                     data + QLatin1String("labs.rtf"), corpus + QLatin1String("rtfjs__HOMEAUDIOMETER.RTF"),
+                     corpus + QLatin1String("rtfpipe__Issue33.rtf"),
+                     corpus + QLatin1String("rtfpipe__Issue52.rtf"),
+                     corpus + QLatin1String("tika__testRTFListMicrosoftWord.rtf"),
+                     corpus + QLatin1String("tika__testRTFTIKA_2899.rtf")})
+                QTest::addRow("%s at %d%%", qPrintable(QFileInfo(path).fileName()), zoom) << path << zoom;
+    }
+
+    void linesBreakWhereThePageBreaksThem()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, zoom);
+        const QByteArray rtf = FileBytes(path);
+        if (rtf.isEmpty())
+            QSKIP("file not found");
+        auto editor = ShowReport(rtf, 3);
+        editor->SetZoom(zoom);
+        const vmr::reports::TPaginator pages(editor->Report());
+        const vmr::testing::TLineBreakMatch match = vmr::testing::CompareLineBreaks(
+            vmr::testing::ParagraphLines(*editor->document()), vmr::testing::ParagraphLines(pages));
+        QVERIFY(match.Paragraphs > 5);
+        QVERIFY2(match.Equal == match.Paragraphs,
+            qPrintable(QStringLiteral("%1 of %2 paragraphs break as printed; shown | printed:\n")
+                           .arg(match.Equal)
+                           .arg(match.Paragraphs)
+                + match.Differences.join(QLatin1Char('\n'))));
+    }
+
     // A tab stop, an exact line height and a table's columns at the size the report gives them.
     void lengthsShowAtTheReportsSize()
     {
@@ -529,7 +577,8 @@ private slots:
         QVERIFY2(std::abs(ends[0] - 144) <= 0.5, qPrintable(QString::number(ends[0])));
         const QTextLayout* exact = text.findBlockByNumber(1).layout();
         QCOMPARE(exact->lineCount(), 2);
-        const qreal height = exact->lineAt(1).y() - exact->lineAt(0).y();
+        const qreal height
+            = (exact->lineAt(1).y() - exact->lineAt(0).y()) / vmr::reports::UnitsPerPoint(text);
         QVERIFY2(std::abs(height - 24) <= 0.5, qPrintable(QString::number(height)));
         const QList<qreal> tables = TableWidths(text);
         QCOMPARE(tables.size(), 1);
@@ -817,7 +866,11 @@ private slots:
         const int offset = table->format().intProperty(vmr::reports::Prop::TableLeft);
         QVERIFY(offset < 0);
         const QRectF rows = editor->MapToViewport(text.documentLayout()->frameBoundingRect(table));
-        const qreal printed = editor->MapToViewport(QPointF(vmr::reports::TwipsToPoints(offset), 0)).x();
+        const qreal printed
+            = editor
+                  ->MapToViewport(
+                      QPointF(vmr::reports::TwipsToPoints(offset) * vmr::reports::UnitsPerPoint(text), 0))
+                  .x();
         QVERIFY(printed > 0);
         const int inkLeft = InkColumns(painted, qRound(rows.top()) + 1, qRound(rows.bottom()) - 1).first;
         QVERIFY2(std::abs(inkLeft - printed) <= 2,

@@ -365,8 +365,8 @@ qreal BlockExtent(const QTextBlock& block, qreal width)
         line = std::max(line, format.lineHeight() * scale);
     else if (type == QTextBlockFormat::ProportionalHeight)
         line *= std::max<qreal>(format.lineHeight() / 100, 1);
-    const qreal room
-        = std::max<qreal>(width - (std::abs(format.leftMargin()) + std::abs(format.rightMargin())), Units);
+    const qreal room = std::max<qreal>(
+        width - (std::abs(format.leftMargin()) + std::abs(format.rightMargin())) * scale, Units);
     const qreal lines = std::min<qreal>(1 + breaks + std::ceil(ems / room), 1 + breaks + characters);
     return (std::max<qreal>(format.topMargin(), 0) + std::max<qreal>(format.bottomMargin(), 0)) * scale
         + lines * line + pictures;
@@ -1066,7 +1066,15 @@ std::unique_ptr<QTextDocument> CopyText(const QTextDocument& source, bool prepar
     return CopyText(source, prepared, source.rootFrame()->begin(), -1);
 }
 
-// Lays a copy out on the layout device, with its indent width in that device's measure.
+} // namespace
+
+qreal SectionTextWidth(const TSectionSetup& section)
+{
+    const qreal area = PageSizeOf(section).width() * Units - TwipsToUnits(section.Page.LeftMargin)
+        - TwipsToUnits(section.Page.RightMargin);
+    return ColumnsOf(area, section).Widths.front() / Units;
+}
+
 void UseLayoutDevice(QTextDocument& text)
 {
     InstallFontSubstitutes();
@@ -1077,6 +1085,8 @@ void UseLayoutDevice(QTextDocument& text)
     text.documentLayout()->setPaintDevice(LayoutDevice());
     SetQtIndentWidth(text, IndentWidthInPoints(text));
 }
+
+namespace {
 
 // count paragraphs, tables and frames of a prepared text from first on, copied to be laid out
 // alone at width units, and what a position in the copy adds for the same place in the text;
@@ -1224,38 +1234,6 @@ void BreakOverlongSlashWords(QTextDocument& text, qreal width)
     }
 }
 
-// Gives the lengths that ToQtLengths leaves in points the measure Qt takes them in: the side
-// and first-line indents of paragraphs and the height of text boxes in layout units, the
-// width, border and padding of text boxes in its 96-dpi measure.
-void ToLayoutMeasure(QTextDocument& text)
-{
-    const qreal units = UnitsPerPoint(text);
-    const qreal qt = PointsPerQtLength(text);
-    for (QTextFrame* frame : AllFrames(text)) {
-        if (frame == text.rootFrame() || qobject_cast<QTextTable*>(frame))
-            continue;
-        QTextFrameFormat format = frame->frameFormat();
-        if (format.width().type() == QTextLength::FixedLength)
-            format.setWidth(QTextLength(QTextLength::FixedLength, format.width().rawValue() / qt));
-        if (format.height().type() == QTextLength::FixedLength)
-            format.setHeight(QTextLength(QTextLength::FixedLength, format.height().rawValue() * units));
-        format.setBorder(format.border() / qt);
-        format.setPadding(format.padding() / qt);
-        frame->setFrameFormat(format);
-    }
-    QTextCursor cursor(&text);
-    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
-        QTextBlockFormat format = block.blockFormat();
-        if (format.leftMargin() == 0 && format.rightMargin() == 0 && format.textIndent() == 0)
-            continue;
-        format.setLeftMargin(format.leftMargin() * units);
-        format.setRightMargin(format.rightMargin() * units);
-        format.setTextIndent(format.textIndent() * units);
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
-    }
-}
-
 } // namespace
 
 // A page as the body is broken into pages: its size in points, every other length in layout
@@ -1336,10 +1314,8 @@ std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal wi
     }
     SpellOutSmallCaps(*text);
     ShowUndrawable(*text);
-    // Line heights, table lengths and tab stops in Qt's measure, indents in layout units: these
-    // come out at their size in points.
+    // Lengths and tab stops in Qt's measure: these come out at their size in points.
     ToQtLengths(*text);
-    ToLayoutMeasure(*text);
     UseWordProcessorLineHeights(*text);
     AddSpaceBetweenParagraphs(*text);
     TTurnedCellText::Prepare(*text, LayoutDevice());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "reports/model/TReportDocument.h"
+#include "reports/model/TSectionSetup.h"
 
 #include <QLineF>
 #include <QPointF>
@@ -122,6 +123,13 @@ private:
     std::map<const QTextDocument*, std::pair<int, int>> FPieceStarts;
     std::vector<TLaidOutPage> FPages;
 };
+
+// The width in points a section's body text is laid out at: that of its first column.
+qreal SectionTextWidth(const TSectionSetup& section);
+
+// Lays a text out as pages lay theirs out: on the layout device, with design metrics and unshaped
+// Latin text, its indent width in that device's measure.
+void UseLayoutDevice(QTextDocument& text);
 
 // The clone of a text with hidden text removed, Page/NumPages fields set and its lengths and
 // tab stops in the layout's measure (default stops every defaultTab points), laid out at width

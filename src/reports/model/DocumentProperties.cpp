@@ -63,23 +63,43 @@ constexpr int CellLengths[] = {QTextFormat::TableCellTopPadding, QTextFormat::Ta
     QTextFormat::TableCellBottomPadding, QTextFormat::TableCellRightPadding, QTextFormat::TableCellTopBorder,
     QTextFormat::TableCellLeftBorder, QTextFormat::TableCellBottomBorder, QTextFormat::TableCellRightBorder};
 
-enum class TFormatKind { Block, Table, Cell };
+enum class TFormatKind { Block, Table, Cell, Frame };
 
 constexpr char IndentWidthPoints[] = "velmoraIndentWidthPoints";
 
-// Replaces each length of the format that Qt takes as 96-dpi pixels by map(length).
-void MapLengths(QTextFormat& format, TFormatKind kind, const std::function<qreal(qreal)>& map)
+// How Qt reads a length: in its 96-dpi measure, or in the layout device's units.
+enum class TQtMeasure { Qt96, LayoutUnits };
+
+using TLengthMap = std::function<qreal(int property, TQtMeasure measure, qreal length)>;
+
+void MapProperty(QTextFormat& format, int property, TQtMeasure measure, const TLengthMap& map)
+{
+    if (format.hasProperty(property))
+        format.setProperty(property, map(property, measure, format.doubleProperty(property)));
+}
+
+void MapFixedLength(QTextFormat& format, int property, TQtMeasure measure, const TLengthMap& map)
+{
+    const QTextLength length = format.lengthProperty(property);
+    if (format.hasProperty(property) && length.type() == QTextLength::FixedLength)
+        format.setProperty(
+            property, QTextLength(QTextLength::FixedLength, map(property, measure, length.rawValue())));
+}
+
+// Replaces each length of the format that Qt takes in its own measure by map(length).
+void MapLengths(QTextFormat& format, TFormatKind kind, const TLengthMap& map)
 {
     switch (kind) {
     case TFormatKind::Block: {
         const int type = format.intProperty(QTextFormat::LineHeightType);
-        if ((type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight
-                || type == QTextBlockFormat::LineDistanceHeight)
-            && format.hasProperty(QTextFormat::LineHeight))
-            format.setProperty(QTextFormat::LineHeight, map(format.doubleProperty(QTextFormat::LineHeight)));
+        if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight
+            || type == QTextBlockFormat::LineDistanceHeight)
+            MapProperty(format, QTextFormat::LineHeight, TQtMeasure::Qt96, map);
         for (const int property : {QTextFormat::BlockTopMargin, QTextFormat::BlockBottomMargin})
-            if (format.hasProperty(property))
-                format.setProperty(property, map(format.doubleProperty(property)));
+            MapProperty(format, property, TQtMeasure::Qt96, map);
+        for (const int property :
+            {QTextFormat::BlockLeftMargin, QTextFormat::BlockRightMargin, QTextFormat::TextIndent})
+            MapProperty(format, property, TQtMeasure::LayoutUnits, map);
         break;
     }
     case TFormatKind::Table: {
@@ -87,48 +107,69 @@ void MapLengths(QTextFormat& format, TFormatKind kind, const std::function<qreal
             QList<QTextLength> widths = format.lengthVectorProperty(QTextFormat::TableColumnWidthConstraints);
             for (QTextLength& width : widths)
                 if (width.type() == QTextLength::FixedLength)
-                    width = QTextLength(QTextLength::FixedLength, map(width.rawValue()));
+                    width = QTextLength(QTextLength::FixedLength,
+                        map(QTextFormat::TableColumnWidthConstraints, TQtMeasure::Qt96, width.rawValue()));
             format.setProperty(QTextFormat::TableColumnWidthConstraints, widths);
         }
-        format.setProperty(
-            QTextFormat::TableCellPadding, map(format.doubleProperty(QTextFormat::TableCellPadding)));
+        format.setProperty(QTextFormat::TableCellPadding,
+            map(QTextFormat::TableCellPadding, TQtMeasure::Qt96,
+                format.doubleProperty(QTextFormat::TableCellPadding)));
         for (const int property : {QTextFormat::FrameLeftMargin, QTextFormat::FrameRightMargin})
-            if (format.hasProperty(property))
-                format.setProperty(property, map(format.doubleProperty(property)));
+            MapProperty(format, property, TQtMeasure::Qt96, map);
         break;
     }
     case TFormatKind::Cell:
         for (const int property : CellLengths)
-            if (format.hasProperty(property))
-                format.setProperty(property, map(format.doubleProperty(property)));
+            MapProperty(format, property, TQtMeasure::Qt96, map);
+        break;
+    case TFormatKind::Frame:
+        // A text box: Qt scales its width, border and padding, not its height.
+        MapFixedLength(format, QTextFormat::FrameWidth, TQtMeasure::Qt96, map);
+        MapFixedLength(format, QTextFormat::FrameHeight, TQtMeasure::LayoutUnits, map);
+        for (const int property : {QTextFormat::FrameBorder, QTextFormat::FramePadding})
+            MapProperty(format, property, TQtMeasure::Qt96, map);
         break;
     }
 }
 
-// The points a length of a marked format stands for.
-qreal PointsOf(const QVariantList& marks, qreal length)
+// The points a length of a marked format stands for: the marks are triples of a property,
+// its length as set and the points it stands for.
+qreal PointsOf(const QVariantList& marks, int property, qreal length)
 {
-    for (qsizetype i = 0; i + 1 < marks.size(); i += 2)
-        if (std::abs(marks[i].toDouble() - length) <= 1e-9 * std::max(1.0, std::abs(length)))
-            return marks[i + 1].toDouble();
+    for (qsizetype i = 0; i + 2 < marks.size(); i += 3)
+        if (marks[i].toInt() == property
+            && std::abs(marks[i + 1].toDouble() - length) <= 1e-9 * std::max(1.0, std::abs(length)))
+            return marks[i + 2].toDouble();
     return length;
 }
 
-bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale)
+// A list paragraph's hanging first line in Qt's measure: it starts at the left indent, with Qt's
+// label before it, as its text prints after the label and its tab. Not a length an edit sets, so
+// the first-line indent it stands for stays known.
+constexpr qreal HangingListLine = -1e-6;
+
+// scale: the points of one length in Qt's 96-dpi measure; units: the layout units of a point;
+// narrowing: points the paragraph is laid out narrower than the text, on the right.
+bool ToQt(
+    QTextFormat& format, TFormatKind kind, qreal scale, qreal units, bool listed = false, qreal narrowing = 0)
 {
     const QTextFormat before = format;
     const QVariantList marks = format.property(Prop::QtLengths).toList();
-    QVariantList pairs;
-    MapLengths(format, kind, [&](qreal length) {
-        const qreal points = PointsOf(marks, length);
-        const qreal qt = points / scale;
-        pairs << qt << points;
+    QVariantList triples;
+    MapLengths(format, kind, [&](int property, TQtMeasure measure, qreal length) {
+        const qreal points = PointsOf(marks, property, length);
+        qreal qt = measure == TQtMeasure::Qt96 ? points / scale : points * units;
+        if (listed && property == QTextFormat::TextIndent && points < 0)
+            qt = HangingListLine;
+        else if (property == QTextFormat::BlockRightMargin)
+            qt += narrowing * units;
+        triples << property << qt << points;
         return qt;
     });
-    if (pairs.isEmpty())
+    if (triples.isEmpty())
         format.clearProperty(Prop::QtLengths);
     else
-        format.setProperty(Prop::QtLengths, pairs);
+        format.setProperty(Prop::QtLengths, triples);
     return format != before;
 }
 
@@ -137,9 +178,23 @@ bool ToPoints(QTextFormat& format, TFormatKind kind)
     if (!format.hasProperty(Prop::QtLengths))
         return false;
     const QVariantList marks = format.property(Prop::QtLengths).toList();
-    MapLengths(format, kind, [&](qreal length) { return PointsOf(marks, length); });
+    MapLengths(format, kind,
+        [&](int property, TQtMeasure, qreal length) { return PointsOf(marks, property, length); });
     format.clearProperty(Prop::QtLengths);
     return true;
+}
+
+// change(format) of every text box that touches from..to (to < 0: to the end).
+void ChangeTextBoxes(QTextDocument& text, int from, int to, const std::function<bool(QTextFormat&)>& change)
+{
+    for (QTextFrame* frame : AllFrames(text)) {
+        if (frame == text.rootFrame() || qobject_cast<QTextTable*>(frame) || frame->lastPosition() < from
+            || (to >= 0 && frame->firstPosition() > to))
+            continue;
+        QTextFrameFormat format = frame->frameFormat();
+        if (change(format))
+            frame->setFrameFormat(format);
+    }
 }
 
 // change(format, kind) of every table and cell that touches from..to (to < 0: to the end).
@@ -172,13 +227,14 @@ void ChangeTables(
     }
 }
 
-void ChangeBlocks(QTextDocument& text, int from, int to, const std::function<bool(QTextFormat&)>& change)
+void ChangeBlocks(
+    QTextDocument& text, int from, int to, const std::function<bool(const QTextBlock&, QTextFormat&)>& change)
 {
     QTextCursor cursor(&text);
     for (QTextBlock block = text.findBlock(std::max(0, from));
          block.isValid() && (to < 0 || block.position() <= to); block = block.next()) {
         QTextBlockFormat format = block.blockFormat();
-        if (!change(format))
+        if (!change(block, format))
             continue;
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
@@ -187,13 +243,21 @@ void ChangeBlocks(QTextDocument& text, int from, int to, const std::function<boo
 
 } // namespace
 
-void ToQtLengths(QTextDocument& text, int from, int to)
+void ToQtLengths(
+    QTextDocument& text, int from, int to, const std::function<qreal(const QTextBlock&)>& narrowing)
 {
     const qreal scale = PointsPerQtLength(text);
-    ChangeBlocks(
-        text, from, to, [scale](QTextFormat& format) { return ToQt(format, TFormatKind::Block, scale); });
-    ChangeTables(
-        text, from, to, [scale](QTextFormat& format, TFormatKind kind) { return ToQt(format, kind, scale); });
+    const qreal units = UnitsPerPoint(text);
+    ChangeBlocks(text, from, to, [&](const QTextBlock& block, QTextFormat& format) {
+        const qreal narrower = narrowing ? narrowing(block) : 0;
+        if (narrower != 0 && !format.hasProperty(QTextFormat::BlockRightMargin))
+            format.setProperty(QTextFormat::BlockRightMargin, 0.0);
+        return ToQt(format, TFormatKind::Block, scale, units, block.textList() != nullptr, narrower);
+    });
+    ChangeTables(text, from, to,
+        [scale, units](QTextFormat& format, TFormatKind kind) { return ToQt(format, kind, scale, units); });
+    ChangeTextBoxes(text, from, to,
+        [scale, units](QTextFormat& format) { return ToQt(format, TFormatKind::Frame, scale, units); });
 }
 
 bool ToPointLengths(QTextFormat& format)
@@ -202,6 +266,8 @@ bool ToPointLengths(QTextFormat& format)
         return ToPoints(format, TFormatKind::Block);
     if (format.isTableFormat())
         return ToPoints(format, TFormatKind::Table);
+    if (format.isFrameFormat())
+        return ToPoints(format, TFormatKind::Frame);
     return ToPoints(format, TFormatKind::Cell);
 }
 
@@ -307,8 +373,10 @@ void SetQtIndentWidth(QTextDocument& text, qreal points)
 
 void ToPointLengths(QTextDocument& text)
 {
-    ChangeBlocks(text, 0, -1, [](QTextFormat& format) { return ToPoints(format, TFormatKind::Block); });
+    ChangeBlocks(text, 0, -1,
+        [](const QTextBlock&, QTextFormat& format) { return ToPoints(format, TFormatKind::Block); });
     ChangeTables(text, 0, -1, [](QTextFormat& format, TFormatKind kind) { return ToPoints(format, kind); });
+    ChangeTextBoxes(text, 0, -1, [](QTextFormat& format) { return ToPoints(format, TFormatKind::Frame); });
 }
 
 QString AddImageResource(QTextDocument& document, const QImage& image)

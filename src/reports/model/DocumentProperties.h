@@ -5,6 +5,7 @@
 #include <QTextDocument>
 #include <QTextFormat>
 #include <QTextFrame>
+#include <functional>
 #include <vector>
 
 // How a report lives in a QTextDocument, and the properties Qt has no attribute for.
@@ -138,11 +139,11 @@ enum : int {
     CellTextFlow = QTextFormat::UserProperty + 240,
 
     // Set while a text holds Qt's measure (ToQtLengths, ApplyLayoutTabStops), so that what it
-    // stands for in points is known. QtLengths, on a block, table or cell format: a
-    // QVariantList of pairs, a length as set and the points it stands for; a length that
-    // differs from every pair was set afterwards and is points. PointTabs and PointTabLeaders,
-    // on a block: its own TabPositions and TabLeaders properties (absent: none);
-    // LayoutTabs and LayoutTabLeaders: Qt's stops and leaders as set.
+    // stands for in points is known. QtLengths, on a block, table, cell or text box format: a
+    // QVariantList of triples, a property, its length as set and the points it stands for; a
+    // length that differs from its property's triples was set afterwards and is points. PointTabs and
+    // PointTabLeaders, on a block: its own TabPositions and TabLeaders properties (absent: none); LayoutTabs
+    // and LayoutTabLeaders: Qt's stops and leaders as set.
     QtLengths = QTextFormat::UserProperty + 260,
     PointTabs,
     PointTabLeaders,
@@ -205,11 +206,15 @@ qreal UnitsPerPoint(const QTextDocument& text);
 // The points one length in Qt's 96-dpi measure stands for, on any layout device.
 qreal PointsPerQtLength(const QTextDocument& text);
 
-// Converts the spacing above and below, the fixed, minimum and line-distance heights of the blocks and the
-// column widths, side margins, cell paddings and cell borders of the tables that touch the positions from..to
+// Converts the spacing above and below, the fixed, minimum and line-distance heights and the side and
+// first-line indents of the blocks, the column widths, side margins, cell paddings and cell borders of
+// the tables and the sizes, borders and paddings of the text boxes that touch the positions from..to
 // (to < 0: to the end) from points into Qt's measure on the text's layout device, and marks them
-// (Prop::QtLengths); lengths that already are in Qt's measure stay. Call inside an edit block.
-void ToQtLengths(QTextDocument& text, int from = 0, int to = -1);
+// (Prop::QtLengths); lengths that already are in Qt's measure stay. narrowing(block), when given,
+// is how many points narrower than the text's width a paragraph lays out (a later section's
+// page, or a column), taken off on the right. Call inside an edit block.
+void ToQtLengths(QTextDocument& text, int from = 0, int to = -1,
+    const std::function<qreal(const QTextBlock&)>& narrowing = {});
 // Gives a format marked by ToQtLengths its lengths in points back; false when it has no marks.
 bool ToPointLengths(QTextFormat& format);
 // Gives every format of the text its lengths in points back. Call inside an edit block.
