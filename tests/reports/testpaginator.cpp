@@ -511,6 +511,7 @@ private slots:
         QTest::newRow("space below beyond a page") << 1400 << 1 << QByteArray("\\sa31680 ");
         QTest::newRow("space above beyond a page") << 1400 << 1 << QByteArray("\\sb31680 ");
         QTest::newRow("exact line beyond a page") << 1400 << 1 << QByteArray("\\sl-31680 ");
+        QTest::newRow("pictures beyond a page") << 700 << 1 << vmr::testing::RtfPicture(100, 31680);
     }
 
     void longBodiesKeepEveryLine()
@@ -536,7 +537,8 @@ private slots:
                     continue;
                 if (top + 1 >= slice.Bottom)
                     break;
-                QCOMPARE(block.text(), QStringLiteral("Line %1").arg(next));
+                QCOMPARE(block.text().remove(QChar::ObjectReplacementCharacter),
+                    QStringLiteral("Line %1").arg(next));
                 ++next;
                 ++onPage;
             }

@@ -301,6 +301,25 @@ void KeepSpaceAboveFirstParagraph(QTextDocument& text)
     text.rootFrame()->setFrameFormat(format);
 }
 
+// Pictures taller than height points shrink to it, keeping their proportions.
+void BoundPictures(QTextDocument& text, qreal height)
+{
+    const auto runs = FragmentRuns(
+        text, [](const QTextFragment& fragment) { return fragment.charFormat().isImageFormat(); });
+    QTextCursor cursor(&text);
+    for (const TFragmentRun& run : runs) {
+        QTextImageFormat image = run.Format.toImageFormat();
+        const QSizeF size = TPictureObject::SizeInPoints(&text, image);
+        if (size.height() <= height)
+            continue;
+        image.setWidth(size.width() * height / size.height());
+        image.setHeight(height);
+        cursor.setPosition(run.Start);
+        cursor.setPosition(run.Start + static_cast<int>(run.Text.size()), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(image);
+    }
+}
+
 // No paragraph claims more than a page's body through its spacing: space above and below and
 // exact or least line heights longer than height (points) are taken as it.
 void BoundVerticalLengths(QTextDocument& text, qreal height)
@@ -1299,7 +1318,7 @@ void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, 
 }
 
 std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal width, bool leaveOutHidden,
-    int page, int pageCount, qreal defaultTab, qreal tallest)
+    int page, int pageCount, qreal defaultTab, qreal tallest, qreal tallestPicture)
 {
     std::unique_ptr<QTextDocument> text = CopyText(source);
     UseLayoutDevice(*text);
@@ -1324,6 +1343,8 @@ std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal wi
     KeepSpaceAboveParagraphsAfterTables(*text);
     if (tallest > 0)
         BoundVerticalLengths(*text, tallest);
+    if (tallestPicture > 0)
+        BoundPictures(*text, tallestPicture);
     ApplyLayoutTabStops(*text, defaultTab, width);
     FillPageFields(
         *text, [page](int) { return page; }, pageCount);
@@ -1406,8 +1427,8 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
     const qreal firstHeight = std::max(
         FPageSize.height() - TwipsToPoints(std::max(first.Top, 0)) - TwipsToPoints(std::max(first.Bottom, 0)),
         MinimumExtent);
-    auto body
-        = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab, firstHeight);
+    auto body = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab,
+        firstHeight, FPageSize.height());
     KeepSpaceAboveFirstParagraph(*body);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
