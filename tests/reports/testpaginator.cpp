@@ -597,6 +597,28 @@ private slots:
             qPrintable(QString::number(spacedTop - plainTop)));
     }
 
+    void spaceAboveAfterBreaksInLongBodies()
+    {
+        // Pages after manual breaks across the layouts of a long body all show the space above
+        // their first paragraph.
+        QByteArray body;
+        for (int page = 0; page < 240; ++page)
+            body += Paragraphs(40) + "\\page\\pard\\sb240 Head " + QByteArray::number(page) + "\\par\n";
+        const TPaginator pages(*ReadRtf(Report(body)));
+        QCOMPARE(pages.PageCount(), 241);
+        for (int number = 2; number <= pages.PageCount(); ++number) {
+            const TBodySlice& slice = pages.Page(number).Slices.front();
+            QTextBlock block = FirstBlockReaching(*slice.Text, slice.Top);
+            while (block.isValid()
+                && slice.Text->documentLayout()->blockBoundingRect(block).bottom() < slice.Top + 1)
+                block = block.next();
+            QVERIFY2(block.text().startsWith(QLatin1String("Head ")), qPrintable(block.text()));
+            const qreal top
+                = slice.Origin.y() + (LineTopOf(*slice.Text, QTextCursor(block)) - slice.Top) / Units;
+            QVERIFY2(qAbs(top - 84) < 0.2, qPrintable(QStringLiteral("page %1: %2").arg(number).arg(top)));
+        }
+    }
+
     void pageFieldsOfLongBodiesShowTheirPage()
     {
         TReportDocument document;
