@@ -85,6 +85,15 @@ int PageOfText(const TPaginator& pages, const QString& text)
 
 // The page (from 1) and slice whose part of the body holds the line with text; {0, nullptr}
 // when none does.
+// The top of the line that holds what found found, in its text's layout.
+qreal LineTopOf(const QTextDocument& text, const QTextCursor& found)
+{
+    const QTextBlock block = found.block();
+    const QTextLine line = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
+    return text.documentLayout()->blockBoundingRect(block).top() - block.layout()->boundingRect().top()
+        + line.y();
+}
+
 std::pair<int, const TBodySlice*> SliceOfText(const TPaginator& pages, const QString& text)
 {
     for (int number = 1; number <= pages.PageCount(); ++number)
@@ -92,15 +101,21 @@ std::pair<int, const TBodySlice*> SliceOfText(const TPaginator& pages, const QSt
             const QTextCursor found = slice.Text->find(text);
             if (found.isNull())
                 continue;
-            const QTextBlock block = found.block();
-            const QTextLine line
-                = block.layout()->lineForTextPosition(found.selectionStart() - block.position());
-            const qreal y = slice.Text->documentLayout()->blockBoundingRect(block).top()
-                - block.layout()->boundingRect().top() + line.y() + 1;
+            const qreal y = LineTopOf(*slice.Text, found) + 1;
             if (y >= slice.Top && y < slice.Bottom)
                 return {number, &slice};
         }
     return {0, nullptr};
+}
+
+// The page of the line with text and its top in points from the page's top; {0, 0} when none.
+std::pair<int, qreal> LineTop(const TPaginator& pages, const QString& text)
+{
+    const auto [number, slice] = SliceOfText(pages, text);
+    if (!slice)
+        return {0, 0};
+    const qreal y = LineTopOf(*slice->Text, slice->Text->find(text));
+    return {number, slice->Origin.y() + (y - slice->Top) / Units};
 }
 
 QString PdfText(const QString& pdf, int page = 0)
@@ -490,17 +505,25 @@ private slots:
     {
         QTest::addColumn<int>("paragraphs");
         QTest::addColumn<int>("perPage");
-        QTest::newRow("one layout") << 1500 << 46;
+        QTest::addColumn<QByteArray>("spacing");
+        QTest::newRow("one layout") << 1500 << 46 << QByteArray();
         // More paragraphs than one layout of the body takes: laid out in pieces.
-        QTest::newRow("many layouts") << 12000 << 46;
+        QTest::newRow("many layouts") << 12000 << 46 << QByteArray();
+        // Fewer paragraphs, but taller than one layout holds.
+        QTest::newRow("space below") << 1600 << 2 << QByteArray("\\sa12000 ");
+        QTest::newRow("space below beyond a page") << 1400 << 1 << QByteArray("\\sa31680 ");
+        QTest::newRow("space above beyond a page") << 1400 << 1 << QByteArray("\\sb31680 ");
+        QTest::newRow("exact line beyond a page") << 1400 << 1 << QByteArray("\\sl-31680 ");
+        QTest::newRow("pictures beyond a page") << 700 << 1 << vmr::testing::RtfPicture(100, 31680);
     }
 
     void longBodiesKeepEveryLine()
     {
         QFETCH(int, paragraphs);
         QFETCH(int, perPage);
+        QFETCH(QByteArray, spacing);
         TReportDocument document;
-        ReadRtf(document, Report(Paragraphs(paragraphs, "Line")));
+        ReadRtf(document, Report(Paragraphs(paragraphs, spacing + "Line")));
         const TPaginator pages(document);
         QCOMPARE(pages.PageCount(), (paragraphs + perPage - 1) / perPage);
         // Every paragraph on one page, in order, and each full page as full as the first.
@@ -517,7 +540,8 @@ private slots:
                     continue;
                 if (top + 1 >= slice.Bottom)
                     break;
-                QCOMPARE(block.text(), QStringLiteral("Line %1").arg(next));
+                QCOMPARE(block.text().remove(QChar::ObjectReplacementCharacter),
+                    QStringLiteral("Line %1").arg(next));
                 ++next;
                 ++onPage;
             }
@@ -525,6 +549,77 @@ private slots:
                 QCOMPARE(onPage, perPage);
         }
         QCOMPARE(next, paragraphs);
+    }
+
+    void rowHeightsAfterTallBodies()
+    {
+        TReportDocument document;
+        ReadRtf(document,
+            Report(Paragraphs(1400, "\\sa31680 Line")
+                + "\\trowd\\trrh-400\\cellx2000\\pard\\intbl cell\\par clipped\\cell\\row\\pard after\\par"));
+        const TPaginator pages(document);
+        QCOMPARE(pages.PageCount(), 1400);
+        // The exact row height still leaves out the line that does not fit.
+        const std::pair<const char*, int> expected[] = {{"cell", 1400}, {"after", 1400}, {"clipped", 0}};
+        for (const auto& [text, page] : expected)
+            QCOMPARE(PageOfText(pages, QString::fromLatin1(text)), page);
+    }
+
+    void spaceAboveAfterBreaks_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<QByteArray>("extra");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<bool>("kept");
+        const QByteArray page = "\\pard A\\par\\page\\pard";
+        const QByteArray column = "\\cols2\\pard A\\par\\column\\pard";
+        QTest::newRow("manual page break") << page << QByteArray() << 2 << true;
+        QTest::newRow("page break before")
+            << QByteArray("\\pard A\\par\\pard\\pagebb") << QByteArray() << 2 << true;
+        QTest::newRow("column break") << column << QByteArray() << 1 << true;
+        QTest::newRow("manual page break, left out") << page << QByteArray("\\sprsspbf") << 2 << false;
+        QTest::newRow("column break, left out") << column << QByteArray("\\sprsspbf") << 1 << false;
+        QTest::newRow("natural break") << Paragraphs(46) + "\\pard" << QByteArray() << 2 << false;
+    }
+
+    void spaceAboveAfterBreaks()
+    {
+        // 12 points above "Next", which starts a page or column, move it down unless the break
+        // is a natural one or the report asks to leave the space out.
+        QFETCH(QByteArray, body);
+        QFETCH(QByteArray, extra);
+        QFETCH(int, page);
+        QFETCH(bool, kept);
+        const auto spaced = ReadRtf(Report(body + "\\sb240 Next\\par", extra));
+        const auto plain = ReadRtf(Report(body + " Next\\par", extra));
+        const auto [spacedPage, spacedTop] = LineTop(TPaginator(*spaced), QStringLiteral("Next"));
+        const auto [plainPage, plainTop] = LineTop(TPaginator(*plain), QStringLiteral("Next"));
+        QCOMPARE(spacedPage, page);
+        QCOMPARE(plainPage, page);
+        QVERIFY2(qAbs(spacedTop - plainTop - (kept ? 12 : 0)) < 0.2,
+            qPrintable(QString::number(spacedTop - plainTop)));
+    }
+
+    void spaceAboveAfterBreaksInLongBodies()
+    {
+        // Pages after manual breaks across the layouts of a long body all show the space above
+        // their first paragraph.
+        QByteArray body;
+        for (int page = 0; page < 240; ++page)
+            body += Paragraphs(40) + "\\page\\pard\\sb240 Head " + QByteArray::number(page) + "\\par\n";
+        const TPaginator pages(*ReadRtf(Report(body)));
+        QCOMPARE(pages.PageCount(), 241);
+        for (int number = 2; number <= pages.PageCount(); ++number) {
+            const TBodySlice& slice = pages.Page(number).Slices.front();
+            QTextBlock block = FirstBlockReaching(*slice.Text, slice.Top);
+            while (block.isValid()
+                && slice.Text->documentLayout()->blockBoundingRect(block).bottom() < slice.Top + 1)
+                block = block.next();
+            QVERIFY2(block.text().startsWith(QLatin1String("Head ")), qPrintable(block.text()));
+            const qreal top
+                = slice.Origin.y() + (LineTopOf(*slice.Text, QTextCursor(block)) - slice.Top) / Units;
+            QVERIFY2(qAbs(top - 84) < 0.2, qPrintable(QStringLiteral("page %1: %2").arg(number).arg(top)));
+        }
     }
 
     void pageFieldsOfLongBodiesShowTheirPage()

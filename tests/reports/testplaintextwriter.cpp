@@ -1,4 +1,5 @@
 #include "TestFiles.h"
+#include "TestImages.h"
 #include "TestReports.h"
 #include "common/StartupSettings.h"
 #include "reports/plaintext/TReportWriters.h"
@@ -133,12 +134,22 @@ private slots:
         }
     }
 
+    void everyParagraphOfALongReport_data()
+    {
+        QTest::addColumn<QByteArray>("prefix");
+        QTest::newRow("plain") << QByteArray();
+        // Taller than one layout holds, were the spacing and pictures laid out.
+        QTest::newRow("space beyond a page") << QByteArray(R"(\sb31680\sa31680\sl-31680 )");
+        QTest::newRow("pictures beyond a page") << vmr::testing::RtfPicture(100, 31680);
+    }
+
     void everyParagraphOfALongReport()
     {
+        QFETCH(QByteArray, prefix);
         QByteArray rtf;
         QList<QByteArray> expected;
         for (int i = 1; i <= 3000; ++i) {
-            rtf += R"(\pard Line )" + QByteArray::number(i) + R"(\par)";
+            rtf += R"(\pard )" + prefix + "Line " + QByteArray::number(i) + R"(\par)";
             expected.append("Line " + QByteArray::number(i));
         }
         QCOMPARE(Plain(rtf), Lines(expected));

@@ -105,6 +105,7 @@ private slots:
         document.PrintParameter.FirstPagePaperSource = 260;
         document.PrintParameter.AllPagePaperSource = 7;
         document.SetTitlePage(true);
+        document.SetSuppressSpaceAfterBreaks(true);
         document.RTFVariables.Set(QStringLiteral("NoPg2Head"), QStringLiteral("1"));
         document.RTFVariables.Set(QStringLiteral("Note"), QStringLiteral("{a}\\b \u00e9\u20ac\u0416"));
         QTextCursor(&document.EnsureHeaderFooter(THeaderFooterKind::FirstFooter))
@@ -123,6 +124,7 @@ private slots:
         QCOMPARE(read->PrintParameter.FirstPagePaperSource, 260);
         QCOMPARE(read->PrintParameter.AllPagePaperSource, 7);
         QVERIFY(read->TitlePage());
+        QVERIFY(read->SuppressSpaceAfterBreaks());
         QCOMPARE(read->RTFVariables, document.RTFVariables);
         QCOMPARE(read->HeaderFooter(THeaderFooterKind::FirstFooter)->toPlainText(), QStringLiteral("ff"));
         QCOMPARE(DumpDocument(*read), DumpDocument(*ReadRtf(TRTFWriter().Write(*read))));

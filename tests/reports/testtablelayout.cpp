@@ -208,6 +208,30 @@ private slots:
         QCOMPARE(LineWith(pages, tail).top(), first.top());
     }
 
+    void wideUnitWordsBreakAfterTheSlash_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        const QByteArray word = "mg/deciliterdeciliter";
+        QTest::newRow("narrow cell") << "\\trowd\\cellx1000\\pard\\intbl\\fs20 " + word + "\\cell\\row";
+        QTest::newRow("narrow paragraph") << "\\pard\\ri8360\\fs20 " + word + "\\par";
+    }
+
+    void wideUnitWordsBreakAfterTheSlash()
+    {
+        // The word alone is wider than its line: it breaks after its "/", not where the line
+        // happens to end.
+        QFETCH(QByteArray, body);
+        const TPaginator pages(*ReadRtf(Report(body)));
+        const QTextDocument& text = *pages.Page(1).Body();
+        QTextBlock block = text.begin();
+        while (block.isValid() && !block.text().contains(QLatin1String("mg/")))
+            block = block.next();
+        QVERIFY(block.isValid() && block.layout()->lineCount() > 1);
+        const QTextLine first = block.layout()->lineAt(0);
+        QCOMPARE(WithoutLineBreakControls(block.text().mid(first.textStart(), first.textLength())),
+            QStringLiteral("mg/"));
+    }
+
     void turnedCellText_data()
     {
         QTest::addColumn<QByteArray>("flow");

@@ -43,6 +43,19 @@ qreal XOf(const TPaginator& pages, const QString& word, bool end = false)
     return -1;
 }
 
+// The first page's body line that holds the last occurrence of word: its paragraph's first
+// position and the line's number; {-1, -1} when no line holds it.
+std::pair<int, int> LineOf(const TPaginator& pages, const QString& word)
+{
+    const QTextDocument& body = *pages.Page(1).Body();
+    for (QTextBlock block = body.begin(); block.isValid(); block = block.next()) {
+        const int at = block.text().lastIndexOf(word);
+        if (at >= 0)
+            return {block.position(), block.layout()->lineForTextPosition(at).lineNumber()};
+    }
+    return {-1, -1};
+}
+
 } // namespace
 
 class TestTabStops : public QObject {
@@ -87,6 +100,47 @@ private slots:
         ReadRtf(document, Report(paragraph));
         TPaginator pages(document);
         QVERIFY2(qAbs(XOf(pages, word, end) - x) < 1.5, qPrintable(QString::number(XOf(pages, word, end))));
+    }
+
+    // A contents line keeps its page number on the line of the heading's last word, ending at
+    // the margin: when the number's last glyph reaches past its advance (an italic "7"), when
+    // the stop lies beyond the right indent, and when the heading wraps in a paragraph whose
+    // first line has an indent of its own.
+    void ContentsNumberStaysOnItsLine_data()
+    {
+        QTest::addColumn<QByteArray>("paragraph");
+        QTest::addColumn<QString>("word");
+        QTest::addColumn<int>("line");
+        const QByteArray wrapping
+            = "Figure 12. A caption long enough to wrap onto a second line of the table of figures, maps "
+              "and charts\\tab 27\\par";
+        QTest::newRow("italic number, stop at the margin")
+            << QByteArray("\\pard\\tqr\\tldot\\tx9360\\i Activity\\tab 27\\par") << "Activity" << 0;
+        QTest::newRow("italic number, stop past the margin, indented")
+            << QByteArray("\\pard\\li400\\tqr\\tldot\\tx10000\\i Activity\\tab 27\\par") << "Activity" << 0;
+        QTest::newRow("upright number")
+            << QByteArray("\\pard\\tqr\\tldot\\tx9360 Activity\\tab 27\\par") << "Activity" << 0;
+        QTest::newRow("stop beyond the right indent")
+            << QByteArray("\\pard\\ri720\\tqr\\tldot\\tx9360 Activity\\tab 27\\par") << "Activity" << 0;
+        QTest::newRow("hanging indent, wrapped heading")
+            << "\\pard\\fi-480\\li480\\tqr\\tldot\\tx9360 " + wrapping << "charts" << 1;
+        QTest::newRow("first-line indent, wrapped heading")
+            << "\\pard\\fi480\\tqr\\tldot\\tx9360 " + wrapping << "charts" << 1;
+        QTest::newRow("no first-line indent, wrapped heading")
+            << "\\pard\\li480\\tqr\\tldot\\tx9360 " + wrapping << "charts" << 1;
+    }
+    void ContentsNumberStaysOnItsLine()
+    {
+        QFETCH(QByteArray, paragraph);
+        QFETCH(QString, word);
+        QFETCH(int, line);
+        TReportDocument document;
+        ReadRtf(document, Report(paragraph));
+        TPaginator pages(document);
+        QCOMPARE(LineOf(pages, word).second, line);
+        QCOMPARE(LineOf(pages, QStringLiteral("27")), LineOf(pages, word));
+        QVERIFY2(qAbs(XOf(pages, QStringLiteral("27"), true) - 468) < 0.5,
+            qPrintable(QString::number(XOf(pages, QStringLiteral("27"), true))));
     }
 
     // A leader fills the gap before its stop on every output and survives saving.

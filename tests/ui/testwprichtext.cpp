@@ -467,6 +467,24 @@ private slots:
         QCOMPARE(editor->Objects().SelectedKind(), TTextObjectEditor::TKind::TextBox);
         QTest::keyClick(editor.get(), Qt::Key_Down, Qt::ShiftModifier);
         QVERIFY(std::abs(box->frameFormat().height().rawValue() - 76.5) <= 0.01);
+        // The box shows at the size it prints.
+        const auto laidSize = [](const QTextDocument& text, QTextFrame* frame) {
+            return text.documentLayout()->frameBoundingRect(frame).size() / vmr::reports::UnitsPerPoint(text);
+        };
+        QTRY_VERIFY(std::abs(laidSize(*editor->document(), box).height() - 76.5) <= 4);
+        const vmr::reports::TPaginator pages(editor->Report());
+        const QTextDocument& printed = *pages.Page(1).Body();
+        QTextFrame* printedBox = printed.rootFrame()->childFrames().value(0);
+        QVERIFY(printedBox);
+        const QSizeF shown = laidSize(*editor->document(), box);
+        const QSizeF onPaper = laidSize(printed, printedBox);
+        QVERIFY2(std::abs(shown.width() - onPaper.width()) <= 0.5
+                && std::abs(shown.height() - onPaper.height()) <= 0.5,
+            qPrintable(QStringLiteral("shown %1 x %2 pt, printed %3 x %4 pt")
+                           .arg(shown.width())
+                           .arg(shown.height())
+                           .arg(onPaper.width())
+                           .arg(onPaper.height())));
         QTest::keyClick(editor.get(), Qt::Key_Delete);
         QVERIFY(editor->document()->rootFrame()->childFrames().isEmpty());
         QVERIFY(editor->document()->toPlainText().contains(QStringLiteral("Body")));

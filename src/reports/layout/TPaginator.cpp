@@ -13,6 +13,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QImage>
 #include <QTextBlock>
+#include <QTextBoundaryFinder>
 #include <QTextCursor>
 #include <QTextFrame>
 #include <QTextLayout>
@@ -20,6 +21,7 @@
 #include <QTextTable>
 #include <QUrl>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
@@ -44,6 +46,9 @@ QPaintDevice* LayoutDevice()
 // Keep-together in the copies a paginator lays out: Qt's nonBreakableLines, which the report
 // uses for it, also stops a paragraph from wrapping.
 constexpr int KeepTogether = QTextFormat::UserProperty + 900;
+// A paragraph's own space above, in Qt's measure, where its top margin also takes in the space
+// below the paragraph before it.
+constexpr int OwnSpaceAbove = QTextFormat::UserProperty + 910;
 
 constexpr qreal MinimumExtent = 36; // points of width or height a page area keeps at least
 
@@ -59,12 +64,14 @@ qreal TwipsToUnits(int twips)
 // widths in a hostile file).
 constexpr int RelayoutBudget = 16;
 
-// Qt keeps layout positions in 26.6 fixed point: one layout holds at most 2^25 units, about
-// 5,000 Letter pages, and Qt's layout of a longer text does not end. A long body is laid out in
-// pieces of at most this many paragraphs, tables and frames and this many characters, and the
-// next piece starts at the first page that may reach past the end of the one before.
+// Qt keeps layout positions in 26.6 fixed point, and its layout of a text without a page height
+// does not end once the text reaches 2^23 units (about 1,000 Letter pages). A long body is laid
+// out in pieces of at most this many paragraphs, tables and frames, this many characters and
+// about this height (an estimate from above, in units), and the next piece starts at the first
+// page that may reach past the end of the one before.
 constexpr int PieceElements = 2000;
 constexpr int PieceCharacters = 400000;
+constexpr qreal PieceExtent = 1 << 21;
 constexpr int PieceReachPages = 8;
 
 struct TRange {
@@ -207,6 +214,7 @@ void AddSpaceBetweenParagraphs(QTextDocument& text)
         below = std::max<qreal>(0, format.bottomMargin());
         if (above <= 0 || !previous.isValid() || !InSameFlow(previous, block))
             continue;
+        format.setProperty(OwnSpaceAbove, std::max<qreal>(0, format.topMargin()));
         format.setTopMargin(std::max<qreal>(0, format.topMargin()) + above);
         cursor.setPosition(block.position());
         cursor.setBlockFormat(format);
@@ -240,10 +248,25 @@ void KeepParagraphsAfterTables(QTextDocument& text)
 
 constexpr QChar WordJoiner(0x2060);
 
+// A word joiner draws nothing and leaves no trace in the PDF's text. It moves the positions
+// after it, so only copies that already leave hidden text out take it.
+void InsertWordJoiners(QTextDocument& text, std::vector<int> at)
+{
+    std::sort(at.begin(), at.end(), std::greater<>());
+    QTextCursor cursor(&text);
+    for (const int position : at) {
+        cursor.setPosition(position);
+        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
+        // taller.
+        QTextCharFormat format = cursor.charFormat();
+        format.setFontPointSize(1);
+        cursor.insertText(QString(WordJoiner), format);
+    }
+}
+
 // Qt's line breaker may break after a "/" between letters ("mg/ dL"); a word processor keeps
 // such a word whole and breaks it only where it is wider than the line. A word joiner after
-// the "/" keeps it whole; it draws nothing and leaves no trace in the PDF's text. It moves the
-// positions after it, so only copies that already leave hidden text out take it.
+// the "/" keeps it whole.
 void KeepSlashWordsWhole(QTextDocument& text)
 {
     const auto word = [](QChar c) { return !c.isSpace() && !c.isDigit() && c != QLatin1Char('/'); };
@@ -254,15 +277,59 @@ void KeepSlashWordsWhole(QTextDocument& text)
             if (content.at(i) == QLatin1Char('/') && !content.at(i - 1).isSpace() && word(content.at(i + 1)))
                 after.push_back(block.position() + static_cast<int>(i) + 1);
     }
-    QTextCursor cursor(&text);
-    for (auto at = after.rbegin(); at != after.rend(); ++at) {
-        cursor.setPosition(*at);
-        // The report's fonts lack the joiner; the font Qt falls back to must not make the line
-        // taller.
-        QTextCharFormat format = cursor.charFormat();
-        format.setFontPointSize(1);
-        cursor.insertText(QString(WordJoiner), format);
+    InsertWordJoiners(text, std::move(after));
+}
+
+// Whether the block's furthest stop is a right stop, as the stop of a contents line's page
+// number is.
+bool EndsAtRightStop(const QTextBlockFormat& format)
+{
+    const QList<QTextOption::Tab> tabs = format.tabPositions();
+    const auto last = std::max_element(tabs.begin(), tabs.end(),
+        [](const QTextOption::Tab& a, const QTextOption::Tab& b) { return a.position < b.position; });
+    return last != tabs.end() && last->type == QTextOption::RightTab;
+}
+
+// Text after a right tab ends at the stop, often at the line's end: a table of contents'
+// page number. Qt's line breaker counts the part of a glyph that reaches past its advance (an
+// italic "7") and moves such a number onto a line of its own; a word processor measures
+// advances only. A word joiner after the number makes it the line's last glyph, which reaches
+// nowhere past its own advance.
+void KeepRightTabTextOnItsLine(QTextDocument& text)
+{
+    std::vector<int> ends;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QString content = block.text();
+        if (content.isEmpty() || content.back().isSpace() || !content.contains(QLatin1Char('\t')))
+            continue;
+        if (EndsAtRightStop(block.blockFormat()))
+            ends.push_back(block.position() + static_cast<int>(content.size()));
     }
+    InsertWordJoiners(text, std::move(ends));
+}
+
+// A right stop beyond the paragraph's right indent takes its text out to the stop, as in a
+// word processor; Qt ends every line at the indent and moves that text onto a line of its own.
+// Widening a paragraph whose text up to that tab fits on its first line lets the text after it
+// join that line, and changes nothing before it.
+void WidenToRightStop(QTextDocument& text, const QTextBlock& block, const QTextLine& first)
+{
+    QTextBlockFormat format = block.blockFormat();
+    // A box or shading follows the indents, not the stop.
+    if (TParagraphBorders::Any(format) || format.background().style() != Qt::NoBrush)
+        return;
+    const qreal scale = QtLengthScale(text);
+    qreal stop = 0;
+    for (const QTextOption::Tab& tab : format.tabPositions())
+        if (tab.type == QTextOption::RightTab)
+            stop = std::max(stop, tab.position * scale);
+    const qreal beyond = std::min(stop - first.width(), format.rightMargin());
+    if (!(beyond > 0))
+        return;
+    format.setRightMargin(format.rightMargin() - beyond);
+    QTextCursor cursor(&text);
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(format);
 }
 
 // Qt gives a paragraph its space above only after another paragraph of its flow; a word
@@ -293,6 +360,173 @@ void KeepSpaceAboveFirstParagraph(QTextDocument& text)
     QTextFrameFormat format = text.rootFrame()->frameFormat();
     format.setTopMargin(std::max<qreal>(0, first.currentBlock().blockFormat().topMargin()));
     text.rootFrame()->setFrameFormat(format);
+}
+
+// Pictures taller than height points shrink to it, keeping their proportions.
+void BoundPictures(QTextDocument& text, qreal height)
+{
+    const auto runs = FragmentRuns(
+        text, [](const QTextFragment& fragment) { return fragment.charFormat().isImageFormat(); });
+    QTextCursor cursor(&text);
+    for (const TFragmentRun& run : runs) {
+        QTextImageFormat image = run.Format.toImageFormat();
+        const QSizeF size = TPictureObject::SizeInPoints(&text, image);
+        if (size.height() <= height)
+            continue;
+        image.setWidth(size.width() * height / size.height());
+        image.setHeight(height);
+        cursor.setPosition(run.Start);
+        cursor.setPosition(run.Start + static_cast<int>(run.Text.size()), QTextCursor::KeepAnchor);
+        cursor.setCharFormat(image);
+    }
+}
+
+// No paragraph claims more than a page's body through its spacing: space above and below and
+// exact or least line heights longer than height (points) are taken as it.
+void BoundVerticalLengths(QTextDocument& text, qreal height)
+{
+    const qreal most = height / PointsPerQtLength(text);
+    QTextCursor cursor(&text);
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        const int type = format.lineHeightType();
+        const bool stated = type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight;
+        if (format.topMargin() <= most && format.bottomMargin() <= most
+            && !(stated && format.lineHeight() > most))
+            continue;
+        format.setTopMargin(std::min(format.topMargin(), most));
+        format.setBottomMargin(std::min(format.bottomMargin(), most));
+        if (stated)
+            format.setLineHeight(std::min(format.lineHeight(), most), type);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    for (QTextFrame* frame : AllFrames(text)) {
+        auto* table = qobject_cast<QTextTable*>(frame);
+        if (!table || (table->format().topMargin() <= most && table->format().bottomMargin() <= most))
+            continue;
+        QTextTableFormat format = table->format();
+        format.setTopMargin(std::min(format.topMargin(), most));
+        format.setBottomMargin(std::min(format.bottomMargin(), most));
+        table->setFormat(format);
+    }
+}
+
+// A bound from above on the height of a paragraph laid out width units wide, without laying it
+// out: its spacing, and a line of twice its largest font or its stated height for each line
+// break and for each width of characters an em wide, but no more lines than characters.
+qreal BlockExtent(const QTextBlock& block, qreal width)
+{
+    const QTextDocument& text = *block.document();
+    const qreal scale = QtLengthScale(text);
+    const QTextBlockFormat format = block.blockFormat();
+    qreal font = std::max<qreal>(text.defaultFont().pointSizeF(), 1);
+    qreal ems = 0;
+    qreal pictures = 0;
+    int characters = 0;
+    int breaks = 0;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const QTextCharFormat charFormat = fragment.charFormat();
+        if (charFormat.isImageFormat()) {
+            const qreal height = charFormat.toImageFormat().height();
+            pictures += (height > 0 ? height : TwipsToPoints(MaxLengthTwips)) * Units;
+            continue;
+        }
+        const qreal size = std::max<qreal>(charFormat.font().resolve(text.defaultFont()).pointSizeF(), 1);
+        font = std::max(font, size);
+        ems += fragment.length() * size * Units;
+        characters += fragment.length();
+        breaks += static_cast<int>(fragment.text().count(QChar::LineSeparator));
+    }
+    qreal line = 2 * font * Units;
+    const int type = format.lineHeightType();
+    if (type == QTextBlockFormat::FixedHeight || type == QTextBlockFormat::MinimumHeight)
+        line = std::max(line, format.lineHeight() * scale);
+    else if (type == QTextBlockFormat::ProportionalHeight)
+        line *= std::max<qreal>(format.lineHeight() / 100, 1);
+    const qreal room = std::max<qreal>(
+        width - (std::abs(format.leftMargin()) + std::abs(format.rightMargin())) * scale, Units);
+    const qreal lines = std::min<qreal>(1 + breaks + std::ceil(ems / room), 1 + breaks + characters);
+    return (std::max<qreal>(format.topMargin(), 0) + std::max<qreal>(format.bottomMargin(), 0)) * scale
+        + lines * line + pictures;
+}
+
+// The same for a paragraph, table or text box of the main flow; a table's cells are taken as
+// its width shared evenly, one below the other.
+qreal ElementExtent(const QTextFrame::iterator& it, qreal width)
+{
+    const QTextFrame* frame = it.currentFrame();
+    if (!frame)
+        return BlockExtent(it.currentBlock(), width);
+    const QTextDocument& text = *frame->document();
+    const qreal scale = QtLengthScale(text);
+    const auto* table = qobject_cast<const QTextTable*>(frame);
+    const qreal cellWidth = table ? width / std::max(table->columns(), 1) : width;
+    qreal extent = (std::max<qreal>(frame->frameFormat().topMargin(), 0)
+                       + std::max<qreal>(frame->frameFormat().bottomMargin(), 0))
+        * scale;
+    for (QTextBlock block = text.findBlock(frame->firstPosition());
+         block.isValid() && block.position() <= frame->lastPosition(); block = block.next())
+        extent += BlockExtent(block, cellWidth);
+    if (table)
+        for (int row = 0; row < table->rows(); ++row)
+            for (int column = 0; column < table->columns(); ++column) {
+                const QTextTableCell cell = table->cellAt(row, column);
+                if (cell.row() != row || cell.column() != column)
+                    continue;
+                const QTextTableCellFormat format = cell.format().toTableCellFormat();
+                extent += (format.topPadding() + format.bottomPadding()) * scale
+                    + TwipsToUnits(std::min(std::abs(format.intProperty(Prop::RowHeight)), MaxLengthTwips));
+            }
+    return extent;
+}
+
+// Contents lines that Qt lays out otherwise than a word processor: a heading that wraps has
+// its tab to the page number on a later line, where Qt measures the stops from the line's own
+// start, so with a first-line or hanging indent the number lands off its stop (past the
+// margin, onto a line of its own); a stop beyond the right indent moves the number onto a
+// line of its own. Finding them takes a layout down to the last candidate.
+void PlaceContentsNumbers(QTextDocument& text, qreal width)
+{
+    // Only as far down as one layout surely holds: a hostile body may be far taller.
+    int end = text.characterCount();
+    qreal extent = 0;
+    for (auto it = text.rootFrame()->begin(); !it.atEnd(); ++it) {
+        extent += ElementExtent(it, width);
+        if (extent > PieceExtent) {
+            end = it.currentFrame() ? it.currentFrame()->firstPosition() : it.currentBlock().position();
+            break;
+        }
+    }
+    std::vector<QTextBlock> candidates;
+    for (QTextBlock block = text.begin(); block.isValid() && block.position() < end; block = block.next()) {
+        const QTextBlockFormat format = block.blockFormat();
+        if ((format.textIndent() != 0 || format.rightMargin() > 0) && EndsAtRightStop(format)
+            && block.text().contains(QLatin1Char('\t')))
+            candidates.push_back(block);
+    }
+    if (candidates.empty())
+        return;
+    // The layout is lazy: this lays the text out down to the last candidate only.
+    text.documentLayout()->blockBoundingRect(candidates.back());
+    QTextCursor batch(&text);
+    batch.beginEditBlock();
+    for (const QTextBlock& block : candidates) {
+        const QTextLayout* lines = block.layout();
+        const QString content = block.text();
+        const int lastTab = static_cast<int>(content.lastIndexOf(QLatin1Char('\t')));
+        if (!lines || lines->lineCount() < 2)
+            continue;
+        const QTextLine line = lines->lineForTextPosition(lastTab);
+        if (!line.isValid())
+            continue;
+        if (line.lineNumber() > 0)
+            PlaceRightStopsForLaterLines(text, block);
+        else if (line.textStart() + line.textLength() == lastTab + 1 && lastTab + 1 < content.size())
+            WidenToRightStop(text, block, line);
+    }
+    batch.endEditBlock();
 }
 
 // The extent of a cell's content in its table's layout, with the top margin of its first
@@ -347,10 +581,10 @@ struct TRowHeightChange {
 };
 
 // The tables with a row of a stated height, by how deep they are nested.
-std::map<int, std::vector<QTextTable*>> TablesWithRowHeights(QTextDocument& text)
+std::map<int, std::vector<QTextTable*>> TablesWithRowHeights(QTextFrame& root)
 {
     std::map<int, std::vector<QTextTable*>> byDepth;
-    std::vector<std::pair<QTextFrame*, int>> frames{{text.rootFrame(), 0}};
+    std::vector<std::pair<QTextFrame*, int>> frames{{&root, 0}};
     while (!frames.empty()) {
         const auto [frame, depth] = frames.back();
         frames.pop_back();
@@ -443,9 +677,11 @@ void ApplyRowHeightChanges(QTextDocument& text, std::vector<TRowHeightChange>& c
 // Rows of a stated height (RowHeight on their cells, twips): at least that tall, or exactly
 // that tall with the lines that do not fit left out. Qt's rows have no height of their own:
 // the cells' paddings make up the difference, where their vertical alignment puts it.
-void ApplyRowHeights(QTextDocument& text)
+// applied(changes) sees each set of changes once made.
+void ApplyRowHeightsLaidOut(
+    QTextDocument& text, const std::function<void(const std::vector<TRowHeightChange>&)>& applied)
 {
-    const std::map<int, std::vector<QTextTable*>> byDepth = TablesWithRowHeights(text);
+    const std::map<int, std::vector<QTextTable*>> byDepth = TablesWithRowHeights(*text.rootFrame());
     if (byDepth.empty())
         return;
     const qreal scale = QtLengthScale(text);
@@ -465,6 +701,7 @@ void ApplyRowHeights(QTextDocument& text)
         if (changes.empty())
             continue;
         ApplyRowHeightChanges(text, changes);
+        applied(changes);
         // Qt does not always lay out again what follows a table whose cells changed.
         text.markContentsDirty(0, text.characterCount());
     }
@@ -483,9 +720,19 @@ struct TItem {
     qreal RepeatBottom = 0;
     // The item starts in the next column (ForceBreakBefore is set too).
     bool ColumnBreak = false;
+    // The first line of a paragraph: the paragraph's own space above it.
+    qreal SpaceAbove = 0;
     // The item starts a later section (ForceBreakBefore is set too).
     std::optional<TSectionSetup> Section;
 };
+
+// In Qt's measure.
+qreal SpaceAboveOf(const QTextBlockFormat& format)
+{
+    const qreal margin = std::max<qreal>(format.topMargin(), 0);
+    return format.hasProperty(OwnSpaceAbove) ? std::clamp(format.doubleProperty(OwnSpaceAbove), 0.0, margin)
+                                             : margin;
+}
 
 // Marks the first item of a paragraph or table that starts a section or a column.
 void MarkStart(TItem& item, const QTextFormat& format)
@@ -554,6 +801,7 @@ private:
             item.Position = block.position() + line.textStart();
             if (i == 0) {
                 item.ForceBreakBefore = format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore;
+                item.SpaceAbove = SpaceAboveOf(format) * QtLengthScale(*block.document());
                 MarkStart(item, format);
             } else {
                 item.CanBreakBefore = !together && !(widows && (i == 1 || i == lines - 1));
@@ -970,6 +1218,156 @@ void UseLayoutDevice(QTextDocument& text)
     SetQtIndentWidth(text, IndentWidthInPoints(text));
 }
 
+namespace {
+
+// count paragraphs, tables and frames of a prepared text from first on, copied to be laid out
+// alone at width units, and what a position in the copy adds for the same place in the text;
+// no copy when there is nothing to copy.
+std::pair<std::unique_ptr<QTextDocument>, int> CopyAlone(
+    const QTextDocument& text, const QTextFrame::iterator& first, int count, qreal width)
+{
+    std::unique_ptr<QTextDocument> copy = CopyText(text, true, first, count);
+    UseLayoutDevice(*copy);
+    copy->setTextWidth(width);
+    const QTextFrame* frame = first.currentFrame();
+    if (!frame)
+        return {std::move(copy), first.currentBlock().position()};
+    const QList<QTextFrame*> copies = copy->rootFrame()->childFrames();
+    if (copies.isEmpty())
+        return {nullptr, 0};
+    return {std::move(copy), frame->firstPosition() - copies.front()->firstPosition()};
+}
+
+// Row heights for every table of the main flow, each laid out alone at width units, where its
+// rows lie as they do in the whole text: a long text laid out whole may reach further than Qt's
+// layout goes. Made before the text has a layout: an edit of a laid-out text lays out all
+// before it.
+void ApplyRowHeights(QTextDocument& text, qreal width)
+{
+    for (auto it = text.rootFrame()->begin(); !it.atEnd(); ++it) {
+        auto* table = qobject_cast<QTextTable*>(it.currentFrame());
+        if (!table || TablesWithRowHeights(*table).empty())
+            continue;
+        const auto [alone, offset] = CopyAlone(text, it, 1, width);
+        if (!alone)
+            continue;
+        ApplyRowHeightsLaidOut(*alone, [&](const std::vector<TRowHeightChange>& changes) {
+            std::vector<TRowHeightChange> mapped = changes;
+            for (TRowHeightChange& change : mapped) {
+                change.Table
+                    = qobject_cast<QTextTable*>(text.frameAt(change.Table->firstPosition() + offset));
+                change.Position += offset;
+                if (change.Clip >= 0) {
+                    change.Clip += offset;
+                    change.ClipEnd += offset;
+                }
+            }
+            if (std::any_of(mapped.begin(), mapped.end(), [](const auto& change) { return !change.Table; }))
+                return;
+            ApplyRowHeightChanges(text, mapped);
+        });
+    }
+}
+
+bool HoldsSlashJoiner(const QTextBlock& block)
+{
+    const QString content = block.text();
+    for (qsizetype i = 1; i < content.size(); ++i)
+        if (content.at(i) == WordJoiner && content.at(i - 1) == QLatin1Char('/'))
+            return true;
+    return false;
+}
+
+bool ElementHoldsSlashJoiner(const QTextFrame::iterator& it)
+{
+    const QTextFrame* frame = it.currentFrame();
+    if (!frame)
+        return HoldsSlashJoiner(it.currentBlock());
+    const QTextDocument& text = *frame->document();
+    for (QTextBlock block = text.findBlock(frame->firstPosition());
+         block.isValid() && block.position() <= frame->lastPosition(); block = block.next())
+        if (HoldsSlashJoiner(block))
+            return true;
+    return false;
+}
+
+// The joiners after a "/" in the words of a laid-out text that are wider than their line: Qt
+// breaks such a word where the line ends, and moves a narrower one to the next line whole.
+// Words run between the places where Qt's line breaking may break.
+std::vector<int> OverlongSlashJoiners(const QTextDocument& text)
+{
+    std::vector<int> found;
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        if (!layout || layout->lineCount() < 2 || !HoldsSlashJoiner(block))
+            continue;
+        const QString content = block.text();
+        QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, content);
+        for (qsizetype start = 0; start >= 0 && start < content.size();) {
+            const qsizetype next = breaks.toNextBoundary();
+            const qsizetype stop = next < 0 ? content.size() : next;
+            qsizetype last = stop - 1;
+            while (last > start && content.at(last).isSpace())
+                --last;
+            std::vector<int> joiners;
+            for (qsizetype at = start + 1; at <= last; ++at)
+                if (content.at(at) == WordJoiner && content.at(at - 1) == QLatin1Char('/'))
+                    joiners.push_back(block.position() + static_cast<int>(at));
+            if (!joiners.empty()
+                && layout->lineForTextPosition(static_cast<int>(start)).lineNumber()
+                    != layout->lineForTextPosition(static_cast<int>(last)).lineNumber())
+                found.insert(found.end(), joiners.begin(), joiners.end());
+            start = next;
+        }
+    }
+    return found;
+}
+
+// A word processor breaks a word after its "/" only where the word alone is wider than its
+// line. The paragraphs and tables holding words kept whole are laid out at width units in runs
+// that one layout holds, and the words too wide for their lines lose their joiners. Made before
+// the text has a layout, as row heights are.
+void BreakOverlongSlashWords(QTextDocument& text, qreal width)
+{
+    // Paragraphs between two that hold such words go with them, up to this many.
+    constexpr int Gap = 64;
+    std::vector<int> joiners;
+    auto it = text.rootFrame()->begin();
+    while (!it.atEnd()) {
+        if (!ElementHoldsSlashJoiner(it)) {
+            ++it;
+            continue;
+        }
+        const auto first = it;
+        int count = 0;
+        int taken = 0;
+        qreal extent = 0;
+        for (int gap = 0; !it.atEnd() && gap <= Gap && count < PieceElements && extent < PieceExtent; ++it) {
+            ++count;
+            extent += ElementExtent(it, width);
+            gap = ElementHoldsSlashJoiner(it) ? 0 : gap + 1;
+            if (gap == 0)
+                taken = count;
+        }
+        const auto [run, offset] = CopyAlone(text, first, taken, width);
+        if (!run)
+            continue;
+        LayOutWhole(*run);
+        for (const int at : OverlongSlashJoiners(*run))
+            joiners.push_back(at + offset);
+    }
+    QTextCursor cursor(&text);
+    for (auto at = joiners.rbegin(); at != joiners.rend(); ++at) {
+        if (text.characterAt(*at) != WordJoiner || text.characterAt(*at - 1) != QLatin1Char('/'))
+            continue;
+        cursor.setPosition(*at);
+        cursor.setPosition(*at + 1, QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+}
+
+} // namespace
+
 // A page as the body is broken into pages: its size in points, every other length in layout
 // units.
 struct TPaginator::TBodyPage {
@@ -1035,8 +1433,8 @@ void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, 
 namespace {
 
 // PrepareText's clone before its page fields are filled and it is laid out.
-std::unique_ptr<QTextDocument> PrepareFormats(
-    const QTextDocument& source, qreal width, bool leaveOutHidden, qreal defaultTab)
+std::unique_ptr<QTextDocument> PrepareFormats(const QTextDocument& source, qreal width, bool leaveOutHidden,
+    qreal defaultTab, qreal tallest, qreal tallestPicture)
 {
     std::unique_ptr<QTextDocument> text = CopyText(source);
     UseLayoutDevice(*text);
@@ -1048,6 +1446,7 @@ std::unique_ptr<QTextDocument> PrepareFormats(
     if (leaveOutHidden) {
         RemoveHidden(*text);
         KeepSlashWordsWhole(*text);
+        KeepRightTabTextOnItsLine(*text);
     }
     SpellOutSmallCaps(*text);
     ShowUndrawable(*text);
@@ -1059,26 +1458,38 @@ std::unique_ptr<QTextDocument> PrepareFormats(
     KeepParagraphsAfterTables(*text);
     TParagraphBorders::MakeRoom(*text);
     KeepSpaceAboveParagraphsAfterTables(*text);
+    if (tallest > 0)
+        BoundVerticalLengths(*text, tallest);
+    if (tallestPicture > 0)
+        BoundPictures(*text, tallestPicture);
     ApplyLayoutTabStops(*text, defaultTab, width);
     batch.endEditBlock();
     return text;
 }
 
-void FinishText(QTextDocument& text, qreal width, int page, int pageCount)
+void FinishText(QTextDocument& text, qreal width, bool leaveOutHidden, int page, int pageCount)
 {
+    const qreal extent = std::max(width, MinimumExtent) * Units;
+    QTextCursor batch(&text);
+    batch.beginEditBlock();
     FillPageFields(
         text, [page](int) { return page; }, pageCount);
-    text.setTextWidth(std::max(width, MinimumExtent) * Units);
-    ApplyRowHeights(text);
+    if (leaveOutHidden)
+        BreakOverlongSlashWords(text, extent);
+    ApplyRowHeights(text, extent);
+    batch.endEditBlock();
+    text.setTextWidth(extent);
+    PlaceContentsNumbers(text, extent);
 }
 
 } // namespace
 
-std::unique_ptr<QTextDocument> PrepareText(
-    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab)
+std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal width, bool leaveOutHidden,
+    int page, int pageCount, qreal defaultTab, qreal tallest, qreal tallestPicture)
 {
-    std::unique_ptr<QTextDocument> text = PrepareFormats(source, width, leaveOutHidden, defaultTab);
-    FinishText(*text, width, page, pageCount);
+    std::unique_ptr<QTextDocument> text
+        = PrepareFormats(source, width, leaveOutHidden, defaultTab, tallest, tallestPicture);
+    FinishText(*text, width, leaveOutHidden, page, pageCount);
     return text;
 }
 
@@ -1086,12 +1497,13 @@ const QTextDocument* TPaginator::PageText(const QTextDocument& source, qreal wid
 {
     TPageText& prepared = FPageTexts[{&source, qRound64(width * 100)}];
     if (!prepared.Shared && !prepared.Formats) {
-        std::unique_ptr<QTextDocument> text = PrepareFormats(source, width, FLeaveOutHidden, FDefaultTab);
+        std::unique_ptr<QTextDocument> text
+            = PrepareFormats(source, width, FLeaveOutHidden, FDefaultTab, 0, 0);
         if (FillPageFields(
                 *text, [](int) { return 0; }, 0))
             prepared.Formats = std::move(text);
         else {
-            FinishText(*text, width, 0, 0);
+            FinishText(*text, width, FLeaveOutHidden, 0, 0);
             prepared.Shared = Keep(std::move(text));
         }
     }
@@ -1099,7 +1511,7 @@ const QTextDocument* TPaginator::PageText(const QTextDocument& source, qreal wid
         return prepared.Shared;
     std::unique_ptr<QTextDocument> text = CopyText(*prepared.Formats, true);
     UseLayoutDevice(*text);
-    FinishText(*text, width, page, pageCount);
+    FinishText(*text, width, FLeaveOutHidden, page, pageCount);
     return Keep(std::move(text));
 }
 
@@ -1171,7 +1583,11 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
     const qreal firstWidth = ColumnsOf(
         FPageSize.width() * Units - TwipsToUnits(first.Left) - TwipsToUnits(first.Right), firstSection)
                                  .Widths.front();
-    auto body = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab);
+    const qreal firstHeight = std::max(
+        FPageSize.height() - TwipsToPoints(std::max(first.Top, 0)) - TwipsToPoints(std::max(first.Bottom, 0)),
+        MinimumExtent);
+    auto body = PrepareText(document.Body(), firstWidth / Units, FLeaveOutHidden, 0, 0, FDefaultTab,
+        firstHeight, FPageSize.height());
     KeepSpaceAboveFirstParagraph(*body);
     TFootnoteLayout::AppendEndnotes(document, *body, FLeaveOutHidden, FDefaultTab);
     // Page fields in the body get the page they land on; that can move text, so lay out twice.
@@ -1357,6 +1773,10 @@ private:
     std::unique_ptr<QTextDocument> Piece(int element, int offset);
     // The rest of text from position on, laid out as continuing on a page reached by a break.
     void Continue(QTextDocument& rest, const QTextDocument& text, int position, qreal width) const;
+    // A page or column that a manual break starts shows its first paragraph's space above,
+    // unless the report says to leave it out.
+    bool KeepsSpaceAfter(const QTextBlockFormat& format) const;
+    void KeepSpaceAfterBreak();
     // Which paragraph, table or frame of the body, and how far into it, the current layout's
     // position is.
     std::pair<int, int> SourcePlace(int position) const;
@@ -1422,9 +1842,13 @@ TPaginator::TBodyBreaker::TBodyBreaker(TPaginator& owner, const TReportDocument&
     FSourceAt = FSource->rootFrame()->begin();
     FBudget = qint64(RelayoutBudget) * FSource->blockCount();
     int elements = 0;
-    for (auto it = FSourceAt; !it.atEnd(); ++it)
+    qreal extent = 0;
+    for (auto it = FSourceAt; !it.atEnd(); ++it) {
         ++elements;
-    if (elements > PieceElements || FSource->characterCount() > PieceCharacters)
+        if (extent <= PieceExtent)
+            extent += ElementExtent(it, FSource->textWidth());
+    }
+    if (elements > PieceElements || FSource->characterCount() > PieceCharacters || extent > PieceExtent)
         FCurrent = owner.Keep(Piece(0, 0));
     else {
         FCurrent = FSource;
@@ -1439,11 +1863,15 @@ std::unique_ptr<QTextDocument> TPaginator::TBodyBreaker::Piece(int element, int 
         ++FSourceAt;
     int count = 0;
     int characters = 0;
+    qreal extent = 0;
     auto it = FSourceAt;
-    for (; !it.atEnd() && count < PieceElements && characters < PieceCharacters; ++it, ++count)
+    for (; !it.atEnd() && count < PieceElements && characters < PieceCharacters && extent < PieceExtent;
+         ++it, ++count) {
         characters += it.currentFrame()
             ? it.currentFrame()->lastPosition() - it.currentFrame()->firstPosition() + 2
             : it.currentBlock().length();
+        extent += ElementExtent(it, FSource->textWidth());
+    }
     FPieceFirst = element;
     FPieceOffset = offset;
     FPieceEnd = element + count;
@@ -1466,16 +1894,35 @@ void TPaginator::TBodyBreaker::Continue(
     cursor.setPosition(position, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
     QTextBlockFormat format = cursor.blockFormat();
+    const bool whole = position == text.findBlock(position).position();
+    const qreal above = whole && KeepsSpaceAfter(format) ? SpaceAboveOf(format) : 0;
     format.setPageBreakPolicy(QTextFormat::PageBreak_Auto);
-    if (position != text.findBlock(position).position())
+    if (!whole)
         format.setTextIndent(0);
     cursor.setBlockFormat(format);
     UseLayoutDevice(rest);
-    // The rest starts on a page reached by a break, where the space above goes.
+    // The rest starts on a page reached by a break, where the space above goes but after a
+    // manual break.
     QTextFrameFormat root = rest.rootFrame()->frameFormat();
-    root.setTopMargin(0);
+    root.setTopMargin(above);
     rest.rootFrame()->setFrameFormat(root);
     rest.setTextWidth(width);
+}
+
+bool TPaginator::TBodyBreaker::KeepsSpaceAfter(const QTextBlockFormat& format) const
+{
+    return !FDocument.SuppressSpaceAfterBreaks() && !TSectionSetup::Of(format)
+        && ((format.pageBreakPolicy() & QTextFormat::PageBreak_AlwaysBefore)
+            || format.boolProperty(Prop::ColumnBreakBefore));
+}
+
+void TPaginator::TBodyBreaker::KeepSpaceAfterBreak()
+{
+    if (FFirst == 0 || FFirst >= FItems.size() || FDocument.SuppressSpaceAfterBreaks())
+        return;
+    const TItem& item = FItems[FFirst];
+    if (item.ForceBreakBefore && !item.Section && item.SpaceAbove > 0)
+        FPageStart = std::max(FItems[FFirst - 1].Bottom, item.Top - item.SpaceAbove);
 }
 
 std::pair<int, int> TPaginator::TBodyBreaker::SourcePlace(int position) const
@@ -1685,6 +2132,7 @@ size_t TPaginator::TBodyBreaker::FillColumns(TFrame& frame, qreal y, qreal& fill
     const int columns = std::max(FSection.Columns, 1);
     UsePiece(frame.Height);
     UseWidth(frame, filled, layout.Widths.front());
+    KeepSpaceAfterBreak();
     // A new layout for another column may bring notes or leave them behind.
     const std::function<qreal(size_t)> reserveFor = [this](size_t last) { return NotesReserve(last); };
     qreal columnHeight = std::max(frame.Bottom - y, MinimumExtent * Units);
@@ -1695,8 +2143,10 @@ size_t TPaginator::TBodyBreaker::FillColumns(TFrame& frame, qreal y, qreal& fill
     const size_t blockStart = page.Slices.size();
     size_t next = FFirst;
     for (int column = 0; column < columns; ++column) {
-        if (column > 0)
+        if (column > 0) {
             UseWidth(frame, filled, layout.Widths[static_cast<size_t>(column)]);
+            KeepSpaceAfterBreak();
+        }
         next = FillPage(FItems, FFirst, FPageStart, columnHeight, reserveFor);
         TBodySlice slice;
         slice.Text = FCurrent;

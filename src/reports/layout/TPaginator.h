@@ -145,9 +145,11 @@ void UseLayoutDevice(QTextDocument& text);
 
 // The clone of a text with hidden text removed, Page/NumPages fields set and its lengths and
 // tab stops in the layout's measure (default stops every defaultTab points), laid out at width
-// points on the layout device. Used for every text the paginator shows.
-std::unique_ptr<QTextDocument> PrepareText(
-    const QTextDocument& source, qreal width, bool leaveOutHidden, int page, int pageCount, qreal defaultTab);
+// points on the layout device. Space above and below paragraphs and exact or least line heights
+// are bound to tallest points, the heights of pictures to tallestPicture points, where those
+// are positive. Used for every text the paginator shows.
+std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal width, bool leaveOutHidden,
+    int page, int pageCount, qreal defaultTab, qreal tallest = 0, qreal tallestPicture = 0);
 
 // A piece of a laid-out copy's text as the report holds it: without the invisible characters
 // that copies leaving hidden text out take to keep words whole on their lines.

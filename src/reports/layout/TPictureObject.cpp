@@ -37,7 +37,16 @@ void TPictureObject::Install(QTextDocument& text)
 
 QSizeF TPictureObject::intrinsicSize(QTextDocument* doc, int, const QTextFormat& format)
 {
-    const QTextImageFormat image = format.toImageFormat();
+    QSizeF size = SizeInPoints(doc, format.toImageFormat());
+    // Widths and heights are points; the layout device may count other units.
+    QPaintDevice* device = doc && doc->documentLayout() ? doc->documentLayout()->paintDevice() : nullptr;
+    if (device)
+        size *= device->logicalDpiY() / 72.0;
+    return size;
+}
+
+QSizeF TPictureObject::SizeInPoints(const QTextDocument* doc, const QTextImageFormat& image)
+{
     QSizeF size(image.width(), image.height());
     if (size.width() <= 0 || size.height() <= 0) {
         const QImage resource = ResourceImage(doc, image);
@@ -49,10 +58,6 @@ QSizeF TPictureObject::intrinsicSize(QTextDocument* doc, int, const QTextFormat&
         else if (size.width() <= 0 || size.height() <= 0)
             size = natural;
     }
-    // Widths and heights are points; the layout device may count other units.
-    QPaintDevice* device = doc && doc->documentLayout() ? doc->documentLayout()->paintDevice() : nullptr;
-    if (device)
-        size *= device->logicalDpiY() / 72.0;
     return size;
 }
 

@@ -4,6 +4,7 @@
 #include <QTextObjectInterface>
 
 class QTextDocument;
+class QTextImageFormat;
 
 namespace vmr::reports {
 
@@ -18,6 +19,8 @@ public:
 
     // The text's layout draws its pictures through a handler it owns.
     static void Install(QTextDocument& text);
+    // A picture's size in points: as the text gives it, the rest from its image's proportions.
+    static QSizeF SizeInPoints(const QTextDocument* doc, const QTextImageFormat& format);
 
     QSizeF intrinsicSize(QTextDocument* doc, int posInDocument, const QTextFormat& format) override;
     void drawObject(QPainter* painter, const QRectF& rect, QTextDocument* doc, int posInDocument,

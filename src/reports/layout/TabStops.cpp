@@ -146,6 +146,24 @@ void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width, int
     }
 }
 
+void PlaceRightStopsForLaterLines(QTextDocument& text, const QTextBlock& block)
+{
+    QTextBlockFormat format = block.blockFormat();
+    if (!format.hasProperty(Prop::LayoutTabs) || format.textIndent() == 0)
+        return;
+    // The first line starts textIndent after the others.
+    const qreal shift = format.textIndent() / UnitsPerPoint(text) / PointsPerQtLength(text);
+    QList<QTextOption::Tab> tabs = format.tabPositions();
+    for (QTextOption::Tab& tab : tabs)
+        if (tab.type == QTextOption::RightTab)
+            tab.position = std::max<qreal>(0, tab.position + shift);
+    format.setTabPositions(tabs);
+    format.setProperty(Prop::LayoutTabs, format.property(QTextFormat::TabPositions));
+    QTextCursor cursor(&text);
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(format);
+}
+
 bool ToPointTabStops(QTextBlockFormat& format)
 {
     if (!format.hasProperty(Prop::LayoutTabs))

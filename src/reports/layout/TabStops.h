@@ -20,6 +20,12 @@ namespace vmr::reports {
 // rewrite are taken as the block's own. Call inside an edit block.
 void ApplyLayoutTabStops(QTextDocument& text, qreal defaultTab, qreal width, int from = 0, int to = -1);
 
+// Qt measures the stops of every line from that line's start, and ApplyLayoutTabStops from
+// where the first line starts; the lines after it start elsewhere when the first line has an
+// indent of its own. Moves the right stops of a block rewritten by ApplyLayoutTabStops so that
+// they land where the report says on the lines after the first. Call inside an edit block.
+void PlaceRightStopsForLaterLines(QTextDocument& text, const QTextBlock& block);
+
 // Gives a block format rewritten by ApplyLayoutTabStops its own stops back; false when it has
 // them already.
 bool ToPointTabStops(QTextBlockFormat& format);

@@ -307,6 +307,8 @@ QString DumpDocument(const TReportDocument& document)
         {THeaderFooterKind::EvenFooter, "even-page footer"}};
     if (document.FacingPages())
         dump.Line(0, QStringLiteral("facing pages"));
+    if (document.SuppressSpaceAfterBreaks())
+        dump.Line(0, QStringLiteral("no space above after breaks"));
     for (const auto& part : parts) {
         if (QTextDocument* text = document.HeaderFooter(part.Kind)) {
             dump.Line(0, QLatin1String(part.Name));

@@ -183,6 +183,7 @@ void TReportDocument::Clear()
     EndnoteNumbering = TNoteNumbering();
     FTitlePage = false;
     FFacingPages = false;
+    FSuppressSpaceAfterBreaks = false;
     Header = TPageHeader();
     PrintParameter = TPrintParameter();
     RTFVariables.Clear();

@@ -54,6 +54,10 @@ public:
     // RTF's facing pages (\facingp): even pages take the even header and footer.
     bool FacingPages() const { return FFacingPages; }
     void SetFacingPages(bool on) { FFacingPages = on; }
+    // RTF's \sprsspbf: a paragraph that starts a page after a manual page or column break leaves
+    // out its space above, as it does after a page break of its own; without it the space stays.
+    bool SuppressSpaceAfterBreaks() const { return FSuppressSpaceAfterBreaks; }
+    void SetSuppressSpaceAfterBreaks(bool on) { FSuppressSpaceAfterBreaks = on; }
     QTextDocument* HeaderForPage(int page) const;
     QTextDocument* FooterForPage(int page) const;
 
@@ -118,6 +122,7 @@ private:
     std::vector<TNote> FNotes;
     bool FTitlePage = false;
     bool FFacingPages = false;
+    bool FSuppressSpaceAfterBreaks = false;
     bool FModified = false;
 };
 

@@ -5,6 +5,7 @@
 #include "common/TextUtils.h"
 #include "reports/layout/TFootnoteLayout.h"
 #include "reports/layout/TPaginator.h"
+#include "reports/layout/TPictureObject.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/model/TListLabels.h"
 #include "reports/text/CodePages.h"
@@ -57,6 +58,38 @@ std::unique_ptr<QTextDocument> CloneBody(const QTextDocument& body)
     return copy;
 }
 
+// Spacing, line heights and the heights of pictures leave the lines of the main flow as they
+// are, and one layout of a long text with them may reach further than Qt's layout goes. Cells
+// keep theirs: they decide which lines a row of an exact height shows.
+void WithoutVerticalSpacing(QTextDocument& text, const QTextBlock& block, QTextCursor& cursor)
+{
+    if (text.frameAt(block.position()) != text.rootFrame())
+        return;
+    std::vector<std::pair<int, QTextImageFormat>> pictures;
+    for (auto it = block.begin(); !it.atEnd(); ++it)
+        if (it.fragment().charFormat().isImageFormat())
+            for (int at = 0; at < it.fragment().length(); ++at)
+                pictures.emplace_back(
+                    it.fragment().position() + at, it.fragment().charFormat().toImageFormat());
+    for (auto& [position, image] : pictures) {
+        image.setWidth(TPictureObject::SizeInPoints(&text, image).width());
+        image.setHeight(1);
+        cursor.setPosition(position);
+        cursor.setPosition(position + 1, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(image);
+    }
+    QTextBlockFormat format = block.blockFormat();
+    if (format.topMargin() == 0 && format.bottomMargin() == 0
+        && !format.hasProperty(QTextFormat::LineHeightType))
+        return;
+    format.setTopMargin(0);
+    format.setBottomMargin(0);
+    format.clearProperty(QTextFormat::LineHeight);
+    format.clearProperty(QTextFormat::LineHeightType);
+    cursor.setPosition(block.position());
+    cursor.setBlockFormat(format);
+}
+
 // The body laid out as it prints: hidden text left out, list labels as text, lines broken
 // at the page's text width.
 std::unique_ptr<QTextDocument> LaidOutBody(const TReportDocument& document)
@@ -67,6 +100,7 @@ std::unique_ptr<QTextDocument> LaidOutBody(const TReportDocument& document)
     TListLabels labels;
     QTextCursor cursor(marked.get());
     for (QTextBlock block = marked->begin(); block.isValid(); block = block.next()) {
+        WithoutVerticalSpacing(*marked, block, cursor);
         const QString label = TListLabels::Placed(block, labels.Next(block));
         if (label.isEmpty())
             continue;

@@ -130,6 +130,7 @@ constexpr TWordEntry WordTable[] = {
     {"footery", {TWord::FooterY, TWordKind::Value, TWordGroup::Document}},
     {"titlepg", {TWord::TitlePg, TWordKind::Toggle, TWordGroup::Section}},
     {"facingp", {TWord::FacingP, TWordKind::Toggle, TWordGroup::Section}},
+    {"sprsspbf", {TWord::SprsSpBf, TWordKind::Flag, TWordGroup::Section}},
     {"chftn", {TWord::Chftn, TWordKind::Flag, TWordGroup::Section}},
     {"ftnalt", {TWord::FtnAlt, TWordKind::Flag, TWordGroup::Section}},
     {"ftnstart", {TWord::FtnStart, TWordKind::Value, TWordGroup::Section}},

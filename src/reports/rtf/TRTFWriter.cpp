@@ -970,6 +970,8 @@ QByteArray TWriterRun::Run()
     out += Number("margl", header.LeftMargin) + Number("margr", header.RightMargin);
     out += Number("margt", header.TopMargin) + Number("margb", header.BottomMargin);
     out += Number("deftab", header.DefaultTabstop);
+    if (FDocument.SuppressSpaceAfterBreaks())
+        out += "\\sprsspbf";
     out += NoteNumbering();
     if (header.Landscape)
         out += "\\landscape";

@@ -110,6 +110,7 @@ enum class TWord {
     FtnAlt,
     Chftn,
     FacingP,
+    SprsSpBf,
     FtnStart,
     AftnStart,
     FtnNumbering,

@@ -149,6 +149,10 @@ void TReaderRun::SectionWord(const QByteArray& word, TWord id, bool hasParam, in
         if (!FInsert)
             FDocument.SetFacingPages(on);
         break;
+    case TWord::SprsSpBf:
+        if (!FInsert)
+            FDocument.SetSuppressSpaceAfterBreaks(true);
+        break;
     case TWord::FtnStart:
         if (!FInsert)
             FDocument.FootnoteNumbering.Start = Clamp(param, 1, 9999);
