@@ -1,7 +1,8 @@
 // Report layout speed against the report's length: a generated report (a header, a footer
 // with "Page X of Y", a heading kept with the next paragraph every 25 paragraphs and a
 // four-row table every 40) of four sizes is read, laid out into pages and written as a PDF.
-// Each step's time per 1,000 paragraphs stays flat when the step is linear in the length.
+// Each step's time per 1,000 paragraphs stays flat when the step is linear in the length; the
+// total is what rendering the report to a PDF takes.
 // 200,000 paragraphs (24,000 pages) are far more than one Qt layout holds: the paginator lays
 // such a body out in pieces.
 //
@@ -65,8 +66,8 @@ int main(int argc, char** argv)
     if (sizes.empty())
         sizes = {5000, 20000, 50000, 200000};
     QTemporaryDir folder;
-    std::printf("%10s %7s %9s %9s %9s   %s\n", "paragraphs", "pages", "read s", "layout s", "pdf s",
-        "per 1,000 paragraphs: read / layout / pdf ms");
+    std::printf("%10s %7s %9s %9s %9s %9s   %s\n", "paragraphs", "pages", "read s", "layout s", "pdf s",
+        "total s", "per 1,000 paragraphs: read / layout / pdf / total ms");
     for (const int paragraphs : sizes) {
         QByteArray rtf = LongReport(paragraphs);
         QBuffer input(&rtf);
@@ -83,8 +84,9 @@ int main(int argc, char** argv)
         TPageRenderer(pages).WritePdf(QDir(folder.path()).filePath(QStringLiteral("long.pdf")), {});
         const double pdf = Seconds(timer);
         const double per = 1000.0 / paragraphs * 1000.0;
-        std::printf("%10d %7d %9.2f %9.2f %9.2f   %.1f / %.1f / %.1f\n", paragraphs, pages.PageCount(), read,
-            layout, pdf, read * per, layout * per, pdf * per);
+        const double total = read + layout + pdf;
+        std::printf("%10d %7d %9.2f %9.2f %9.2f %9.2f   %.1f / %.1f / %.1f / %.1f\n", paragraphs,
+            pages.PageCount(), read, layout, pdf, total, read * per, layout * per, pdf * per, total * per);
         std::fflush(stdout);
     }
     return 0;

@@ -37,6 +37,7 @@ private slots:
     void longNoteGoesOnOnTheNextPage();
     void eachPageShowsTheNotesOfItsReferences();
     void evenPagesTakeTheEvenHeaderWithFacingPages();
+    void endnotesFollowABodyTallerThanOneLayout();
 };
 
 void TestFootnoteLayout::notesAreKeptAndWrittenBack()
@@ -149,6 +150,20 @@ void TestFootnoteLayout::evenPagesTakeTheEvenHeaderWithFacingPages()
             pages.Page(2).HeaderText->toPlainText(), facing ? QStringLiteral("Even") : QStringLiteral("Odd"));
         QCOMPARE(pages.Page(3).HeaderText->toPlainText(), QStringLiteral("Odd"));
     }
+}
+
+void TestFootnoteLayout::endnotesFollowABodyTallerThanOneLayout()
+{
+    // 45,000 lines of 72 pt type: the body is taller than the 2^25 units one Qt layout holds.
+    const auto document = ReadRtf("{\\rtf1\\paperh31680\\fs144 Text{\\super\\chftn}{\\footnote\\ftnalt "
+                                  "{\\super\\chftn} The endnote.}\\par "
+        + Paragraphs(45000, "x") + "}");
+    const TPaginator pages(*document);
+    QVERIFY(pages.PageCount() > 2000);
+    const TLaidOutPage& last = pages.Page(pages.PageCount());
+    const QString text = last.Body()->toPlainText();
+    QVERIFY(text.contains(QLatin1String("The endnote.")));
+    QVERIFY(text.indexOf(QLatin1String("x 44999")) < text.indexOf(QLatin1String("The endnote.")));
 }
 
 QTEST_MAIN(TestFootnoteLayout)

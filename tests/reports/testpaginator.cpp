@@ -223,6 +223,9 @@ private slots:
             QCOMPARE(pages.Page(number).FooterText->toPlainText().trimmed(),
                 QStringLiteral("Page %1 of 3").arg(number));
         }
+        // A header without page fields is one text for all its pages.
+        QCOMPARE(pages.Page(2).HeaderText, pages.Page(3).HeaderText);
+        QVERIFY(pages.Page(2).FooterText != pages.Page(3).FooterText);
         // The report keeps its own field results.
         QVERIFY(document.FooterForPage(2)->toPlainText().contains(QLatin1String("Page 1 of 1")));
     }

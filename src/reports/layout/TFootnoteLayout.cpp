@@ -161,6 +161,11 @@ void TFootnoteLayout::AppendEndnotes(
     // The body is in Qt's measure on its layout device.
     const qreal units = UnitsPerPoint(body);
     const qreal qt = PointsPerQtLength(body);
+    const qreal width = body.textWidth();
+    const QSizeF pageSize = body.pageSize();
+    // A cursor at the end of a text of some width lays all of it out first, and Qt's layout of
+    // a body longer than one layout holds does not end: the notes go in while it has none.
+    body.setPageSize(QSizeF(0, 0));
     QTextCursor cursor(&body);
     cursor.movePosition(QTextCursor::End);
     QTextBlockFormat separator;
@@ -171,10 +176,11 @@ void TFootnoteLayout::AppendEndnotes(
     cursor.insertBlock(separator, QTextCharFormat());
     for (const TReference& reference : references) {
         cursor.insertBlock(QTextBlockFormat(), QTextCharFormat());
-        const auto note = PrepareText(
-            document.Note(reference.Note), body.textWidth() / units, leaveOutHidden, 0, 0, defaultTab);
+        const auto note
+            = PrepareText(document.Note(reference.Note), width / units, leaveOutHidden, 0, 0, defaultTab);
         AppendNote(cursor, *note, true);
     }
+    body.setPageSize(pageSize);
 }
 
 } // namespace vmr::reports

@@ -24,6 +24,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 namespace vmr::reports {
 
@@ -1148,6 +1149,11 @@ std::unique_ptr<QTextDocument> CopyText(
     const QTextDocument& source, bool prepared, QTextFrame::iterator from, int count)
 {
     auto copy = std::make_unique<QTextDocument>();
+    // Nobody undoes a change to a copy; the undo stack would hold the whole text again.
+    copy->setUndoRedoEnabled(false);
+    // No width until the copy is ready: Qt lays a text of some width out again, in part, at
+    // every change to its whole (font, measure, device), and a copy takes several of them.
+    copy->setPageSize(QSizeF(0, 0));
     copy->setDefaultFont(source.defaultFont());
     copy->setDefaultTextOption(source.defaultTextOption());
     copy->setIndentWidth(IndentWidthInPoints(source));
@@ -1424,8 +1430,11 @@ void TPaginator::PlaceNotes(TNotesState& notes, TBodyPage& page, qreal bodyEnd, 
     notes.From = to;
 }
 
-std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal width, bool leaveOutHidden,
-    int page, int pageCount, qreal defaultTab, qreal tallest, qreal tallestPicture)
+namespace {
+
+// PrepareText's clone before its page fields are filled and it is laid out.
+std::unique_ptr<QTextDocument> PrepareFormats(const QTextDocument& source, qreal width, bool leaveOutHidden,
+    qreal defaultTab, qreal tallest, qreal tallestPicture)
 {
     std::unique_ptr<QTextDocument> text = CopyText(source);
     UseLayoutDevice(*text);
@@ -1454,15 +1463,56 @@ std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal wi
     if (tallestPicture > 0)
         BoundPictures(*text, tallestPicture);
     ApplyLayoutTabStops(*text, defaultTab, width);
-    FillPageFields(
-        *text, [page](int) { return page; }, pageCount);
-    if (leaveOutHidden)
-        BreakOverlongSlashWords(*text, std::max(width, MinimumExtent) * Units);
-    ApplyRowHeights(*text, std::max(width, MinimumExtent) * Units);
     batch.endEditBlock();
-    text->setTextWidth(std::max(width, MinimumExtent) * Units);
-    PlaceContentsNumbers(*text, std::max(width, MinimumExtent) * Units);
     return text;
+}
+
+void FinishText(QTextDocument& text, qreal width, bool leaveOutHidden, int page, int pageCount)
+{
+    const qreal extent = std::max(width, MinimumExtent) * Units;
+    QTextCursor batch(&text);
+    batch.beginEditBlock();
+    FillPageFields(
+        text, [page](int) { return page; }, pageCount);
+    if (leaveOutHidden)
+        BreakOverlongSlashWords(text, extent);
+    ApplyRowHeights(text, extent);
+    batch.endEditBlock();
+    text.setTextWidth(extent);
+    PlaceContentsNumbers(text, extent);
+}
+
+} // namespace
+
+std::unique_ptr<QTextDocument> PrepareText(const QTextDocument& source, qreal width, bool leaveOutHidden,
+    int page, int pageCount, qreal defaultTab, qreal tallest, qreal tallestPicture)
+{
+    std::unique_ptr<QTextDocument> text
+        = PrepareFormats(source, width, leaveOutHidden, defaultTab, tallest, tallestPicture);
+    FinishText(*text, width, leaveOutHidden, page, pageCount);
+    return text;
+}
+
+const QTextDocument* TPaginator::PageText(const QTextDocument& source, qreal width, int page, int pageCount)
+{
+    TPageText& prepared = FPageTexts[{&source, qRound64(width * 100)}];
+    if (!prepared.Shared && !prepared.Formats) {
+        std::unique_ptr<QTextDocument> text
+            = PrepareFormats(source, width, FLeaveOutHidden, FDefaultTab, 0, 0);
+        if (FillPageFields(
+                *text, [](int) { return 0; }, 0))
+            prepared.Formats = std::move(text);
+        else {
+            FinishText(*text, width, FLeaveOutHidden, 0, 0);
+            prepared.Shared = Keep(std::move(text));
+        }
+    }
+    if (prepared.Shared)
+        return prepared.Shared;
+    std::unique_ptr<QTextDocument> text = CopyText(*prepared.Formats, true);
+    UseLayoutDevice(*text);
+    FinishText(*text, width, FLeaveOutHidden, page, pageCount);
+    return Keep(std::move(text));
 }
 
 QString WithoutLineBreakControls(QString text)
@@ -1571,6 +1621,7 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         FPieceStarts.clear();
         pages = BreakBody(document, options, std::move(again));
     }
+    DropUnshownTexts(pages);
 
     const int count = static_cast<int>(pages.size());
     for (int i = 0; i < count; ++i) {
@@ -1589,13 +1640,11 @@ TPaginator::TPaginator(const TReportDocument& document, TLayoutOptions options)
         const qreal left = TwipsToPoints(body.Margins.Left);
         const qreal areaWidth = body.Size.width() - left - TwipsToPoints(body.Margins.Right);
         if (body.HeaderSource) {
-            page.HeaderText = Keep(
-                PrepareText(*body.HeaderSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
+            page.HeaderText = PageText(*body.HeaderSource, areaWidth, page.Number, count);
             page.HeaderOrigin = QPointF(left, body.HeaderY / Units);
         }
         if (body.FooterSource) {
-            page.FooterText = Keep(
-                PrepareText(*body.FooterSource, areaWidth, FLeaveOutHidden, page.Number, count, FDefaultTab));
+            page.FooterText = PageText(*body.FooterSource, areaWidth, page.Number, count);
             page.FooterOrigin
                 = QPointF(left, body.Size.height() - (body.FooterY + TextHeight(*page.FooterText)) / Units);
         }
@@ -1670,6 +1719,22 @@ const QTextDocument* TPaginator::Keep(std::unique_ptr<QTextDocument> text)
 {
     FTexts.push_back(std::move(text));
     return FTexts.back().get();
+}
+
+void TPaginator::DropUnshownTexts(const std::vector<TBodyPage>& pages)
+{
+    std::set<const QTextDocument*> shown;
+    for (const TBodyPage& page : pages) {
+        for (const TBodySlice& slice : page.Slices)
+            shown.insert(slice.Text);
+        shown.insert(page.Notes);
+    }
+    std::erase_if(FTexts, [&](const std::unique_ptr<QTextDocument>& text) {
+        if (shown.contains(text.get()))
+            return false;
+        FPieceStarts.erase(text.get());
+        return true;
+    });
 }
 
 // Breaks a body into pages. The page frame (margins, page size, header and footer, the

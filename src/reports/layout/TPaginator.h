@@ -113,6 +113,11 @@ private:
     std::vector<TBodyPage> BreakBody(
         const TReportDocument& document, const TLayoutOptions& options, std::unique_ptr<QTextDocument> body);
     const QTextDocument* Keep(std::unique_ptr<QTextDocument> text);
+    // Frees the texts no page shows: the whole of a body laid out in pieces.
+    void DropUnshownTexts(const std::vector<TBodyPage>& pages);
+    // A page's header or footer laid out at width points; one text serves every page when it
+    // has no page fields.
+    const QTextDocument* PageText(const QTextDocument& source, qreal width, int page, int pageCount);
 
     QSizeF FPageSize;
     bool FLeaveOutHidden = true;
@@ -122,6 +127,13 @@ private:
     // characters of that it leaves out.
     std::map<const QTextDocument*, std::pair<int, int>> FPieceStarts;
     std::vector<TLaidOutPage> FPages;
+    // A header or footer source at a width: its one text, or its formats before the page
+    // fields are filled.
+    struct TPageText {
+        const QTextDocument* Shared = nullptr;
+        std::unique_ptr<QTextDocument> Formats;
+    };
+    std::map<std::pair<const QTextDocument*, qint64>, TPageText> FPageTexts;
 };
 
 // The width in points a section's body text is laid out at: that of its first column.
