@@ -6,6 +6,7 @@
 #include "reports/layout/TabStops.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/model/TSectionSetup.h"
+#include "ui/TNoLayout.h"
 #include "ui/TTextObjectEditor.h"
 #include <QTextFrame>
 
@@ -28,6 +29,9 @@ constexpr qreal LayoutDpi = reports::TPaginator::LayoutDpi;
 constexpr qreal Units = reports::TPaginator::UnitsPerPoint;
 constexpr int PlainMargin = 4; // pixels around the text when no page margins are shown
 constexpr qreal MinimumWidth = 36; // points of text width at the least
+// Points of space above and below paragraphs the editor shows in all, at the most: about half
+// of what one layout holds, the rest is for the lines.
+constexpr qreal SpacingBudget = 400000;
 
 // The format of a paragraph, table or frame of the main flow.
 QTextFormat FormatOf(const QTextFrame::iterator& item)
@@ -120,7 +124,19 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
     FConverting = true;
     QTextCursor edit(&body);
     edit.joinPreviousEditBlock();
-    reports::ToQtLengths(body, from, to, SectionNarrowing());
+    reports::TQtMeasureShow show;
+    show.Narrowing = SectionNarrowing();
+    // Qt's layout of a text never ends once the text is about 800,000 points tall (a thousand
+    // pages): no paragraph shows more space or a taller fixed line than a page holds, and a
+    // report asking for more space than SpacingBudget in all shows less of it.
+    const int height = page.Landscape ? std::min(page.PageWidth, page.PageHeight) : page.PageHeight;
+    const qreal pageHeight
+        = std::max(reports::TwipsToPoints(height - page.TopMargin - page.BottomMargin), MinimumWidth);
+    if (from == 0 && to < 0)
+        FMostSpacing = MostSpacing(pageHeight);
+    show.MostLineHeight = pageHeight;
+    show.MostSpacing = std::min(FMostSpacing, pageHeight);
+    reports::ToQtLengths(body, from, to, show);
     reports::ApplyLayoutTabStops(body, reports::TwipsToPoints(page.DefaultTabstop),
         reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin), from, to);
     edit.endEditBlock();
@@ -130,6 +146,18 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
         body.clearUndoRedoStacks();
         body.setModified(false);
     }
+}
+
+qreal TWPRichText::MostSpacing(qreal pageHeight) const
+{
+    const QTextDocument& body = FReport.Body();
+    qreal asked = 0;
+    for (QTextBlock block = body.begin(); block.isValid(); block = block.next()) {
+        const QTextBlockFormat format = reports::BlockFormatInPoints(block.blockFormat());
+        asked += std::clamp<qreal>(format.topMargin(), 0, pageHeight)
+            + std::clamp<qreal>(format.bottomMargin(), 0, pageHeight);
+    }
+    return asked <= SpacingBudget ? pageHeight : SpacingBudget / (2.0 * body.blockCount());
 }
 
 std::function<qreal(const QTextBlock&)> TWPRichText::SectionNarrowing() const
@@ -142,7 +170,7 @@ std::function<qreal(const QTextBlock&)> TWPRichText::SectionNarrowing() const
     section.Page = FReport.Header;
     const QTextFrame::iterator first = body.rootFrame()->begin();
     section.ReadColumns(FormatOf(first));
-    const qreal shown = lineWrapColumnOrWidth() / Units;
+    const qreal shown = TextWidthUnits() / Units;
     std::vector<std::pair<int, qreal>> starts{{0, shown - reports::SectionTextWidth(section)}};
     bool narrower = std::abs(starts.front().second) > 0.01;
     for (QTextFrame::iterator it = first; !it.atEnd(); ++it) {
@@ -170,6 +198,14 @@ void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDoc
     QTextDocument& body = FReport.Body();
     const bool bodyModified = body.isModified();
     const int steps = body.availableUndoSteps();
+    const int position = textCursor().position();
+    const int anchor = textCursor().anchor();
+    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
+    // Not laid out meanwhile: in points a report may ask for more room than one layout holds
+    // (the editor shows it less).
+    FObjects->ClearSelection();
+    setDocument(&FDetached);
+    body.setDocumentLayout(new TNoLayout(&body));
     FConverting = true;
     QTextCursor edit(&body);
     edit.beginEditBlock();
@@ -184,8 +220,18 @@ void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDoc
             body.clearUndoRedoStacks(QTextDocument::RedoStack);
         }
         FConverting = false;
-        ShowInQtMeasure(0, -1);
+        // Back in the measure it is shown in, the text gets a layout of its own again.
+        body.setDocumentLayout(nullptr);
+        AttachBody();
         body.setModified(bodyModified);
+        QTextCursor cursor(&body);
+        const int last = body.characterCount() - 1;
+        cursor.setPosition(std::clamp(anchor, 0, last));
+        cursor.setPosition(std::clamp(position, 0, last), QTextCursor::KeepAnchor);
+        setTextCursor(cursor);
+        AdjustScrollBars();
+        horizontalScrollBar()->setValue(scrolled.x());
+        verticalScrollBar()->setValue(scrolled.y());
     };
     try {
         use(FReport);
@@ -360,14 +406,23 @@ void TWPRichText::ensureCursorVisible()
             horizontal->value() + static_cast<int>(std::ceil((caret.right() - viewport()->width()) / scale)));
 }
 
-void TWPRichText::ReformatAll()
+// The text is as wide as it prints.
+int TWPRichText::TextWidthUnits() const
 {
     const reports::TPageHeader& page = FReport.Header;
+    return qRound(
+        std::max(reports::TwipsToPoints(page.LaidWidth() - page.LeftMargin - page.RightMargin), MinimumWidth)
+        * Units);
+}
+
+void TWPRichText::ReformatAll()
+{
+    // First: any change below lays the text out at once, and a text not yet in Qt's measure may
+    // ask for more room than one layout holds.
+    ShowInQtMeasure(0, -1);
+    const reports::TPageHeader& page = FReport.Header;
     const qreal perTwip = PixelsPerPoint() / 20.0;
-    const int width = page.LaidWidth();
-    // The text is as wide as it prints.
-    const int textUnits = qRound(
-        std::max(reports::TwipsToPoints(width - page.LeftMargin - page.RightMargin), MinimumWidth) * Units);
+    const int textUnits = TextWidthUnits();
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     if (FLayoutMode == TLayoutMode::wplayFullLayout) {
         FGutter = reports::TwipsToPoints(std::max(0, page.LeftMargin)) * Units;
@@ -393,8 +448,6 @@ void TWPRichText::ReformatAll()
         document()->setDefaultTextOption(option);
         document()->markContentsDirty(0, document()->characterCount());
     }
-    // The page's width and default tab stops place the tab stops.
-    ShowInQtMeasure(0, -1);
     UpdateCaretWidth();
     UpdateInteraction();
     UpdateTextMarks();

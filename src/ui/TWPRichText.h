@@ -114,10 +114,13 @@ private:
     // How many points narrower than the text shown each paragraph of the main flow prints: a
     // later section's page and margins, or columns. Empty when none is.
     std::function<qreal(const QTextBlock&)> SectionNarrowing() const;
+    // The space above or below a paragraph the editor shows at most, in points.
+    qreal MostSpacing(qreal pageHeight) const;
     void UpdateTextMarks();
     void UpdateInteraction();
     void AdjustScrollBars();
     void UpdateWrapWidth();
+    int TextWidthUnits() const;
     void RestartBlink();
     void UpdateCaretWidth();
     // Page Up and Page Down by the viewport's height in the layout.
@@ -150,6 +153,7 @@ private:
     int FChangedFrom = -1;
     int FChangedTo = -1;
     bool FConverting = false;
+    qreal FMostSpacing = 0;
 };
 
 } // namespace vmr::ui

@@ -579,6 +579,27 @@ private slots:
                 + match.Differences.join(QLatin1Char('\n'))));
     }
 
+    // A report asking for pages of space after each of more than a thousand paragraphs, more
+    // room than one layout holds, opens and can be scrolled to its end; its lines break as printed
+    // and it saves the space it asks for.
+    void reportAskingForPagesOfSpaceOpens()
+    {
+        const QByteArray rtf
+            = FileBytes(QStringLiteral(VELMORA_TEST_DATA "/reports/fuzz/tall-spacing-then-row-height.rtf"));
+        QVERIFY(!rtf.isEmpty());
+        auto editor = ShowReport(rtf, 3);
+        QTest::keyClick(editor.get(), Qt::Key_End, Qt::ControlModifier);
+        QTRY_VERIFY(editor->viewport()->rect().contains(editor->CaretRect()));
+        QTest::qWait(200);
+        const vmr::reports::TPaginator pages(editor->Report());
+        const vmr::testing::TLineBreakMatch match = vmr::testing::CompareLineBreaks(
+            vmr::testing::ParagraphLines(*editor->document()), vmr::testing::ParagraphLines(pages));
+        QCOMPARE(match.Equal, match.Paragraphs);
+        editor->UseReportInPoints([](vmr::reports::TReportDocument& report) {
+            QCOMPARE(report.Body().firstBlock().blockFormat().bottomMargin(), 1584.0);
+        });
+    }
+
     // A tab stop, an exact line height and a table's columns at the size the report gives them.
     void lengthsShowAtTheReportsSize()
     {

@@ -148,21 +148,33 @@ qreal PointsOf(const QVariantList& marks, int property, qreal length)
 // the first-line indent it stands for stays known.
 constexpr qreal HangingListLine = -1e-6;
 
-// scale: the points of one length in Qt's 96-dpi measure; units: the layout units of a point;
-// narrowing: points the paragraph is laid out narrower than the text, on the right.
-bool ToQt(
-    QTextFormat& format, TFormatKind kind, qreal scale, qreal units, bool listed = false, qreal narrowing = 0)
+// How a paragraph shows otherwise than its lengths say.
+struct TShownBlock {
+    bool Listed = false;
+    qreal Narrowing = 0;
+    qreal MostSpacing = 0;
+    qreal MostLineHeight = 0;
+};
+
+// scale: the points of one length in Qt's 96-dpi measure; units: the layout units of a point.
+bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units, const TShownBlock& shown = {})
 {
     const QTextFormat before = format;
     const QVariantList marks = format.property(Prop::QtLengths).toList();
     QVariantList triples;
     MapLengths(format, kind, [&](int property, TQtMeasure measure, qreal length) {
         const qreal points = PointsOf(marks, property, length);
-        qreal qt = measure == TQtMeasure::Qt96 ? points / scale : points * units;
-        if (listed && property == QTextFormat::TextIndent && points < 0)
-            qt = HangingListLine;
+        qreal laid = points;
+        if (shown.MostSpacing > 0
+            && (property == QTextFormat::BlockTopMargin || property == QTextFormat::BlockBottomMargin))
+            laid = std::min(laid, shown.MostSpacing);
+        else if (shown.MostLineHeight > 0 && property == QTextFormat::LineHeight)
+            laid = std::min(laid, shown.MostLineHeight);
         else if (property == QTextFormat::BlockRightMargin)
-            qt += narrowing * units;
+            laid += shown.Narrowing;
+        qreal qt = measure == TQtMeasure::Qt96 ? laid / scale : laid * units;
+        if (shown.Listed && property == QTextFormat::TextIndent && points < 0)
+            qt = HangingListLine;
         triples << property << qt << points;
         return qt;
     });
@@ -243,16 +255,16 @@ void ChangeBlocks(
 
 } // namespace
 
-void ToQtLengths(
-    QTextDocument& text, int from, int to, const std::function<qreal(const QTextBlock&)>& narrowing)
+void ToQtLengths(QTextDocument& text, int from, int to, const TQtMeasureShow& show)
 {
     const qreal scale = PointsPerQtLength(text);
     const qreal units = UnitsPerPoint(text);
     ChangeBlocks(text, from, to, [&](const QTextBlock& block, QTextFormat& format) {
-        const qreal narrower = narrowing ? narrowing(block) : 0;
-        if (narrower != 0 && !format.hasProperty(QTextFormat::BlockRightMargin))
+        TShownBlock shown{block.textList() != nullptr, show.Narrowing ? show.Narrowing(block) : 0,
+            show.MostSpacing, show.MostLineHeight};
+        if (shown.Narrowing != 0 && !format.hasProperty(QTextFormat::BlockRightMargin))
             format.setProperty(QTextFormat::BlockRightMargin, 0.0);
-        return ToQt(format, TFormatKind::Block, scale, units, block.textList() != nullptr, narrower);
+        return ToQt(format, TFormatKind::Block, scale, units, shown);
     });
     ChangeTables(text, from, to,
         [scale, units](QTextFormat& format, TFormatKind kind) { return ToQt(format, kind, scale, units); });

@@ -210,11 +210,19 @@ qreal PointsPerQtLength(const QTextDocument& text);
 // first-line indents of the blocks, the column widths, side margins, cell paddings and cell borders of
 // the tables and the sizes, borders and paddings of the text boxes that touch the positions from..to
 // (to < 0: to the end) from points into Qt's measure on the text's layout device, and marks them
-// (Prop::QtLengths); lengths that already are in Qt's measure stay. narrowing(block), when given,
-// is how many points narrower than the text's width a paragraph lays out (a later section's
-// page, or a column), taken off on the right. Call inside an edit block.
-void ToQtLengths(QTextDocument& text, int from = 0, int to = -1,
-    const std::function<qreal(const QTextBlock&)>& narrowing = {});
+// (Prop::QtLengths); lengths that already are in Qt's measure stay. show says where the text is
+// laid out otherwise than its lengths say, which its marks do not remember. Call inside an edit
+// block.
+struct TQtMeasureShow {
+    // Points narrower than the text's width a paragraph lays out (a later section's page, or a
+    // column), taken off on the right; none when empty.
+    std::function<qreal(const QTextBlock&)> Narrowing;
+    // Points of space above or below a paragraph, and of a fixed or minimum line height, at
+    // the most; 0: any.
+    qreal MostSpacing = 0;
+    qreal MostLineHeight = 0;
+};
+void ToQtLengths(QTextDocument& text, int from = 0, int to = -1, const TQtMeasureShow& show = {});
 // Gives a format marked by ToQtLengths its lengths in points back; false when it has no marks.
 bool ToPointLengths(QTextFormat& format);
 // Gives every format of the text its lengths in points back. Call inside an edit block.
