@@ -1248,9 +1248,11 @@ void ApplyRowHeights(QTextDocument& text, qreal width)
         auto* table = qobject_cast<QTextTable*>(it.currentFrame());
         if (!table || TablesWithRowHeights(*table).empty())
             continue;
-        const auto [alone, offset] = CopyAlone(text, it, 1, width);
+        auto [alone, start] = CopyAlone(text, it, 1, width);
         if (!alone)
             continue;
+        // Clang lets no lambda capture a structured binding.
+        const int offset = start;
         ApplyRowHeightsLaidOut(*alone, [&](const std::vector<TRowHeightChange>& changes) {
             std::vector<TRowHeightChange> mapped = changes;
             for (TRowHeightChange& change : mapped) {
