@@ -6,7 +6,6 @@
 #include "reports/layout/TabStops.h"
 #include "reports/model/DocumentProperties.h"
 #include "reports/model/TSectionSetup.h"
-#include "ui/TNoLayout.h"
 #include "ui/TTextObjectEditor.h"
 #include <QTextFrame>
 
@@ -124,15 +123,20 @@ void TWPRichText::ShowInQtMeasure(int from, int to)
     FConverting = true;
     QTextCursor edit(&body);
     edit.joinPreviousEditBlock();
+    const bool whole = from == 0 && to < 0;
     reports::TQtMeasureShow show;
-    show.Narrowing = SectionNarrowing();
+    // Edits start no section: only a text shown whole is looked through for one.
+    if (whole || FSectionsNarrower)
+        show.Narrowing = SectionNarrowing();
+    if (whole)
+        FSectionsNarrower = static_cast<bool>(show.Narrowing);
     // Qt's layout of a text never ends once the text is about 800,000 points tall (a thousand
     // pages): no paragraph shows more space or a taller fixed line than a page holds, and a
     // report asking for more space than SpacingBudget in all shows less of it.
     const int height = page.Landscape ? std::min(page.PageWidth, page.PageHeight) : page.PageHeight;
     const qreal pageHeight
         = std::max(reports::TwipsToPoints(height - page.TopMargin - page.BottomMargin), MinimumWidth);
-    if (from == 0 && to < 0)
+    if (whole)
         FMostSpacing = MostSpacing(pageHeight);
     show.MostLineHeight = pageHeight;
     show.MostSpacing = std::min(FMostSpacing, pageHeight);
@@ -198,14 +202,10 @@ void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDoc
     QTextDocument& body = FReport.Body();
     const bool bodyModified = body.isModified();
     const int steps = body.availableUndoSteps();
-    const int position = textCursor().position();
-    const int anchor = textCursor().anchor();
-    const QPoint scrolled(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    // Not laid out meanwhile: in points a report may ask for more room than one layout holds
-    // (the editor shows it less).
-    FObjects->ClearSelection();
-    setDocument(&FDetached);
-    body.setDocumentLayout(new TNoLayout(&body));
+    // No layout meanwhile, as for any text without a page size: in points a report may ask for
+    // more room than one layout holds (the editor shows it less).
+    const QSizeF pageSize = body.pageSize();
+    body.setPageSize(QSizeF(0, 0));
     FConverting = true;
     QTextCursor edit(&body);
     edit.beginEditBlock();
@@ -220,18 +220,9 @@ void TWPRichText::UseReportInPoints(const std::function<void(reports::TReportDoc
             body.clearUndoRedoStacks(QTextDocument::RedoStack);
         }
         FConverting = false;
-        // Back in the measure it is shown in, the text gets a layout of its own again.
-        body.setDocumentLayout(nullptr);
-        AttachBody();
+        ShowInQtMeasure(0, -1);
+        body.setPageSize(pageSize);
         body.setModified(bodyModified);
-        QTextCursor cursor(&body);
-        const int last = body.characterCount() - 1;
-        cursor.setPosition(std::clamp(anchor, 0, last));
-        cursor.setPosition(std::clamp(position, 0, last), QTextCursor::KeepAnchor);
-        setTextCursor(cursor);
-        AdjustScrollBars();
-        horizontalScrollBar()->setValue(scrolled.x());
-        verticalScrollBar()->setValue(scrolled.y());
     };
     try {
         use(FReport);

@@ -154,6 +154,8 @@ private:
     int FChangedTo = -1;
     bool FConverting = false;
     qreal FMostSpacing = 0;
+    // Whether a section or column of the body lays out narrower than the text shown.
+    bool FSectionsNarrower = false;
 };
 
 } // namespace vmr::ui

@@ -489,22 +489,27 @@ qreal ElementExtent(const QTextFrame::iterator& it, qreal width)
 // line of its own. Finding them takes a layout down to the last candidate.
 void PlaceContentsNumbers(QTextDocument& text, qreal width)
 {
-    // Only as far down as one layout surely holds: a hostile body may be far taller.
-    int end = text.characterCount();
-    qreal extent = 0;
-    for (auto it = text.rootFrame()->begin(); !it.atEnd(); ++it) {
-        extent += ElementExtent(it, width);
-        if (extent > PieceExtent) {
-            end = it.currentFrame() ? it.currentFrame()->firstPosition() : it.currentBlock().position();
-            break;
-        }
-    }
     std::vector<QTextBlock> candidates;
-    for (QTextBlock block = text.begin(); block.isValid() && block.position() < end; block = block.next()) {
+    for (QTextBlock block = text.begin(); block.isValid(); block = block.next()) {
         const QTextBlockFormat format = block.blockFormat();
         if ((format.textIndent() != 0 || format.rightMargin() > 0) && EndsAtRightStop(format)
             && block.text().contains(QLatin1Char('\t')))
             candidates.push_back(block);
+    }
+    if (candidates.empty())
+        return;
+    // Only as far down as one layout surely holds: a hostile body may be far taller.
+    qreal extent = 0;
+    for (auto it = text.rootFrame()->begin(); !it.atEnd(); ++it) {
+        const int start
+            = it.currentFrame() ? it.currentFrame()->firstPosition() : it.currentBlock().position();
+        if (start > candidates.back().position())
+            break;
+        extent += ElementExtent(it, width);
+        if (extent > PieceExtent) {
+            std::erase_if(candidates, [start](const QTextBlock& block) { return block.position() >= start; });
+            break;
+        }
     }
     if (candidates.empty())
         return;

@@ -148,16 +148,10 @@ qreal PointsOf(const QVariantList& marks, int property, qreal length)
 // the first-line indent it stands for stays known.
 constexpr qreal HangingListLine = -1e-6;
 
-// How a paragraph shows otherwise than its lengths say.
-struct TShownBlock {
-    bool Listed = false;
-    qreal Narrowing = 0;
-    qreal MostSpacing = 0;
-    qreal MostLineHeight = 0;
-};
-
 // scale: the points of one length in Qt's 96-dpi measure; units: the layout units of a point.
-bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units, const TShownBlock& shown = {})
+// For a paragraph: listed, whether it is in a list; narrowing, the points show.Narrowing gives it.
+bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units, const TQtMeasureShow& show = {},
+    bool listed = false, qreal narrowing = 0)
 {
     const QTextFormat before = format;
     const QVariantList marks = format.property(Prop::QtLengths).toList();
@@ -165,15 +159,15 @@ bool ToQt(QTextFormat& format, TFormatKind kind, qreal scale, qreal units, const
     MapLengths(format, kind, [&](int property, TQtMeasure measure, qreal length) {
         const qreal points = PointsOf(marks, property, length);
         qreal laid = points;
-        if (shown.MostSpacing > 0
+        if (show.MostSpacing > 0
             && (property == QTextFormat::BlockTopMargin || property == QTextFormat::BlockBottomMargin))
-            laid = std::min(laid, shown.MostSpacing);
-        else if (shown.MostLineHeight > 0 && property == QTextFormat::LineHeight)
-            laid = std::min(laid, shown.MostLineHeight);
+            laid = std::min(laid, show.MostSpacing);
+        else if (show.MostLineHeight > 0 && property == QTextFormat::LineHeight)
+            laid = std::min(laid, show.MostLineHeight);
         else if (property == QTextFormat::BlockRightMargin)
-            laid += shown.Narrowing;
+            laid += narrowing;
         qreal qt = measure == TQtMeasure::Qt96 ? laid / scale : laid * units;
-        if (shown.Listed && property == QTextFormat::TextIndent && points < 0)
+        if (listed && property == QTextFormat::TextIndent && points < 0)
             qt = HangingListLine;
         triples << property << qt << points;
         return qt;
@@ -260,11 +254,10 @@ void ToQtLengths(QTextDocument& text, int from, int to, const TQtMeasureShow& sh
     const qreal scale = PointsPerQtLength(text);
     const qreal units = UnitsPerPoint(text);
     ChangeBlocks(text, from, to, [&](const QTextBlock& block, QTextFormat& format) {
-        TShownBlock shown{block.textList() != nullptr, show.Narrowing ? show.Narrowing(block) : 0,
-            show.MostSpacing, show.MostLineHeight};
-        if (shown.Narrowing != 0 && !format.hasProperty(QTextFormat::BlockRightMargin))
+        const qreal narrowing = show.Narrowing ? show.Narrowing(block) : 0;
+        if (narrowing != 0 && !format.hasProperty(QTextFormat::BlockRightMargin))
             format.setProperty(QTextFormat::BlockRightMargin, 0.0);
-        return ToQt(format, TFormatKind::Block, scale, units, shown);
+        return ToQt(format, TFormatKind::Block, scale, units, show, block.textList() != nullptr, narrowing);
     });
     ChangeTables(text, from, to,
         [scale, units](QTextFormat& format, TFormatKind kind) { return ToQt(format, kind, scale, units); });
