@@ -412,18 +412,19 @@ void TWPRichText::ReformatAll()
     // ask for more room than one layout holds.
     ShowInQtMeasure(0, -1);
     const reports::TPageHeader& page = FReport.Header;
-    const qreal perTwip = PixelsPerPoint() / 20.0;
     const int textUnits = TextWidthUnits();
     setLineWrapMode(QTextEdit::FixedPixelWidth);
     if (FLayoutMode == TLayoutMode::wplayFullLayout) {
         FGutter = reports::TwipsToPoints(std::max(0, page.LeftMargin)) * Units;
         FTopGutter = reports::TwipsToPoints(std::max(0, page.TopMargin)) * Units;
         FBottomGutter = reports::TwipsToPoints(std::max(0, page.BottomMargin)) * Units;
-        setViewportMargins(0, 0, qRound(page.RightMargin * perTwip), 0);
+        FRightGutter = reports::TwipsToPoints(std::max(0, page.RightMargin)) * Units;
+        setViewportMargins(0, 0, 0, 0);
     } else {
         FGutter = 0;
         FTopGutter = 0;
         FBottomGutter = 0;
+        FRightGutter = 0;
         setViewportMargins(PlainMargin, PlainMargin, PlainMargin, 0);
     }
     if (FLayoutMode == TLayoutMode::wpWordWrapView)
@@ -461,7 +462,8 @@ void TWPRichText::AdjustScrollBars()
     const int visibleWidth = std::max(1, static_cast<int>(viewport()->width() / scale - FGutter));
     const int visibleHeight = std::max(1, static_cast<int>(viewport()->height() / scale));
     QScrollBar* horizontal = horizontalScrollBar();
-    horizontal->setRange(0, std::max(0, static_cast<int>(std::ceil(size.width())) - visibleWidth));
+    horizontal->setRange(
+        0, std::max(0, static_cast<int>(std::ceil(size.width() + FRightGutter)) - visibleWidth));
     horizontal->setPageStep(visibleWidth);
     QScrollBar* vertical = verticalScrollBar();
     vertical->setRange(0,

@@ -144,6 +144,8 @@ private:
     // scroll with it, as the sheet does.
     qreal FTopGutter = 0;
     qreal FBottomGutter = 0;
+    // And of its right margin, right of the text: a window narrower than the sheet scrolls to it.
+    qreal FRightGutter = 0;
     QTimer FBlink;
     bool FCaretOn = true;
     bool FCaretShown = true;
